@@ -1,0 +1,40 @@
+# Shared helpers for the project's targets.
+
+# Our own code builds with warnings as errors; the include root is the repository,
+# so headers are named by their module: "platform/text.h", "lib/cmdfile/vokcmd.h".
+function(vok_project_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# vok_add_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
+# One GoogleTest executable; each test case becomes a ctest test.
+function(vok_add_test name)
+  if(NOT VOK_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  vok_project_target(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VOK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
+    VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vok_add_bench(NAME SOURCES a.cpp ... LIBS lib ...)
+function(vok_add_bench name)
+  if(NOT VOK_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  vok_project_target(${name})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VOK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
+    VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()

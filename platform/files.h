@@ -1,0 +1,43 @@
+// Files and folders as the system uses them. Paths are POSIX paths ('/' where Windows had '\').
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vok::fs {
+
+// A new empty file "<dir>/<prefix><4 hex digits>.tmp" created exclusively (prefix cut to three
+// characters, as GetTempFileName does); "" when none could be made.
+std::string makeTempFile(const std::string& dir, std::string_view prefix = "VOK");
+
+// Creates a new empty file; false when it exists already or cannot be made.
+bool createNew(const std::string& path);
+// Copies a file (to a temporary name, then renamed into place, so a reader never sees half).
+bool copyFile(const std::string& from, const std::string& to, bool failIfExists = false);
+// Moves a file or folder; across file systems files are copied and the source removed.
+bool moveFile(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Creates the folder and its missing parents.
+bool makeDirs(const std::string& path);
+// Size in bytes, -1 when missing.
+int64_t fileSize(const std::string& path);
+// Names (not paths) of the entries of a folder, sorted; "." and ".." left out.
+std::vector<std::string> listDir(const std::string& dir);
+bool readFile(const std::string& path, std::string& out);
+// Writes the whole file atomically (temporary file in the same folder, then rename).
+bool writeFileAtomic(const std::string& path, std::string_view data);
+
+// The part after the last '/', and the part before it ("" when there is none).
+std::string_view baseName(std::string_view path);
+std::string_view dirName(std::string_view path);
+std::string join(std::string_view dir, std::string_view name);
+
+// A name that arrived from a client must be a bare file name: not empty, no '/', '\' or NUL,
+// and not "." or "..".
+bool isBareFileName(std::string_view name);
+
+}  // namespace vok::fs

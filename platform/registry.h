@@ -1,0 +1,113 @@
+// The registry store: HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT kept in one SQLite database
+// (path from VOK_REGISTRY, else $XDG_CONFIG_HOME/vok/registry.db, else ~/.config/vok/registry.db).
+//
+// Key and value names compare ASCII case-insensitively and keep the case they were created with.
+// Key paths use '\' between parts ("Software\Moravel Quadrix\VOK Manager\Controls"); a leading or
+// trailing '\' is ignored. Text data is CP1252 bytes. Every write is one transaction, so several
+// processes may read and write at once and a crash never leaves a torn value.
+//
+// Thread: any. Each thread has its own connection (opened on first use, reopened when
+// VOK_REGISTRY changes, and afresh in a forked child); writers wait for each other up to 10 s.
+// The file and its folder are created on first use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vok::reg {
+
+enum class Hive { LocalMachine, ClassesRoot };
+
+// Value kinds with their Windows numbers.
+enum Kind : uint32_t {
+  kNone = 0,
+  kSz = 1,
+  kBinary = 3,
+  kDword = 4,
+  kMultiSz = 7,
+};
+
+// One value as stored. data holds the raw bytes: REG_SZ the text without its NUL, REG_DWORD four
+// bytes little-endian, REG_MULTI_SZ the texts each followed by NUL plus a final NUL, REG_BINARY
+// the bytes.
+struct Value {
+  std::string name;  // "" is the key's default value
+  uint32_t kind = kNone;
+  std::string data;
+};
+
+// Capacity of the system's text buffers: a text whose data with its NUL does not fit is not read
+// (REG_SZ: at most 255 bytes; REG_BINARY / REG_MULTI_SZ: the stored bytes, plus one when they
+// hold no NUL). The text read is the data up to its first NUL.
+inline constexpr size_t kTextCapacity = 256;
+
+// Which kinds a text read accepts. The server's reader also takes REG_BINARY and REG_MULTI_SZ
+// data as text; the other readers take REG_SZ only.
+enum class TextKinds { SzOnly, SzBinaryMulti };
+
+// Which kinds a number read accepts. The catalogue's reader lets a REG_SZ, REG_BINARY or
+// REG_MULTI_SZ value contribute its first four bytes as the number (little-endian, shorter data
+// padded with zero bytes).
+enum class NumberKinds { DwordOnly, AnyFirstFourBytes };
+
+// --- The system's small routines (HKEY_LOCAL_MACHINE). A failed read empties or zeroes the
+// --- output and returns false. A write into a missing key writes nothing and returns false.
+bool readText(std::string_view key, std::string_view value, std::string& out,
+              TextKinds kinds = TextKinds::SzOnly);
+bool readNumber(std::string_view key, std::string_view value, uint32_t& out,
+                NumberKinds kinds = NumberKinds::DwordOnly);
+bool writeText(std::string_view key, std::string_view value, std::string_view text);
+bool writeNumber(std::string_view key, std::string_view value, uint32_t n);
+// The values of a key in creation order; empty when the key is missing.
+std::vector<Value> enumValues(std::string_view key);
+
+// --- General access, any hive. Only the installation and vokreg create or delete keys.
+// The key "" is the hive itself: it always exists, holds top-level keys and is never deleted.
+bool keyExists(Hive hive, std::string_view key);
+std::optional<Value> getValue(Hive hive, std::string_view key, std::string_view value);
+// Writes into an existing key; false (nothing written) when the key is missing, or for a kind
+// other than the four above, or a REG_DWORD whose data is not four bytes. An existing value
+// keeps its name's case and its place in the enumeration.
+bool setValue(Hive hive, std::string_view key, const Value& value);
+std::vector<Value> listValues(Hive hive, std::string_view key);
+// Names of the direct subkeys, in creation order.
+std::vector<std::string> listSubkeys(Hive hive, std::string_view key);
+// Creates the key and its missing parents; true when it exists afterwards.
+bool createKey(Hive hive, std::string_view key);
+// The key's path with each part in the case it was created with; nullopt when missing.
+std::optional<std::string> storedKeyPath(Hive hive, std::string_view key);
+// Deletes the key with its subkeys and values; false when it was missing.
+bool deleteKey(Hive hive, std::string_view key);
+bool deleteValue(Hive hive, std::string_view key, std::string_view value);
+
+// One transaction around several changes (vokreg import, the installation): either all land
+// or none. Nested scopes join the outer one; an inner scope ended without commit() makes the
+// outer commit() fail. commit() ends it; destruction without commit() rolls back. A write that
+// fails inside the scope is undone alone (the caller decides whether to commit the rest).
+// Thread: the creating thread only (each thread has its own connection).
+class Transaction {
+ public:
+  Transaction();
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+  [[nodiscard]] bool commit();
+
+ private:
+  bool ok_ = false;
+  bool done_ = false;
+};
+
+// The database file in use (for messages and tests).
+std::string storePath();
+
+// Encoding helpers for callers that build values.
+Value textValue(std::string_view name, std::string_view text);
+Value numberValue(std::string_view name, uint32_t n);
+std::optional<uint32_t> dwordOf(const Value& v);
+
+}  // namespace vok::reg

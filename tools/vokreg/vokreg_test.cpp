@@ -1,0 +1,342 @@
+// Runs the real vokreg program against a private registry.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
+
+extern char** environ;
+
+namespace {
+
+namespace reg = vok::reg;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+constexpr int kRunTimeoutMs = 30000;
+
+// A started vokreg with its output pipes; finish() collects it within the time bound.
+class Started {
+ public:
+  explicit Started(const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (::pipe(out) != 0) return;
+    if (::pipe(err) != 0) {
+      ::close(out[0]);
+      ::close(out[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    const std::string program = std::string(VOK_BIN_DIR) + "/vokreg";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    outFd_ = out[0];
+    errFd_ = err[0];
+  }
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    closeFds();
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  RunResult finish() {
+    RunResult run;
+    const uint32_t start = vok::clock::tickCount();
+    while ((outFd_ >= 0 || errFd_ >= 0) && vok::clock::ticksSince(start) < kRunTimeoutMs) {
+      std::array<pollfd, 2> fds{{{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}}};
+      if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+      drain(fds[0], outFd_, run.out);
+      drain(fds[1], errFd_, run.err);
+    }
+    if (pid_ > 0) {
+      int status = 0;
+      while (::waitpid(pid_, &status, WNOHANG) == 0 &&
+             vok::clock::ticksSince(start) < kRunTimeoutMs) {
+        vok::clock::sleepMs(5);
+      }
+      if (::waitpid(pid_, &status, WNOHANG) == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+      } else if (WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+      }
+      pid_ = -1;
+    }
+    closeFds();
+    return run;
+  }
+
+ private:
+  static void drain(const pollfd& p, int& fd, std::string& into) {
+    if (fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      return;
+    }
+    ::close(fd);
+    fd = -1;
+  }
+  void closeFds() {
+    if (outFd_ >= 0) ::close(outFd_);
+    if (errFd_ >= 0) ::close(errFd_);
+    outFd_ = errFd_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1;
+};
+
+RunResult vokreg(const std::vector<std::string>& args) { return Started(args).finish(); }
+
+// Runs and expects success; returns standard output.
+std::string ok(const std::vector<std::string>& args) {
+  const RunResult r = vokreg(args);
+  EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+  EXPECT_EQ(r.err, "");
+  return r.out;
+}
+
+constexpr const char* kKey = "HKLM\\Software\\Moravel Quadrix\\VOK Manager\\Controls";
+
+class Vokreg : public ::testing::Test {
+ protected:
+  vok::testing::ScopedRegistry registry_;
+};
+
+TEST_F(Vokreg, EveryKindRoundTripsThroughSetAndQuery) {
+  struct Case {
+    std::vector<std::string> set;
+    std::string query;
+  };
+  const Case cases[] = {
+      {{"ECRType", "--sz", "CRF EJ"}, "CRF EJ\n"},
+      {{"Empty", "--sz", ""}, "\n"},
+      {{"FiscalTimeout", "--dword", "6000"}, "6000\n"},
+      {{"Max", "--dword", "0xFFFFFFFF"}, "4294967295\n"},
+      {{"Blob", "--binary", "00,01,Fe:ff 7a"}, "0001feff7a\n"},
+      {{"NoBytes", "--binary", ""}, "\n"},
+      {{"List", "--multi", "uno", "due tre"}, "uno\ndue tre\n"},
+      {{"NoTexts", "--multi"}, ""},
+      {{"@", "--sz", "the default"}, "the default\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"set", kKey};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    ok(args);
+    EXPECT_EQ(ok({"query", kKey, c.set[0]}), c.query) << c.set[0];
+  }
+  const std::optional<reg::Value> list = reg::getValue(
+      reg::Hive::LocalMachine, "Software\\Moravel Quadrix\\VOK Manager\\Controls", "List");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->kind, reg::kMultiSz);
+  EXPECT_EQ(list->data, std::string("uno\0due tre\0\0", 13));
+  std::string text;
+  ASSERT_TRUE(reg::readText("Software\\Moravel Quadrix\\VOK Manager\\Controls", "", text));
+  EXPECT_EQ(text, "the default");
+
+  EXPECT_EQ(ok({"query", kKey}),
+            "HKEY_LOCAL_MACHINE\\Software\\Moravel Quadrix\\VOK Manager\\Controls\n"
+            "    ECRType    REG_SZ    CRF EJ\n"
+            "    Empty    REG_SZ    \n"
+            "    FiscalTimeout    REG_DWORD    6000\n"
+            "    Max    REG_DWORD    4294967295\n"
+            "    Blob    REG_BINARY    0001feff7a\n"
+            "    NoBytes    REG_BINARY    \n"
+            "    List    REG_MULTI_SZ    uno\\0due tre\n"
+            "    NoTexts    REG_MULTI_SZ    \n"
+            "    @    REG_SZ    the default\n");
+}
+
+TEST_F(Vokreg, SetCreatesTheKeyAddAndDeleteManageKeys) {
+  ok({"set", "HKCR\\VokSim.Box\\CLSID", "@", "--sz", "{0001}"});
+  EXPECT_TRUE(reg::keyExists(reg::Hive::ClassesRoot, "VokSim.Box\\CLSID"));
+  ok({"add", "HKEY_LOCAL_MACHINE\\Software\\A\\B"});
+  ok({"add", "hklm\\software\\a\\b"});  // already there: fine
+  EXPECT_EQ(ok({"query", "HKLM\\Software"}),
+            "HKEY_LOCAL_MACHINE\\Software\n\nHKEY_LOCAL_MACHINE\\Software\\A\n");
+  ok({"set", "HKLM\\Software\\A", "V", "--dword", "1"});
+  ok({"delete", "HKLM\\Software\\A", "v"});
+  EXPECT_TRUE(reg::keyExists(reg::Hive::LocalMachine, "Software\\A\\B"));
+  ok({"delete", "HKLM\\Software\\A"});
+  EXPECT_FALSE(reg::keyExists(reg::Hive::LocalMachine, "Software\\A"));
+  EXPECT_TRUE(reg::keyExists(reg::Hive::LocalMachine, "Software"));
+}
+
+TEST_F(Vokreg, NamesAreFoundWhateverTheirCaseAndKeepTheirCase) {
+  ok({"set", kKey, "ECRType", "--sz", "CORVO"});
+  ok({"set", "hklm\\SOFTWARE\\moravel quadrix\\vok manager\\controls", "ecrtype", "--sz", "PRT_F"});
+  EXPECT_EQ(ok({"query", "HKEY_LOCAL_MACHINE\\software\\MORAVEL QUADRIX\\Vok Manager\\CONTROLS",
+                "ECRTYPE"}),
+            "PRT_F\n");
+  EXPECT_EQ(ok({"query", "hklm\\software\\moravel quadrix\\vok manager\\controls"}),
+            "HKEY_LOCAL_MACHINE\\Software\\Moravel Quadrix\\VOK Manager\\Controls\n"
+            "    ECRType    REG_SZ    PRT_F\n");
+}
+
+TEST_F(Vokreg, ErrorsGoToStandardErrorAndChangeNothing) {
+  ok({"set", kKey, "ECRType", "--sz", "CORVO"});
+  const std::string before = ok({"export"});
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"frobnicate"},
+      {"query"},
+      {"query", "HKCU\\Software"},
+      {"query", "HKLM\\Software\\Missing"},
+      {"query", kKey, "Missing"},
+      {"query", "HKLM\\Software\\\\Moravel Quadrix"},
+      {"set", kKey, "V", "--qword", "1"},
+      {"set", kKey, "V", "--dword", "12x"},
+      {"set", kKey, "V", "--dword", "4294967296"},
+      {"set", kKey, "V", "--dword", "-1"},
+      {"set", kKey, "V", "--dword"},
+      {"set", kKey, "V", "--binary", "0g"},
+      {"set", kKey, "V", "--binary", "123"},
+      {"set", kKey, "V", "--sz", "a", "b"},
+      {"set", kKey, "V", "--sz", "\xCE\xA9"},  // omega: not in Windows-1252
+      {"set", kKey, "V", "--multi", "a", ""},
+      {"set", "HKLM\\Software\\New", "V", "--dword", "x"},
+      {"set", "HKXX\\Software", "V", "--sz", "a"},
+      {"delete", "HKLM"},
+      {"delete", "HKLM\\Software\\Missing"},
+      {"delete", kKey, "Missing"},
+      {"export", "HKLM\\Software\\Missing"},
+      {"import", "/nonexistent/file.reg"},
+  };
+  for (const std::vector<std::string>& args : bad) {
+    const RunResult r = vokreg(args);
+    const std::string shown =
+        args.empty() ? "(none)" : args[0] + " " + (args.size() > 1 ? args[1] : "");
+    EXPECT_EQ(r.status, 1) << shown;
+    EXPECT_FALSE(r.err.empty()) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+  EXPECT_EQ(ok({"export"}), before);
+  const RunResult help = vokreg({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("creates KEY"), std::string::npos);
+}
+
+TEST_F(Vokreg, ExportAndImportCarryEveryKind) {
+  ok({"set", kKey, "Path", "--sz", "C:\\VOK \"Manager\""});
+  ok({"set", kKey, "Accents", "--sz", "\xC3\xA8 \xC3\xA0 \xE2\x82\xAC"});  // è à €
+  ok({"set", kKey, "@", "--sz", "default"});
+  ok({"set", kKey, "Timeout", "--dword", "10"});
+  ok({"set", kKey, "Blob", "--binary", std::string(120, 'a')});
+  ok({"set", kKey, "List", "--multi", "uno", "\xC3\xA8"});
+  ok({"set", "HKCR\\VokSim.Box\\CLSID", "@", "--sz", "{0001}"});
+  reg::Value lines = reg::textValue("Lines", "one\ntwo");
+  ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine,
+                            "Software\\Moravel Quadrix\\VOK Manager\\Controls", lines));
+
+  const std::string exported = ok({"export"});
+  EXPECT_EQ(exported.rfind("Windows Registry Editor Version 5.00\n\n", 0), 0u);
+  EXPECT_NE(exported.find("\"Path\"=\"C:\\\\VOK \\\"Manager\\\"\"\n"), std::string::npos);
+  EXPECT_NE(exported.find("\"Accents\"=\"\xC3\xA8 \xC3\xA0 \xE2\x82\xAC\"\n"), std::string::npos);
+  EXPECT_NE(exported.find("@=\"default\"\n"), std::string::npos);
+  EXPECT_NE(exported.find("\"Timeout\"=dword:0000000a\n"), std::string::npos);
+  EXPECT_NE(exported.find("\"List\"=hex(7):75,00,6e,00,6f,00,00,00,e8,00,00,00,00,00\n"),
+            std::string::npos);
+  EXPECT_NE(exported.find(",\\\n  aa,"), std::string::npos);  // a long list continues
+  EXPECT_NE(exported.find("[HKEY_CLASSES_ROOT\\VokSim.Box\\CLSID]\n@=\"{0001}\"\n"),
+            std::string::npos);
+
+  vok::testing::TempDir dir;
+  ASSERT_TRUE(vok::fs::writeFileAtomic(dir.file("all.reg"), exported));
+  {
+    vok::testing::ScopedEnv other("VOK_REGISTRY", dir.file("other.db"));
+    ok({"import", dir.file("all.reg")});
+    EXPECT_EQ(ok({"export"}), exported);
+    EXPECT_EQ(ok({"query", kKey, "Accents"}), "\xC3\xA8 \xC3\xA0 \xE2\x82\xAC\n");
+    EXPECT_EQ(reg::getValue(reg::Hive::LocalMachine,
+                            "Software\\Moravel Quadrix\\VOK Manager\\Controls", "Lines")
+                  ->data,
+              "one\ntwo");
+  }
+  EXPECT_EQ(ok({"export", "hkcr\\voksim.box"}),
+            "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\VokSim.Box]\n\n"
+            "[HKEY_CLASSES_ROOT\\VokSim.Box\\CLSID]\n@=\"{0001}\"\n\n");
+}
+
+TEST_F(Vokreg, TheStoreKeepsWindows1252) {
+  ok({"set", kKey, "Text", "--sz", "\xC3\xA8\xC3\xA0\xE2\x82\xAC"});  // è à € in UTF-8
+  std::string stored;
+  ASSERT_TRUE(reg::readText("Software\\Moravel Quadrix\\VOK Manager\\Controls", "Text", stored));
+  EXPECT_EQ(stored, "\xE8\xE0\x80");
+  ASSERT_TRUE(
+      reg::writeText("Software\\Moravel Quadrix\\VOK Manager\\Controls", "\xC8", "Citt\xE0 \x80"));
+  EXPECT_EQ(ok({"query", kKey, "\xC3\x88"}), "Citt\xC3\xA0 \xE2\x82\xAC\n");  // È
+}
+
+TEST_F(Vokreg, AMalformedImportChangesNothing) {
+  ok({"set", kKey, "ECRType", "--sz", "CORVO"});
+  const std::string before = ok({"export"});
+  vok::testing::TempDir dir;
+  ASSERT_TRUE(vok::fs::writeFileAtomic(
+      dir.file("bad.reg"),
+      "Windows Registry Editor Version 5.00\n"
+      "\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Moravel Quadrix\\VOK Manager\\Controls]\n"
+      "\"ECRType\"=\"PRT_F\"\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Fresh]\n"
+      "\"N\"=dword:00000001\n"
+      "\"Broken\"=dword:zz\n"));
+  const RunResult r = vokreg({"import", dir.file("bad.reg")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.reg:7:"), std::string::npos) << r.err;
+  EXPECT_EQ(ok({"export"}), before);
+}
+
+TEST_F(Vokreg, TwoRunsWritingAtOnceBothLand) {
+  constexpr int kRounds = 50;
+  ok({"add", kKey});
+  for (int i = 0; i < kRounds; ++i) {
+    Started a({"set", kKey, "A" + std::to_string(i), "--dword", std::to_string(i)});
+    Started b({"set", kKey, "B" + std::to_string(i), "--sz", "b" + std::to_string(i)});
+    const RunResult ra = a.finish();
+    const RunResult rb = b.finish();
+    ASSERT_EQ(ra.status, 0) << ra.err;
+    ASSERT_EQ(rb.status, 0) << rb.err;
+  }
+  for (int i = 0; i < kRounds; ++i) {
+    uint32_t n = 99;
+    std::string text;
+    ASSERT_TRUE(reg::readNumber("Software\\Moravel Quadrix\\VOK Manager\\Controls",
+                                "a" + std::to_string(i), n));
+    EXPECT_EQ(n, static_cast<uint32_t>(i));
+    ASSERT_TRUE(reg::readText("Software\\Moravel Quadrix\\VOK Manager\\Controls",
+                              "b" + std::to_string(i), text));
+    EXPECT_EQ(text, "b" + std::to_string(i));
+  }
+}
+
+}  // namespace
