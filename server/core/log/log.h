@@ -1,0 +1,99 @@
+// The server log: one text file divided into blocks (one per server run), lines with a detail
+// level, archived at start-up when it has grown beyond its size, and mirrored to the monitor
+// pane of the main window while the operator has it on.
+//
+// File format (CP1252, CR LF):
+//   "//START-BLOCK [%d]: %02d-%02d-%04d %02d:%02d.%02d"   when the file is opened
+//   "%02d:%02d.%02d , %s"                                  each line (the text may hold CR LF)
+//   "//END-BLOCK"                                          when the file is closed
+// Archives: "<FolderArchive>/VOKLog-%02d-%02d%02d%04d_%02d%02d.txt" (counter, day, month, year,
+// hour, minute).
+//
+// Thread: any. Each line reaches the file with one write(2) on a descriptor opened for
+// appending, so lines of different threads never mix; opening and closing exclude writers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace vok::log {
+
+// Receives each accepted line without its time stamp (from the character after the first
+// comma: the text and CR LF). Called on the writer's thread; must be thread-safe.
+using MonitorSink = std::function<void(std::string_view line)>;
+using LocalClock = std::function<clock::LocalTime()>;
+
+// Levels the server uses.
+inline constexpr int kLevelRequest = 1;   // requests, results, errors
+inline constexpr int kLevelLockId = 2;    // lock ids of the register's user data
+inline constexpr int kLevelTimerTick = 3; // the session timer's tick
+
+class ServerLog {
+ public:
+  explicit ServerLog(LocalClock clock = clock::localNow);
+  ~ServerLog();
+  ServerLog(const ServerLog&) = delete;
+  ServerLog& operator=(const ServerLog&) = delete;
+
+  // Reads the LOG\Server settings, archives an over-size file, opens the file and writes the
+  // block start. True when the file is open; it is then active. An archive copy that fails
+  // leaves the file in place (and the counters unchanged): the new block is appended to it.
+  bool OpenLog();
+  // Writes the block end, increments BlockID in the registry and closes the file.
+  // Nothing happens when the file is not open.
+  void CloseLog();
+  // True when the file is active or the monitor is on: callers test it before formatting.
+  [[nodiscard]] bool LogActive() const;
+  // 0 when level is above the detail level (nothing written); else 1.
+  int WriteLog(std::string_view text, int level);
+
+  // FileLOG; BlockID; BlockID := 0 when reset, else BlockID + 1 (the new value is returned).
+  std::string GetLogFileName() const;
+  uint32_t GetBlockID() const;
+  uint32_t SetBlockID(bool reset);
+
+  // Detail level: 1 until the start-up sets DebugLevel.
+  void SetLogLevel(int level);
+  int LogLevel() const;
+  // The monitor mirror, set by the main window; lines reach it only while it is on.
+  void SetMonitorSink(MonitorSink sink);
+  void SetMonitorOn(bool on);
+  bool FileActive() const;
+
+ private:
+  std::string stamp() const;
+  void writeLocked(std::string_view line);
+  uint32_t archiveOrKeep(const std::string& path, uint32_t blockId);
+  void closeFileLocked();
+
+  LocalClock clock_;
+  mutable std::shared_mutex fileLock_;  // shared: writers; exclusive: open and close
+  int fd_ = -1;
+  std::atomic<bool> fileActive_{false};
+  std::atomic<int> level_{1};
+  mutable std::mutex sinkLock_;
+  std::shared_ptr<const MonitorSink> sink_;
+  std::atomic<bool> monitorOn_{false};
+};
+
+// The server's one logger, and the interface the server's modules call.
+ServerLog& serverLog();
+inline bool OpenLog() { return serverLog().OpenLog(); }
+inline void CloseLog() { serverLog().CloseLog(); }
+inline bool LogActive() { return serverLog().LogActive(); }
+inline int WriteLog(std::string_view text, int level) { return serverLog().WriteLog(text, level); }
+inline std::string GetLogFileName() { return serverLog().GetLogFileName(); }
+inline uint32_t GetBlockID() { return serverLog().GetBlockID(); }
+inline uint32_t SetBlockID(bool reset) { return serverLog().SetBlockID(reset); }
+// printf-style line for the server's one logger; formats nothing when the log is not active.
+int WriteLogF(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace vok::log
