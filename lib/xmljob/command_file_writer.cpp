@@ -1,0 +1,92 @@
+#include "lib/xmljob/command_file_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/fault.h"
+
+namespace vok::xmljob {
+namespace {
+
+constexpr size_t kFlushThreshold = 64 * 1024;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kRuleLength = 95;
+
+bool writeAll(int fd, const char* data, size_t size) {
+  if (size > 0 && fault::shouldFail(fault::Site::FileWrite)) return false;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  // Truncated only when it holds something: the usual command file is the new empty one from
+  // GetFileOut, and truncating a file makes some file systems write it back when it closes.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<CommandFileWriter>(new CommandFileWriter(fd));
+}
+
+CommandFileWriter::~CommandFileWriter() { (void)close(); }
+
+bool CommandFileWriter::writeLine(std::string_view line) {
+  if (failed_ || fd_ < 0) return false;
+  buffer_.append(line);
+  buffer_.append(kLineEnd);
+  return buffer_.size() < kFlushThreshold || flush();
+}
+
+bool CommandFileWriter::flush() {
+  if (failed_ || fd_ < 0) return false;
+  if (!writeAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  buffer_.clear();
+  return !failed_;
+}
+
+bool CommandFileWriter::close() {
+  if (fd_ < 0) return !failed_;
+  const bool flushed = buffer_.empty() || flush();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!flushed || !closed) failed_ = true;
+  return !failed_;
+}
+
+std::string commandFileHeader(const std::string& commandFile, std::string_view configName) {
+  const clock::LocalTime now = clock::localNow();
+  const std::string rule(kRuleLength, ';');
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.day, now.month, now.year);
+  std::string header;
+  header += rule + "\r\n";
+  header += ";File di scambio generato dalla procedura VEZUD - XML Parsing\r\n";
+  header += ";File di Origine: " + commandFile + "\r\n";
+  header += ";Creato il      : " + std::string(date) + "\r\n";
+  header += rule + "\r\n";
+  header += std::string(configName) + ";1";
+  return header;
+}
+
+}  // namespace vok::xmljob

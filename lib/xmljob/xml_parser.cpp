@@ -1,0 +1,167 @@
+#include "lib/xmljob/xml_parser.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+
+namespace vok::xmljob {
+namespace {
+
+// No network access. No DTD loading, no default attributes from a DTD, no entity substitution:
+// none of XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR, XML_PARSE_NOENT. Small text nodes are kept
+// compact; the trees are only read.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
+
+std::string trimmedMessage(const char* message) {
+  std::string text = message == nullptr ? std::string() : std::string(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+// What one parse reported: the first fatal error (a well-formedness error or a refusal of
+// ours) and the first other error, for the report of a document that did not load.
+struct ParseWatch {
+  bool refused = false;
+  bool haveFatal = false;
+  bool haveOther = false;
+  ParseFailure fatal;
+  ParseFailure other;
+
+  void reset() { *this = ParseWatch(); }
+
+  void noteFatal(long line, long column, std::string reason) {
+    if (haveFatal) return;
+    haveFatal = true;
+    fatal = ParseFailure{line, column, std::move(reason)};
+  }
+
+  void noteOther(long line, long column, std::string reason) {
+    if (haveOther) return;
+    haveOther = true;
+    other = ParseFailure{line, column, std::move(reason)};
+  }
+
+  // Refuses the document at the parser's current position and stops the parse.
+  void refuse(xmlParserCtxtPtr context, std::string reason) {
+    refused = true;
+    noteFatal(xmlSAX2GetLineNumber(context), xmlSAX2GetColumnNumber(context), std::move(reason));
+    xmlStopParser(context);
+  }
+};
+
+namespace {
+
+ParseWatch* watchOf(void* context) {
+  if (context == nullptr) return nullptr;
+  return static_cast<ParseWatch*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+std::string nameText(const xmlChar* name) {
+  return name == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(name));
+}
+
+extern "C" void onStructuredError(void* userData, xmlErrorPtr error) {
+  ParseWatch* watch = watchOf(userData);
+  if (watch == nullptr || error == nullptr) return;
+  std::string reason = trimmedMessage(error->message);
+  // An undeclared entity could only come from a definition we never load: its text is
+  // unknown, so the document cannot be read as written.
+  if (error->code == XML_WAR_UNDECLARED_ENTITY) {
+    watch->refused = true;
+    watch->noteFatal(error->line, error->int2, std::move(reason));
+    return;
+  }
+  if (error->level == XML_ERR_FATAL) {
+    watch->noteFatal(error->line, error->int2, std::move(reason));
+  } else if (error->level == XML_ERR_ERROR) {
+    watch->noteOther(error->line, error->int2, std::move(reason));
+  }
+}
+
+extern "C" void onEntityDecl(void* context, const xmlChar* name, int, const xmlChar*,
+                             const xmlChar*, xmlChar*) {
+  ParseWatch* watch = watchOf(context);
+  if (watch == nullptr) return;
+  watch->refuse(static_cast<xmlParserCtxtPtr>(context),
+                "Entity declarations are not accepted in a job: '" + nameText(name) + "'");
+}
+
+extern "C" void onUnparsedEntityDecl(void* context, const xmlChar* name, const xmlChar*,
+                                     const xmlChar*, const xmlChar*) {
+  onEntityDecl(context, name, 0, nullptr, nullptr, nullptr);
+}
+
+// Our handlers on the context's SAX table; set before every parse, so that no option the
+// parser applies can bring the defaults back.
+void armHandlers(xmlParserCtxtPtr context) {
+  xmlSAXHandler* sax = context->sax;
+  sax->serror = onStructuredError;
+  sax->entityDecl = onEntityDecl;
+  sax->unparsedEntityDecl = onUnparsedEntityDecl;
+  sax->externalSubset = nullptr;  // the external definition is never read
+  sax->resolveEntity = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<SafeParser> SafeParser::create() {
+  xmlInitParser();
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (context == nullptr || context->sax == nullptr) {
+    if (context != nullptr) xmlFreeParserCtxt(context);
+    return nullptr;
+  }
+  return std::unique_ptr<SafeParser>(new SafeParser(context, std::make_unique<ParseWatch>()));
+}
+
+SafeParser::SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> watch)
+    : context_(context), watch_(std::move(watch)) {}
+
+SafeParser::~SafeParser() { xmlFreeParserCtxt(context_); }
+
+Document SafeParser::parseDescriptor(int fd, const std::string& name, ParseFailure& failure) {
+  watch_->reset();
+  context_->_private = watch_.get();
+  armHandlers(context_);
+  xmlDocPtr doc = xmlCtxtReadFd(context_, fd, name.c_str(), nullptr, kParseOptions);
+  return finish(doc, failure);
+}
+
+Document SafeParser::parseText(std::string_view utf8, ParseFailure& failure) {
+  watch_->reset();
+  if (utf8.size() > static_cast<size_t>(INT_MAX)) {
+    failure = ParseFailure{0, 0, "Document too large"};
+    return nullptr;
+  }
+  context_->_private = watch_.get();
+  armHandlers(context_);
+  xmlDocPtr doc = xmlCtxtReadMemory(context_, utf8.data(), static_cast<int>(utf8.size()),
+                                    nullptr, "UTF-8", kParseOptions);
+  return finish(doc, failure);
+}
+
+Document SafeParser::finish(xmlDocPtr doc, ParseFailure& failure) {
+  Document document(doc);
+  context_->_private = nullptr;
+  const ParseWatch& watch = *watch_;
+  if (document != nullptr && context_->wellFormed && !watch.refused) return document;
+  if (watch.haveFatal) {
+    failure = watch.fatal;
+  } else if (watch.haveOther) {
+    failure = watch.other;
+  } else {
+    const xmlError& last = context_->lastError;
+    failure = ParseFailure{last.line, last.int2,
+                           last.message != nullptr ? trimmedMessage(last.message)
+                                                   : std::string("Document did not load")};
+  }
+  return nullptr;
+}
+
+}  // namespace vok::xmljob

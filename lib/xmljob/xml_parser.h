@@ -1,0 +1,55 @@
+// The XML parser the translator reads jobs with: libxml2, set up so that a document never makes
+// it read or fetch anything else. No network, no document type definition loaded, no entity
+// substituted; a document that declares an entity is refused, so no expansion ever runs, and a
+// reference to an entity that is not declared (one a definition we do not load would give) is
+// refused as well. Whatever refuses a document, the caller gets the line, the position in the
+// line and a reason text, as for any document that is not well-formed.
+//
+// Thread: one caller at a time per SafeParser (each stands for one DOM document object).
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vok::xmljob {
+
+struct ParseWatch;  // what one parse reported (xml_parser.cpp)
+
+// Where and why a document did not load. The reason is the parser's text, UTF-8.
+struct ParseFailure {
+  long line = 0;
+  long column = 0;
+  std::string reason;
+};
+
+struct DocumentFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentFree>;
+
+class SafeParser {
+ public:
+  // Null when libxml2 cannot give a parser context.
+  static std::unique_ptr<SafeParser> create();
+  ~SafeParser();
+  SafeParser(const SafeParser&) = delete;
+  SafeParser& operator=(const SafeParser&) = delete;
+
+  // Parses the whole content readable from fd (name is used in messages only). Null, with
+  // failure filled in, when the document did not load.
+  Document parseDescriptor(int fd, const std::string& name, ParseFailure& failure);
+  // Parses UTF-8 text held in memory.
+  Document parseText(std::string_view utf8, ParseFailure& failure);
+
+ private:
+  SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> watch);
+  Document finish(xmlDocPtr doc, ParseFailure& failure);
+
+  xmlParserCtxtPtr context_;
+  std::unique_ptr<ParseWatch> watch_;
+};
+
+}  // namespace vok::xmljob
