@@ -38,3 +38,14 @@ function(vok_add_bench name)
     VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# Adds every folder below the current one that has a CMakeLists.txt of its own, in name order.
+function(vok_add_module_folders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -35,19 +35,6 @@ class Fd {
   int fd_;
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A temporary name beside target, for write-then-rename.
 std::string siblingTempName(const std::string& target) {
   static thread_local std::mt19937 rng{std::random_device{}()};
@@ -59,7 +46,7 @@ std::string siblingTempName(const std::string& target) {
 bool writeNewFile(const std::string& path, std::string_view data, mode_t mode) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.get() < 0) return false;
-  if (fault::shouldFail(fault::Site::FileWrite) || !writeAll(fd.get(), data.data(), data.size()) ||
+  if (!writeAll(fd.get(), data) ||
       ::fsync(fd.get()) != 0) {
     ::unlink(path.c_str());
     return false;
@@ -108,6 +95,19 @@ bool readFile(const std::string& path, std::string& out) {
     if (n == 0) return true;
     out.append(buf, static_cast<size_t>(n));
   }
+}
+
+bool writeAll(int fd, std::string_view data) {
+  if (!data.empty() && fault::shouldFail(fault::Site::FileWrite)) return false;
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view data) {

@@ -28,6 +28,9 @@ int64_t fileSize(const std::string& path);
 // Names (not paths) of the entries of a folder, sorted; "." and ".." left out.
 std::vector<std::string> listDir(const std::string& dir);
 bool readFile(const std::string& path, std::string& out);
+// Writes all of data to an open descriptor, going on after short writes and signals;
+// false on a write error or an injected FileWrite fault.
+bool writeAll(int fd, std::string_view data);
 // Writes the whole file atomically (temporary file in the same folder, then rename).
 bool writeFileAtomic(const std::string& path, std::string_view data);
 

@@ -15,6 +15,11 @@ std::string cp1252ToUtf8(std::string_view cp1252);
 // UTF-8 -> CP1252. A character CP1252 cannot hold, or a malformed sequence, becomes '?'.
 std::string utf8ToCp1252(std::string_view utf8);
 
+// UTF-8 primitives: appends one code point (up to U+10FFFF); decodes the sequence at s[i] and
+// advances i past it, returning -1 for a malformed or truncated sequence.
+void appendUtf8(std::string& out, uint32_t codePoint);
+int32_t decodeUtf8(std::string_view s, size_t& i);
+
 // Shorthand for Italian literals in UTF-8 sources: the CP1252 bytes of the text.
 inline std::string ansi(std::string_view utf8) { return utf8ToCp1252(utf8); }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/fault.h"
 
 namespace vok::xmljob {
@@ -15,20 +16,6 @@ namespace {
 constexpr size_t kFlushThreshold = 64 * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kRuleLength = 95;
-
-bool writeAll(int fd, const char* data, size_t size) {
-  if (size > 0 && fault::shouldFail(fault::Site::FileWrite)) return false;
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -60,7 +47,7 @@ bool CommandFileWriter::writeLine(std::string_view line) {
 
 bool CommandFileWriter::flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!writeAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+  if (!fs::writeAll(fd_, buffer_)) failed_ = true;
   buffer_.clear();
   return !failed_;
 }

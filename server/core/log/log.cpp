@@ -16,19 +16,6 @@ namespace {
 constexpr mode_t kLogFileMode = 0644;
 constexpr std::string_view kBlockEnd = "//END-BLOCK\r\n";
 
-// One write(2) for the whole line; the rest only after a short write (disk full, signal).
-// Write errors are ignored: the log never stops the server.
-void writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Opens (creating it when missing) and measures the file; -1 when it cannot be opened.
 int64_t sizeOfCreated(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kLogFileMode);
@@ -101,7 +88,7 @@ bool ServerLog::OpenLog() {
 
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
   if (fd_ < 0) return false;
-  writeAll(fd_, blockStart(block, clock_()));
+  (void)fs::writeAll(fd_, blockStart(block, clock_()));  // the log never stops the server
   fileActive_ = true;
   return true;
 }
@@ -110,7 +97,7 @@ void ServerLog::CloseLog() {
   std::unique_lock lock(fileLock_);
   if (fd_ < 0) return;
   fileActive_ = false;
-  writeAll(fd_, kBlockEnd);
+  (void)fs::writeAll(fd_, kBlockEnd);
   SetBlockID(false);
   closeFileLocked();
 }
@@ -130,7 +117,7 @@ std::string ServerLog::stamp() const {
 
 void ServerLog::writeLocked(std::string_view line) {
   std::shared_lock lock(fileLock_);
-  if (fd_ >= 0 && fileActive_.load()) writeAll(fd_, line);
+  if (fd_ >= 0 && fileActive_.load()) (void)fs::writeAll(fd_, line);  // one write per line
 }
 
 int ServerLog::WriteLog(std::string_view text, int level) {
