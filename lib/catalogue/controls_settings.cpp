@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "platform/registry.h"
+#include "server/admin/config/keys.h"
 
 namespace vok::catalogue {
 
 namespace {
 
-constexpr std::string_view kControlsKey = "Software\\Moravel Quadrix\\VOK Manager\\Controls";
+namespace name = vok::config::name;
 
 constexpr std::string_view kValueNames[] = {
-    "FiscalTimeout", "VokTimeout", "MaxDailyClose", "MaxDailyTicket", "DailyReportTimeout",
+    name::kFiscalTimeout, name::kVokTimeout, name::kMaxDailyClose, name::kMaxDailyTicket,
+    name::kDailyReportTimeout,
 };
 static_assert(std::size(kValueNames) == static_cast<size_t>(Control::DailyReportTimeout) + 1);
 
@@ -20,7 +22,7 @@ static_assert(std::size(kValueNames) == static_cast<size_t>(Control::DailyReport
 
 uint32_t readControl(Control control) {
   uint32_t number = 0;
-  if (!vok::reg::readNumber(kControlsKey, kValueNames[static_cast<size_t>(control)], number,
+  if (!vok::reg::readNumber(vok::config::key::kControls, kValueNames[static_cast<size_t>(control)], number,
                             vok::reg::NumberKinds::AnyFirstFourBytes)) {
     return 0;
   }

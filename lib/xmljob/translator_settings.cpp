@@ -4,13 +4,13 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "server/admin/config/keys.h"
 
 namespace vok::xmljob {
 namespace {
 
-constexpr std::string_view kMainKey = "Software\\Moravel Quadrix\\VOK Manager";
-constexpr std::string_view kDictionaryKey = "Software\\Moravel Quadrix\\VOK Manager\\Dictionary";
-constexpr std::string_view kIoFolderKey = "Software\\Moravel Quadrix\\VOK Manager\\IOFolder";
+namespace key = config::key;
+namespace name = config::name;
 
 // The translator's buffers hold 127 characters and the NUL.
 constexpr size_t kMaxValueLength = 127;
@@ -24,11 +24,11 @@ std::string readSetting(std::string_view key, std::string_view value) {
 }  // namespace
 
 DictionaryPaths readDictionaryPaths() {
-  const std::string root = readSetting(kMainKey, "Root");
-  return DictionaryPaths{fs::join(root, readSetting(kDictionaryKey, "IniFile")),
-                         fs::join(root, readSetting(kDictionaryKey, "DicFile"))};
+  const std::string root = readSetting(key::kMain, name::kRoot);
+  return DictionaryPaths{fs::join(root, readSetting(key::kDictionary, name::kIniFile)),
+                         fs::join(root, readSetting(key::kDictionary, name::kDicFile))};
 }
 
-std::string readIoRoot() { return readSetting(kIoFolderKey, "IORoot"); }
+std::string readIoRoot() { return readSetting(key::kIoFolder, name::kIoRoot); }
 
 }  // namespace vok::xmljob
