@@ -1,0 +1,167 @@
+// Window messages between processes of one user, over Unix-domain sockets in the runtime folder.
+//
+// Each process that owns windows has one endpoint: a handle slot (the lock file "slot-NNNN",
+// flock'ed for the process's life, which keeps the slot's handle counter so handles are never
+// handed out twice) and the socket "slot-NNNN.sock" served by one I/O thread. A handle is
+// slot << 22 | sequence, so the handle names the process to connect to. The I/O thread checks each
+// peer (same user or root), queues sends and posts for the window's owner thread, and answers
+// posts and queries itself; the owner thread writes the reply of a send on the connection.
+//
+// A sending thread keeps one connection per peer process; it waits for its reply on that
+// connection and on its own queue at once, so it runs the messages sent back to it meanwhile. A
+// reply that cannot come (the peer closed the connection: it ended, crashed or refused us) fails
+// the send at once.
+//
+// Class table: "class/<folded class name>#<handle>" per published window, flock'ed by its owner;
+// an entry that can be locked by somebody else belongs to a dead process and is removed.
+//
+// Thread: any, unless said otherwise. Internal to platform/window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/un.h>
+#include <unordered_map>
+
+#include "platform/window.h"
+#include "platform/window_queue.h"
+
+namespace vok::win::transport {
+
+inline constexpr uint32_t kSlotBits = 10;
+inline constexpr uint32_t kSequenceBits = 32 - kSlotBits;
+inline constexpr uint32_t kSequenceMask = (1u << kSequenceBits) - 1;
+inline constexpr uint32_t kSlotCount = (1u << kSlotBits) - 1;  // the last slot is never used
+inline constexpr uint32_t slotOf(HWND hwnd) { return hwnd >> kSequenceBits; }
+
+// Copy-data bytes that one message may carry to another process.
+inline constexpr uint32_t kMaxCopyData = 64 * 1024;
+
+// Reply status.
+inline constexpr uint8_t kStatusOk = 0;
+inline constexpr uint8_t kStatusNoWindow = 1;
+
+// One frame on the socket (a SOCK_SEQPACKET record): this header, then dataLength bytes.
+struct FrameHeader {
+  enum Kind : uint8_t { kSend = 1, kPost = 2, kReply = 3, kCancel = 4, kQuery = 5 };
+  static constexpr uint32_t kMagic = 0x564F4B57;  // "VOKW"
+  static constexpr uint16_t kFlagCopyData = 1;
+
+  uint32_t magic = kMagic;
+  uint8_t kind = 0;
+  uint8_t status = 0;     // replies
+  uint16_t flags = 0;
+  uint32_t requestId = 0;
+  HWND hwnd = 0;
+  UINT message = 0;
+  uint32_t dataLength = 0;
+  uint64_t wParam = 0;    // replies to a query: the owner's pid
+  int64_t lParam = 0;     // copy-data: dwData; replies: the result
+};
+static_assert(sizeof(FrameHeader) == 40);
+
+// An accepted connection of the endpoint: the owner thread of a window writes the reply of a
+// sent message on it. The descriptor lives until the last message from it has been answered.
+class PeerConnection {
+ public:
+  explicit PeerConnection(int fd) : fd_(fd) {}
+  ~PeerConnection();
+  PeerConnection(const PeerConnection&) = delete;
+  PeerConnection& operator=(const PeerConnection&) = delete;
+
+  int fd() const { return fd_; }
+  void reply(uint32_t requestId, uint8_t status, int64_t result, uint64_t extra = 0);
+
+  // Thread: the I/O thread only. Sends not yet answered, so that a cancel or the sender's end
+  // withdraws the ones that have not started.
+  std::unordered_map<uint32_t, std::weak_ptr<detail::SentMessage>> inFlight;
+
+ private:
+  const int fd_;
+};
+
+// --- Shared by both ends.
+
+std::string slotLockPath(const std::string& dir, uint32_t slot);
+std::string socketPath(const std::string& dir, uint32_t slot);
+bool fillAddress(const std::string& path, sockaddr_un& addr);
+// Same user, or root.
+bool peerAllowed(int fd);
+// One frame as one record; false when it could not be sent whole.
+bool sendFrame(int fd, const FrameHeader& header, const void* data);
+// A peer that does not take our bytes (or a connect that cannot get through) for 5 s fails.
+void boundSends(int fd);
+
+// --- The process endpoint (reference-counted by the windows of the process).
+
+// Starts the endpoint for a first window; false when the runtime folder cannot be used.
+[[nodiscard]] bool acquireEndpoint();
+void releaseEndpoint();
+// A new handle in this process's slot; inUse tells handles still held (after a wrap-around).
+HWND newHandle(bool (*inUse)(HWND));
+// The slot of the running endpoint; kSlotCount when none.
+uint32_t ownSlot();
+
+// --- Sending to another process. These set the last error on failure.
+
+// Sends and waits: the procedure's result in *result. flags: SMTO_BLOCK means not running
+// the messages sent to this thread while waiting.
+[[nodiscard]] bool sendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                              uint32_t timeoutMs, LRESULT* result);
+[[nodiscard]] bool postRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The owner thread and process of a window of another process.
+[[nodiscard]] bool queryRemote(HWND hwnd, uint32_t* threadId, uint32_t* pid);
+
+// --- Class table.
+
+// The entry of one published window; removed when destroyed.
+class ClassEntry {
+ public:
+  static std::unique_ptr<ClassEntry> publish(std::string_view className, HWND hwnd,
+                                             std::string_view title);
+  ~ClassEntry();
+  ClassEntry(const ClassEntry&) = delete;
+  ClassEntry& operator=(const ClassEntry&) = delete;
+  bool retitle(std::string_view title);
+
+ private:
+  ClassEntry(std::string path, int fd, HWND hwnd) : path_(std::move(path)), fd_(fd), hwnd_(hwnd) {}
+  std::string path_;
+  int fd_;
+  HWND hwnd_;
+};
+
+// A live published window of the class (ignoring ASCII case) and title (ignoring ASCII case);
+// nullptr matches any. 0 when none.
+HWND findPublished(const char* className, const char* title);
+// Removes the entries left in classDir by earlier owners of the slot (they are dead: the slot is
+// ours now).
+void sweepSlotEntries(const std::string& classDir, uint32_t slot);
+// The class folder of the running endpoint ("" when none).
+std::string endpointClassDir();
+
+}  // namespace vok::win::transport
+
+namespace vok::win::detail {
+
+// Implemented by the window table, called by the endpoint's I/O thread.
+struct RemoteMessage {
+  HWND hwnd = 0;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  bool carriesCopyData = false;
+  const char* data = nullptr;
+  uint32_t dataLength = 0;
+};
+// Queues a send for the window's owner; null when there is no such window.
+std::shared_ptr<SentMessage> queueRemoteSend(const RemoteMessage& m,
+                                             std::shared_ptr<transport::PeerConnection> from,
+                                             uint32_t requestId);
+bool queueRemotePost(const RemoteMessage& m);
+// The owner thread of a window of this process; 0 when none.
+uint32_t ownerThreadOf(HWND hwnd);
+
+}  // namespace vok::win::detail
