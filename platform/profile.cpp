@@ -127,10 +127,15 @@ int getInt(const std::string& path, std::string_view section, std::string_view k
 bool writeString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value) {
   Lines f = load(path);
-  const std::string line = std::string(key) + "=" + std::string(value);
+  std::string line;
+  line.reserve(key.size() + 1 + value.size());
+  line.append(key).append(1, '=').append(value);
   const Range r = findSection(f, section);
   if (r.header == std::string::npos) {
-    f.lines.push_back("[" + std::string(section) + "]");
+    std::string header;
+    header.reserve(section.size() + 2);
+    header.append(1, '[').append(section).append(1, ']');
+    f.lines.push_back(std::move(header));
     f.lines.push_back(line);
     return save(path, f);
   }
