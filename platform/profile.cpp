@@ -76,7 +76,10 @@ struct Range {
   size_t end = 0;
 };
 
+// Section and key names given by the caller are taken without surrounding blanks, as Windows
+// does: writing "Nazione    " finds and writes the key "Nazione".
 Range findSection(const Lines& f, std::string_view section) {
+  section = trim(section);
   Range r;
   for (size_t i = 0; i < f.lines.size(); ++i) {
     const auto name = sectionOf(f.lines[i]);
@@ -92,6 +95,7 @@ Range findSection(const Lines& f, std::string_view section) {
 }
 
 size_t findKey(const Lines& f, const Range& r, std::string_view key) {
+  key = trim(key);
   for (size_t i = r.header + 1; i < r.end; ++i) {
     const auto k = keyOf(f.lines[i]);
     if (k && text::equalsNoCase(*k, key)) return i;
@@ -128,13 +132,15 @@ bool writeString(const std::string& path, std::string_view section, std::string_
                  std::string_view value) {
   Lines f = load(path);
   std::string line;
-  line.reserve(key.size() + 1 + value.size());
-  line.append(key).append(1, '=').append(value);
+  const std::string_view name = trim(key);
+  line.reserve(name.size() + 1 + value.size());
+  line.append(name).append(1, '=').append(value);
   const Range r = findSection(f, section);
   if (r.header == std::string::npos) {
     std::string header;
-    header.reserve(section.size() + 2);
-    header.append(1, '[').append(section).append(1, ']');
+    const std::string_view name = trim(section);
+    header.reserve(name.size() + 2);
+    header.append(1, '[').append(name).append(1, ']');
     f.lines.push_back(std::move(header));
     f.lines.push_back(line);
     return save(path, f);

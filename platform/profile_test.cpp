@@ -68,6 +68,17 @@ TEST(Profile, WritesKeepUnrelatedLinesAndSections) {
   EXPECT_EQ(contents(ini), "; keep me\r\n[B]\r\n[C]\r\nw=3\r\n");
 }
 
+TEST(Profile, NamesGivenWithBlanksAreTakenWithoutThem) {
+  testing::TempDir dir;
+  const std::string ini = dir.file("c.ini");
+  ASSERT_TRUE(writeString(ini, "CHIAVE ", "Posizioni", "4"));
+  ASSERT_TRUE(writeString(ini, "INFO", "Nazione    ", "Italia"));
+  ASSERT_TRUE(writeString(ini, "CHIAVE ", "Posizioni", "5"));
+  ASSERT_TRUE(writeString(ini, "INFO", "Nazione    ", "Svizzera"));
+  EXPECT_EQ(contents(ini), "[CHIAVE]\r\nPosizioni=5\r\n[INFO]\r\nNazione=Svizzera\r\n");
+  EXPECT_EQ(getString(ini, " chiave ", " posizioni ", ""), "5");
+}
+
 TEST(Profile, WriteCreatesTheFile) {
   testing::TempDir dir;
   const std::string ini = dir.file("new.ini");
