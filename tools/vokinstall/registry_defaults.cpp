@@ -38,7 +38,8 @@ class Table {
 constexpr std::string_view kSimUsbDevice = "VokSim USB";
 constexpr std::string_view kSimUsbProductId = "F001";
 constexpr std::array<std::string_view, 4> kSerialPorts = {"COM1", "COM2", "COM3", "COM4"};
-constexpr int kPiggyBackControl = 9;  // the simulated register runs without the piggy-back unit
+constexpr int kPiggyBackControl = 9;
+constexpr uint32_t kIntegrationMaskDefault = 0x5A;  // the simulated register runs without the piggy-back unit
 
 void addServer(Table& t, const InstallContext& c) {
   const std::string& root = c.root;
@@ -51,6 +52,9 @@ void addServer(Table& t, const InstallContext& c) {
   t.flag(s::kDinamicComm, false);
   t.number(s::kUseUsb, 0);
   t.text(s::kUsbDevSel, std::string(kSimUsbDevice));
+  // The mask that scrambles the integration identifier SEND1374; the writer of SEND1374
+  // (vokreg, the host platform) and the server use the same one.
+  t.number(s::kIntegrationMask, kIntegrationMaskDefault);
   t.add(Hive::LocalMachine, config::key::kUsbPid, reg::textValue(kSimUsbDevice, kSimUsbProductId),
         Policy::Default);
 

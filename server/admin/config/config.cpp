@@ -137,6 +137,15 @@ std::string remotePortNumberForApplet() {
   return exactNameText(key::kMessageClient, name::kRemotePortNumber);
 }
 
+uint32_t listenerPauseMs() {
+  uint32_t n = 0;
+  if (!reg::readNumber(setting::kListenerPause.key, setting::kListenerPause.name, n,
+                       reg::NumberKinds::DwordOnly)) {
+    return kListenerPauseWhenMissing;
+  }
+  return n;
+}
+
 int32_t printerPortDigit() {
   const std::string port = printerPort();
   if (port.empty()) return 0;
@@ -149,6 +158,14 @@ std::string send1374Bytes() {
   if (!v || v->data.size() > reg::kTextCapacity) return {};
   if (v->kind != reg::kBinary && v->kind != reg::kSz) return {};
   return v->data;
+}
+
+std::optional<uint8_t> integrationMask() {
+  const std::optional<reg::Value> v =
+      reg::getValue(reg::Hive::LocalMachine, setting::kIntegrationMask.key, setting::kIntegrationMask.name);
+  const std::optional<uint32_t> n = v ? reg::dwordOf(*v) : std::nullopt;
+  if (!n || *n > 0xFF) return std::nullopt;
+  return static_cast<uint8_t>(*n);
 }
 
 bool embeddedEdition() { return text::equalsNoCase(productSuite(), "EmbeddedNT"); }

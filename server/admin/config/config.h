@@ -95,6 +95,7 @@ inline constexpr NumberSetting kBoxComm{kMain, name::kBoxComm};
 inline constexpr FlagSetting kDinamicComm{kMain, name::kDinamicComm};
 inline constexpr NumberSetting kUseUsb{kMain, name::kUseUsb};
 inline constexpr TextSetting kUsbDevSel{kMain, name::kUsbDevSel};
+inline constexpr NumberSetting kIntegrationMask{kMain, name::kIntegrationMask};
 
 // Controls.
 inline constexpr TextSetting kEcrType{kControls, name::kEcrType};
@@ -134,6 +135,7 @@ inline constexpr NumberSetting kTimeOutRequestClient{kMessageServer, name::kTime
 inline constexpr NumberSetting kTimeOutWorkSession{kMessageServer, name::kTimeOutWorkSession};
 inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnableTimeOutSession};
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
+inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -366,6 +368,10 @@ inline bool setEnableTimeOutSession(bool v) { return write(setting::kEnableTimeO
 // SingleClient (flag): only one client application may be connected.
 inline bool singleClient() { return read(setting::kSingleClient); }
 inline bool setSingleClient(bool v) { return write(setting::kSingleClient, v); }
+// ListenerPause (ms): the datagram listener's pause after each datagram; missing = 150.
+inline constexpr uint32_t kListenerPauseWhenMissing = 150;
+uint32_t listenerPauseMs();
+inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPause, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.
@@ -509,6 +515,9 @@ inline std::string accessCheckStat() { return read(setting::kAccessCheckStat); }
 inline std::string userGroup() { return read(setting::kUserGroup); }
 // SEND1374: the scrambled integration identifier bytes as stored (at most 256 bytes, else "").
 std::string send1374Bytes();
+// IntegrationMask (main key, REG_DWORD written by the installation): the one-byte mask that
+// scrambles SEND1374 by exclusive-or. nullopt when missing, not a DWORD, or above 0xFF.
+std::optional<uint8_t> integrationMask();
 // StarterVOK: the server's automatic start command, or empty.
 inline std::string starterVok() { return read(setting::kStarterVok); }
 inline bool setStarterVok(std::string_view v) { return write(setting::kStarterVok, v); }

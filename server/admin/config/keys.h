@@ -54,6 +54,7 @@ inline constexpr std::string_view kBoxComm = "BoxCOMM";
 inline constexpr std::string_view kDinamicComm = "DinamicComm";
 inline constexpr std::string_view kUseUsb = "UseUSB";
 inline constexpr std::string_view kUsbDevSel = "UsbDevSel";
+inline constexpr std::string_view kIntegrationMask = "IntegrationMask";
 
 // Controls.
 inline constexpr std::string_view kEcrType = "ECRType";
@@ -93,6 +94,7 @@ inline constexpr std::string_view kTimeOutRequestClient = "TimeOutRequestClient"
 inline constexpr std::string_view kTimeOutWorkSession = "TimeOutWorkSession";
 inline constexpr std::string_view kEnableTimeOutSession = "EnableTimeOutSession";
 inline constexpr std::string_view kSingleClient = "SingleClient";
+inline constexpr std::string_view kListenerPause = "ListenerPause";
 
 // Message\Client.
 inline constexpr std::string_view kRemoteHostName = "RemoteHostName";
