@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "lib/command_entry.h"
+
 #if defined(VOKGEN_BUILDING)
 #define VOKGEN_API __attribute__((visibility("default")))
 #else
@@ -37,22 +39,6 @@ enum {
   CT_E_COMMAND = 7  /* the other E_ commands except E_MULTIPLETICKET */
 };
 
-/* One record of the command list: 44 bytes, no gaps. The same definition stands in vokcmd.h and
-   vokxml.h, which are lent the list; the guard lets the headers be included together. */
-#ifndef VOK_COMMAND_ENTRY_DEFINED
-#define VOK_COMMAND_ENTRY_DEFINED
-typedef struct CommandEntry {
-  uint32_t separators; /* ';' in a well-formed line = number of parameter fields */
-  char name[36];       /* upper case, NUL-terminated, at most 35 characters */
-  int32_t type;        /* one of the CT_ values */
-} CommandEntry;
-#endif
-
-#ifdef __cplusplus
-static_assert(sizeof(CommandEntry) == 44, "CommandEntry is 44 bytes");
-#else
-_Static_assert(sizeof(CommandEntry) == 44, "CommandEntry is 44 bytes");
-#endif
 
 /* 154. */
 VOKGEN_API int32_t GetCommandNumber(void);

@@ -18,6 +18,8 @@
 
 #include <stdint.h>
 
+#include "lib/command_entry.h"
+
 #if defined(VOKCMD_BUILDING)
 #define VOKCMD_API __attribute__((visibility("default")))
 #else
@@ -28,15 +30,6 @@
 extern "C" {
 #endif
 
-/* One record of the command list (shared with vokgen.h, which defines it the same way). */
-#ifndef VOK_COMMAND_ENTRY_DEFINED
-#define VOK_COMMAND_ENTRY_DEFINED
-typedef struct CommandEntry {
-  uint32_t separators; /* ';' in a well-formed line = number of parameter fields */
-  char name[36];       /* upper case, NUL-terminated, at most 35 characters */
-  int32_t type;        /* the command type */
-} CommandEntry;
-#endif
 
 /* Reading state of one open command file; the caller owns it and zeroes it before use. */
 typedef struct CmdFileCfg {
@@ -119,12 +112,6 @@ VOKCMD_API int32_t WriteCmdStringInfo(void** handle, const char* command, const 
 
 #ifdef __cplusplus
 }
-#endif
-
-#ifdef __cplusplus
-static_assert(sizeof(CommandEntry) == 44, "CommandEntry is 44 bytes");
-#else
-_Static_assert(sizeof(CommandEntry) == 44, "CommandEntry is 44 bytes");
 #endif
 
 #endif /* VOK_LIB_CMDFILE_VOKCMD_H */

@@ -18,6 +18,8 @@
 
 #include <stdint.h>
 
+#include "lib/command_entry.h"
+
 #if defined(VOKXML_BUILDING)
 #define VOKXML_API __attribute__((visibility("default")))
 #else
@@ -28,15 +30,6 @@
 extern "C" {
 #endif
 
-/* One record of the command list (vokgen.h and vokcmd.h define it the same way). */
-#ifndef VOK_COMMAND_ENTRY_DEFINED
-#define VOK_COMMAND_ENTRY_DEFINED
-typedef struct CommandEntry {
-  uint32_t separators; /* ';' in a well-formed line = number of parameter fields */
-  char name[36];       /* upper case, NUL-terminated, at most 35 characters */
-  int32_t type;        /* the command type */
-} CommandEntry;
-#endif
 
 /* Results of InitVOKXML, ParseXML and TranslateTagToString. */
 #define VOKXML_OK 0
@@ -87,12 +80,6 @@ VOKXML_API int32_t TranslateTagToString(const char* fragment, char* destination)
 
 #ifdef __cplusplus
 }
-#endif
-
-#ifdef __cplusplus
-static_assert(sizeof(CommandEntry) == 44, "CommandEntry is 44 bytes");
-#else
-_Static_assert(sizeof(CommandEntry) == 44, "CommandEntry is 44 bytes");
 #endif
 
 #endif /* VOK_LIB_XMLJOB_VOKXML_H */
