@@ -1,0 +1,101 @@
+#include "devices/sim/controls/sim_control.h"
+
+#include "devices/sim/host/sim_host.h"
+#include "platform/clock.h"
+
+namespace vok::sim {
+
+namespace {
+Gate gateOf(DispId id) {
+  if (id >= 1 && id < 100) return Gate::Query;
+  if (id >= 100 && id < 200) return Gate::Print;
+  if (id >= 200 && id < 300) return Gate::Fiscal;
+  return Gate::None;
+}
+}  // namespace
+
+SimControl::SimControl(Role role, std::string_view source)
+    : role_(role), source_(source), register_(&SimHost::attach()), events_(this) {
+  register_->addListener(this);
+}
+
+SimControl::~SimControl() {
+  register_->removeListener(this);
+  SimHost::detach();
+}
+
+void* SimControl::answerInterface(const com::Guid& iid) {
+  if (hasEvents_ && iid == com::IID_IConnectionPointContainer)
+    return static_cast<com::ConnectionPointContainer*>(this);
+  return nullptr;
+}
+
+HRESULT SimControl::findConnectionPoint(const com::Guid& iid, com::ConnectionPoint** out) {
+  return events_.find(iid, out);
+}
+
+void SimControl::addEvents(const com::Guid& iid) {
+  if (hasEvents_) return;
+  events_.add(iid);
+  hasEvents_ = true;
+}
+
+void SimControl::fire(DispId id, std::vector<Variant> args) {
+  if (!hasEvents_) return;
+  com::Ref<com::Dispatch> keepAlive(this);  // a sink may release this control meanwhile
+  events_.fire(0, id, args.data(), static_cast<uint32_t>(args.size()));
+}
+
+HRESULT SimControl::answer(Variant& r, int32_t value) {
+  r = Variant::i4(value);
+  register_->noteOutcome(value);
+  return com::S_OK;
+}
+
+HRESULT SimControl::gateCall(std::string_view member, DispId id, Variant* r,
+                             com::ExcepInfo* excep) {
+  const Gate g = gateOf(id);
+  if (g == Gate::None) return com::S_FALSE;
+  if (const int ms = register_->faults().latencyFor(member); ms > 0)
+    clock::sleepMs(static_cast<uint32_t>(ms));
+  if (std::optional<PendingException> e = register_->faults().takeException()) {
+    register_->save();
+    if (excep) {
+      excep->clear();
+      excep->code = e->code;
+      excep->source = com::Bstr(source_);
+      excep->description = com::Bstr(e->description);
+    }
+    return com::DISP_E_EXCEPTION;
+  }
+  if (std::optional<int32_t> v = register_->gate(g)) {
+    Variant local;
+    return answer(r ? *r : local, *v);
+  }
+  return com::S_FALSE;
+}
+
+std::vector<std::string> pairLines(CallArgs& a, uint32_t first, uint32_t pairs) {
+  std::vector<std::string> lines;
+  for (uint32_t i = 0; i < pairs; ++i) {
+    std::string t = a.text(first + 2 * i);
+    (void)a.int16(first + 2 * i + 1);
+    if (!t.empty()) lines.push_back(std::move(t));
+  }
+  return lines;
+}
+
+HRESULT SimControl::devOpen(CallArgs&, Variant& r) { return answer(r, register_->devOpen(role_)); }
+
+HRESULT SimControl::devClose(CallArgs&, Variant& r) { return answer(r, register_->devClose(role_)); }
+
+}  // namespace vok::sim
+
+namespace vok::sim {
+
+HRESULT SimControl::readyStatus(CallArgs& a, Variant& r) {
+  a.setOutText(0, "0 Pronto");
+  return answer(r, rc::kOk);
+}
+
+}  // namespace vok::sim

@@ -1,0 +1,139 @@
+// The base of the simulated register's device controls: reference counting, the connection
+// points of the control's event interface, the members every control has (DevOpen, DevClose),
+// and the gate each command passes (latency, faults) before its handler runs.
+//
+// Member identifiers say which faults concern a method: 1-99 queries, 100-199 commands that
+// print, 200-299 commands that change the fiscal state, 300-399 methods no fault stops,
+// 1000 and above properties.
+//
+// Thread: the thread that created the control.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "devices/sim/model/register.h"
+#include "platform/automation.h"
+
+namespace vok::sim {
+
+using com::CallArgs;
+using com::DispId;
+using com::HRESULT;
+using com::Variant;
+
+class SimControl : public com::DispatchObject,
+                   public com::ConnectionPointContainer,
+                   public EventListener {
+ public:
+  HRESULT queryInterface(const com::Guid& iid, void** out) override {
+    return DispatchObject::queryInterface(iid, out);
+  }
+  uint32_t addRef() override { return DispatchObject::addRef(); }
+  uint32_t release() override { return DispatchObject::release(); }
+  HRESULT findConnectionPoint(const com::Guid& iid, com::ConnectionPoint** out) override;
+  void onRegisterEvent(const RegisterEvent&) override {}
+
+  // Members every control 1 to 15 has.
+  HRESULT devOpen(CallArgs& a, Variant& r);
+  HRESULT devClose(CallArgs& a, Variant& r);
+  // GetStatus of a peripheral that has no condition of its own: 0, text "0 Pronto".
+  HRESULT readyStatus(CallArgs& a, Variant& r);
+
+ protected:
+  SimControl(Role role, std::string_view source);
+  ~SimControl() override;
+
+  void* answerInterface(const com::Guid& iid) override;
+  // The control's event interface (at most one).
+  void addEvents(const com::Guid& iid);
+  // Fires an event to the advised sinks: args in automation order (element 0 = last parameter).
+  void fire(DispId id, std::vector<Variant> args);
+
+  Register& reg() { return *register_; }
+  Role role() const { return role_; }
+  // The return value of a command: stored in r and remembered as the last outcome.
+  HRESULT answer(Variant& r, int32_t value);
+  // Runs the gate of a method: S_OK with r filled when a fault answers in its place,
+  // DISP_E_EXCEPTION for a pending exception, S_FALSE when the method is to run.
+  HRESULT gateCall(std::string_view member, DispId id, Variant* r, com::ExcepInfo* excep);
+
+ private:
+  Role role_;
+  std::string source_;
+  Register* register_;
+  com::EventSources events_;
+  bool hasEvents_ = false;
+};
+
+// Name lookup and Invoke of T from T::members(), with the gate in front of every method.
+template <class T>
+class SimDispatch : public SimControl {
+ public:
+  using SimControl::SimControl;
+
+  HRESULT getIDsOfNames(const com::Guid& iid, const std::string_view* names, uint32_t count,
+                        com::Lcid, DispId* ids) override {
+    return com::lookupMembers<T>(T::members(), iid, names, count, ids);
+  }
+  HRESULT invoke(DispId id, const com::Guid& iid, com::Lcid, uint16_t flags,
+                 const com::DispParams& params, Variant* result, com::ExcepInfo* excep,
+                 uint32_t* argErr) override {
+    for (const com::Member<T>& m : T::members()) {
+      if (m.id != id || m.kind != com::MemberKind::Method || !(iid == com::IID_NULL)) continue;
+      bool isPut = false;
+      HRESULT hr = com::detail::checkInvoke(flags, m.kind, false, params, m.minArgs, m.maxArgs, &isPut);
+      if (com::failed(hr)) return hr;
+      hr = gateCall(m.name, id, result, excep);
+      if (hr != com::S_FALSE) return hr;
+      break;
+    }
+    return com::invokeMember<T>(static_cast<T&>(*this), T::members(), id, iid, flags, params,
+                                result, excep, argErr);
+  }
+};
+
+// Members of the base class in T's table. (Taken as &T::member inside a template, the form
+// in which the compiler converts them in a constant expression.)
+template <class T>
+constexpr com::Member<T> readyStatusMember() {
+  return com::method<T>("GetStatus", 2, &T::readyStatus, 0, 1);
+}
+
+template <class T>
+constexpr std::array<com::Member<T>, 2> boxConnectionMembers() {
+  return {com::method<T>("BoxDevOpen", 301, &T::devOpen, 0, 1),
+          com::method<T>("BoxDevClose", 302, &T::devClose, 0, 1)};
+}
+
+template <class T>
+constexpr std::array<com::Member<T>, 2> connectionMembers() {
+  return {com::method<T>("DevOpen", 301, &T::devOpen, 0, 1),
+          com::method<T>("DevClose", 302, &T::devClose, 0, 1)};
+}
+
+// The texts of trailing line pairs (a text and a 16-bit integer each) from parameter first on;
+// missing pairs give nothing.
+std::vector<std::string> pairLines(CallArgs& a, uint32_t first, uint32_t pairs);
+
+// Property helpers for the members that only show a number or a text.
+inline HRESULT showInt(Variant& v, int32_t n) {
+  v = Variant::i4(n);
+  return com::S_OK;
+}
+inline HRESULT showShort(Variant& v, int n) {
+  v = Variant::i2(static_cast<int16_t>(n));
+  return com::S_OK;
+}
+inline HRESULT showText(Variant& v, std::string_view s) {
+  v = Variant::text(s);
+  return com::S_OK;
+}
+inline HRESULT showBool(Variant& v, bool b) {
+  v = Variant::boolean(b);
+  return com::S_OK;
+}
+
+}  // namespace vok::sim

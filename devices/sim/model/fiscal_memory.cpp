@@ -1,0 +1,75 @@
+#include "devices/sim/model/fiscal_memory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#include "platform/files.h"
+
+namespace vok::sim {
+
+namespace {
+
+std::string recordLine(const CloseRecord& r) {
+  return "Z|" + std::to_string(r.number) + "|" + com::dateToText(r.when) + "|" +
+         std::to_string(r.dailyTotal) + "|" + std::to_string(r.receipts) + "|" +
+         std::to_string(r.refunds) + "|" + std::to_string(r.discounts) + "|" +
+         std::to_string(r.annulled) + "|" + std::to_string(r.grandTotal) + "\n";
+}
+
+bool number(std::string_view s, int64_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+FiscalMemory::FiscalMemory(std::string path) : path_(std::move(path)) {}
+
+void FiscalMemory::load() {
+  records_.clear();
+  std::string text;
+  if (!fs::readFile(path_, text)) return;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) break;  // a line cut short is not a record
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    std::vector<std::string_view> f;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == '|') {
+        f.push_back(line.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    if (f.size() != 9 || f[0] != "Z") continue;
+    CloseRecord r;
+    int64_t n = 0;
+    std::optional<com::Date> when = com::dateFromText(f[2]);
+    if (!number(f[1], n) || !when) continue;
+    r.number = static_cast<int>(n);
+    r.when = *when;
+    if (!number(f[3], r.dailyTotal) || !number(f[4], r.receipts) || !number(f[5], r.refunds) ||
+        !number(f[6], r.discounts) || !number(f[7], r.annulled) || !number(f[8], r.grandTotal))
+      continue;
+    records_.push_back(r);
+  }
+}
+
+bool FiscalMemory::append(const CloseRecord& r) {
+  if (full()) return false;
+  const std::string line = recordLine(r);
+  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || !synced) return false;
+  records_.push_back(r);
+  return true;
+}
+
+}  // namespace vok::sim

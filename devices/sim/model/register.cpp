@@ -1,0 +1,228 @@
+#include "devices/sim/model/register.h"
+
+#include <algorithm>
+
+#include "devices/sim/model/money.h"
+#include "devices/sim/model/sim_dir.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace vok::sim {
+
+namespace {
+constexpr uint32_t kDirectIoDelayMs = 100;
+}
+
+Register::Register(std::string dir)
+    : dir_(std::move(dir)),
+      roll_(fs::join(dir_, kRollFile)),
+      journal_(fs::join(dir_, kJournalFile)),
+      memory_(fs::join(dir_, kFiscalMemoryFile)) {
+  fs::makeDirs(dir_);
+  roll_.setPaperGuard([this] { return paperGuard(); });
+  load();
+}
+
+Register::~Register() = default;
+
+void Register::addListener(EventListener* l) {
+  if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end())
+    listeners_.push_back(l);
+}
+
+void Register::removeListener(EventListener* l) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+}
+
+void Register::emit(const RegisterEvent& e) {
+  // A listener may go away while the event is handed round (a sink releasing its control).
+  const std::vector<EventListener*> targets = listeners_;
+  for (EventListener* l : targets) {
+    if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end())
+      l->onRegisterEvent(e);
+  }
+}
+
+void Register::later(uint32_t ms, std::function<void()> work) {
+  if (scheduler_) {
+    scheduler_->after(ms, std::move(work));
+    return;
+  }
+  work();  // no thread to come back on: do it now
+}
+
+// --- State ------------------------------------------------------------------------------
+
+void Register::load() {
+  journal_.load();
+  memory_.load();
+  std::string text;
+  fs::readFile(fs::join(dir_, kStateFile), text);
+  const StateFile f = StateFile::parse(text);
+  const int64_t status = f.getInt("status", 41);
+  status_ = status >= 40 && status <= 48 ? static_cast<Status>(status) : Status::Ready;
+  receipt_.load(f);
+  day_.load(f);
+  presets_.load(f);
+  periph_.load(f);
+  faults_.load(f);
+  receiptNumber_ = static_cast<int>(f.getInt("count.receipt"));
+  nonFiscalNumber_ = static_cast<int>(f.getInt("count.nonfiscal"));
+  sectionNumber_ = static_cast<int>(f.getInt("count.section"));
+  grandTotal_ = f.getInt("count.grand_total");
+  lastCloseDate_ = f.getDouble("count.last_close");
+  appError_ = static_cast<int>(f.getInt("app.error"));
+  lastOutcome_ = static_cast<int32_t>(f.getInt("last_outcome"));
+  integrationId_ = f.get("integration.id");
+  slipKind_ = f.get("slip.kind");
+  const int64_t n = f.getInt("slip.lines");
+  for (int64_t i = 0; i < n && i < 10000; ++i) slipLines_.push_back(f.get("slip.line." + std::to_string(i)));
+  if (!memory_.records().empty()) lastCloseDate_ = memory_.records().back().when;
+}
+
+void Register::save() {
+  StateFile f;
+  f.setInt("status", static_cast<int>(status_));
+  receipt_.save(f);
+  day_.save(f);
+  presets_.save(f);
+  periph_.save(f);
+  faults_.save(f);
+  f.setInt("count.receipt", receiptNumber_);
+  f.setInt("count.nonfiscal", nonFiscalNumber_);
+  f.setInt("count.section", sectionNumber_);
+  f.setInt("count.grand_total", grandTotal_);
+  f.setInt("count.closes", memory_.lastNumber());
+  f.setDouble("count.last_close", lastCloseDate_);
+  f.setInt("app.error", appError_);
+  f.setInt("last_outcome", lastOutcome_);
+  f.set("integration.id", integrationId_);
+  f.set("slip.kind", slipKind_);
+  f.setInt("slip.lines", static_cast<int64_t>(slipLines_.size()));
+  for (size_t i = 0; i < slipLines_.size(); ++i) f.set("slip.line." + std::to_string(i), slipLines_[i]);
+  saveFailed_ = !fs::writeFileAtomic(fs::join(dir_, kStateFile), f.serialize());
+}
+
+com::Date Register::now() const {
+  const clock::LocalTime t = clock::localNow();
+  const com::Date base =
+      com::dateFromParts({t.year, t.month, t.day, t.hour, t.minute, t.second}).value_or(0);
+  return base + static_cast<double>(periph_.clockOffsetSeconds) / 86400.0;
+}
+
+com::Date Register::fiscalisationDate() const {
+  auto it = presets_.dates.find(1);
+  return com::dateFromText(it == presets_.dates.end() ? "" : it->second).value_or(0);
+}
+
+com::Date Register::euroDate() const {
+  auto it = presets_.dates.find(2);
+  return com::dateFromText(it == presets_.dates.end() ? "" : it->second).value_or(0);
+}
+
+int Register::workingMode() const {
+  return static_cast<int>(presets_.numericValue(numeric::kWorkingMode, 0));
+}
+
+std::string Register::statusLine() const {
+  return std::to_string(static_cast<int>(status_)) + " " + statusText(status_);
+}
+
+std::string Register::summary() const {
+  std::string s;
+  auto row = [&s](std::string_view k, const std::string& v) {
+    s += std::string(k) + ": " + v + "\n";
+  };
+  row("Stato", statusLine());
+  if (status_ != Status::Ready)
+    row("Documento in corso", "totale " + formatAmount(receipt_.total()) + ", pagato " +
+                                  formatAmount(receipt_.paid()));
+  row("Chiusure giornaliere (Z)", std::to_string(memory_.lastNumber()));
+  row("Scontrini dall'ultima chiusura", std::to_string(receiptNumber_));
+  row("Totale giornaliero", formatAmount(day_.total));
+  row("Gran totale", formatAmount(grandTotal_));
+  row("Documenti nel giornale elettronico", std::to_string(journal_.count()));
+  row(text::ansi("Modalità di lavoro"), std::to_string(workingMode()));
+  row("Display cliente", periph_.customer.shown());
+  row("Display operatore", periph_.operatorDisplay.shown());
+  std::string drawers;
+  for (int d = 1; d <= Peripherals::kDrawers; ++d)
+    drawers += std::to_string(d) + (periph_.drawerOpen[d] ? " aperto " : " chiuso ");
+  row("Cassetti", drawers);
+  row("Chiave", std::to_string(periph_.keyPosition));
+  row("Porta box", periph_.commOpen ? "aperta" : "chiusa");
+  row("Guasti", faults_.describe());
+  if (faults_.active(FaultKind::Integration))
+    row("Identificativo atteso", integrationId_.empty() ? "(qualsiasi)" : integrationId_);
+  return s;
+}
+
+std::optional<int32_t> Register::gate(Gate g) {
+  bool usedUp = false;
+  std::optional<int32_t> v = faults_.gate(g, &usedUp);
+  if (usedUp) save();
+  return v;
+}
+
+// --- Connection -------------------------------------------------------------------------
+
+int Register::devOpen(Role role) {
+  if (std::optional<int32_t> v = gate(Gate::Query)) return *v;
+  if (role == Role::Drawer && faults_.active(FaultKind::Integration)) return rc::kIntegrationRequired;
+  const bool needsBox = role != Role::Badge && role != Role::Piggy && role != Role::ChipCard;
+  if (needsBox && !periph_.commOpen) return rc::kNoAnswer;
+  return rc::kOk;
+}
+
+int Register::devClose(Role) { return rc::kOk; }
+
+bool Register::directIo(const std::string& text) {
+  if (faults_.active(FaultKind::Busy)) return false;
+  RegisterEvent e{RegisterEvent::Kind::DirectIoAnswer};
+  if (faults_.active(FaultKind::NoAnswer) || faults_.active(FaultKind::ReceiveFailure)) {
+    e = {RegisterEvent::Kind::DirectIoFailure, 1};
+  } else if (faults_.active(FaultKind::SendFailure)) {
+    e = {RegisterEvent::Kind::DirectIoFailure, 3};
+  } else if (text.empty()) {
+    e = {RegisterEvent::Kind::DirectIoFailure, 2};
+  } else if (faults_.active(FaultKind::Integration)) {
+    if (integrationId_.empty() || text == integrationId_) {
+      faults_.set(FaultKind::Integration, false);
+      save();
+      e.text = "OK INTEGRAZIONE";
+    } else {
+      e.text = "KO INTEGRAZIONE";
+    }
+  } else if (text == "STATO" || text == "STATUS") {
+    e.text = statusLine();
+  } else {
+    e.text = "ACK " + text;
+  }
+  later(kDirectIoDelayMs, [this, e] { emit(e); });
+  return true;
+}
+
+int Register::verifyIntegration(const std::string& id, std::string& answer) {
+  if (!faults_.active(FaultKind::Integration)) {
+    answer = "0";
+    return rc::kOk;
+  }
+  const bool accepted = integrationId_.empty() ? !id.empty() : id == integrationId_;
+  if (!accepted) {
+    answer.clear();
+    return rc::kBadValues;
+  }
+  faults_.set(FaultKind::Integration, false);
+  save();
+  answer = "1";
+  return rc::kOk;
+}
+
+void Register::requestIntegration(std::string expectedId) {
+  integrationId_ = std::move(expectedId);
+  faults_.set(FaultKind::Integration, true);
+  save();
+}
+
+}  // namespace vok::sim

@@ -1,0 +1,34 @@
+// The register's persistent state as ordered "key=value" lines (CP1252). Keys are dotted paths
+// ("receipt.state", "header.1.text"); a value's backslashes and line ends are escaped.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vok::sim {
+
+class StateFile {
+ public:
+  // Lines that are not "key=value" are skipped (a damaged line loses only itself).
+  static StateFile parse(std::string_view text);
+  std::string serialize() const;
+
+  std::string get(std::string_view key, std::string_view def = {}) const;
+  int64_t getInt(std::string_view key, int64_t def = 0) const;
+  double getDouble(std::string_view key, double def = 0) const;
+  bool has(std::string_view key) const;
+  void set(std::string_view key, std::string_view value);
+  void setInt(std::string_view key, int64_t value);
+  void setDouble(std::string_view key, double value);
+  // Keys starting with prefix, in order.
+  std::vector<std::pair<std::string, std::string>> withPrefix(std::string_view prefix) const;
+  void erasePrefix(std::string_view prefix);
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace vok::sim
