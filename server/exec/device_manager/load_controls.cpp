@@ -1,0 +1,166 @@
+// LoadControls: the sixteen controls created from their ProgIDs, with the set-up each role
+// needs (event sinks, time-out, display reply mode, badge port check).
+#include "server/exec/device_manager/device_manager.h"
+
+#include <array>
+#include <string>
+
+#include "platform/text.h"
+#include "server/admin/config/config.h"
+#include "server/core/log/log.h"
+#include "server/exec/dispatch_call/dispatch_call.h"
+
+namespace vok::devices {
+
+using namespace vok::com;
+using log::kLevelRequest;
+using log::WriteLogF;
+
+namespace {
+
+// Which flag decides whether a control's sink is attached.
+enum class SinkFlag { Always, Key, Badge, Piggy, Barcode, Kbd };
+
+struct SinkAttachment {
+  Control control;
+  SinkKind kind;
+  SinkFlag flag;
+  const char* logLine;      // one %s: the outcome
+  const char* successWord;  // the key switch's line spells it its own way
+};
+
+constexpr std::array<SinkAttachment, 9> kSinkAttachments{{
+    {Control::Box, SinkKind::Box, SinkFlag::Always, "   >> Load sink object for Box event: %s", "success"},
+    {Control::KeySwitch, SinkKind::Key, SinkFlag::Key, " >> Load sink object for Key event: %s", "sucess"},
+    {Control::FiscalPrinter, SinkKind::Fiscal, SinkFlag::Always, "   >> Load sink object for Fiscal event: %s", "success"},
+    {Control::Badge, SinkKind::Badge, SinkFlag::Badge, "   >> Load sink object for Badge event: %s", "success"},
+    {Control::Piggy, SinkKind::Piggy, SinkFlag::Piggy, "   >> Load sink object for Piggy event: %s", "success"},
+    {Control::Barcode, SinkKind::Brc, SinkFlag::Barcode, "   >> Load sink object for Brc event: %s", "success"},
+    {Control::PhoneTopUp, SinkKind::Rct, SinkFlag::Always, "   >> Load sink object for Rct event: %s", "success"},
+    {Control::ChipCard, SinkKind::Ccr, SinkFlag::Always, "   >> Load sink object for Ccr event: %s", "success"},
+    {Control::Keyboard, SinkKind::Kbd, SinkFlag::Kbd, "   >> Load sink object for Kbd event: %s", "success"},
+}};
+
+bool flagOn(SinkFlag f, const EventFlags& flags) {
+  switch (f) {
+    case SinkFlag::Always: return true;
+    case SinkFlag::Key: return flags.key;
+    case SinkFlag::Badge: return flags.badge;
+    case SinkFlag::Piggy: return flags.piggy;
+    case SinkFlag::Barcode: return flags.barcode;
+    case SinkFlag::Kbd: return flags.kbd;
+  }
+  return false;
+}
+
+constexpr const char* kZefType = "CRF ZEF";
+
+void logNotUsed(int n) { WriteLogF(kLevelRequest, "   >> control[%d] will not used", n); }
+
+// Creates control n from its ProgID; an empty reference (with the failure logged and the
+// status set) when any step fails.
+Ref<Dispatch> createControl(int n, ComponentStatusList& list) {
+  const std::string progId = config::ctrlProgId(n);
+  Guid clsid;
+  if (failed(clsidFromProgId(progId, &clsid))) {
+    // An unknown ProgID is a creation failure like the two below.
+    list[n] = kStatusCreateFailed;
+    WriteLogF(kLevelRequest, ">> Error to get CLSID for control[%d]", n);
+    logNotUsed(n);
+    return {};
+  }
+  Ref<Unknown> unknown;
+  const HRESULT hr = createInstance(clsid, IID_IUnknown, reinterpret_cast<void**>(unknown.put()));
+  if (failed(hr) || !unknown) {
+    list[n] = kStatusCreateFailed;
+    WriteLogF(kLevelRequest, ">> Error to get IUnknown interface for control[%d]. errCode: %x", n,
+              static_cast<uint32_t>(hr));
+    logNotUsed(n);
+    return {};
+  }
+  Ref<Dispatch> dispatch = queryRef<Dispatch>(unknown.get(), IID_IDispatch);
+  if (!dispatch) {
+    list[n] = kStatusCreateFailed;
+    WriteLogF(kLevelRequest, ">> Error to get IDispatch interface for control[%d]", n);
+    logNotUsed(n);
+  }
+  return dispatch;
+}
+
+}  // namespace
+
+int32_t DeviceManager::LoadControls(ComponentStatusList& list) {
+  bindOrCheckThread();
+  if (failed(initializeThread())) return kLoadNoAutomation;
+  for (Ref<Dispatch>& slot : slots_) slot.reset();
+
+  for (int n = 0; n < kControlCount; ++n) {
+    list[n] = kStatusNotUsed;
+    if (!config::useCtrl(n)) {
+      WriteLogF(kLevelRequest, " >>Controls[%d] not used, will be unload", n);
+      continue;
+    }
+    Ref<Dispatch> created = createControl(n, list);
+    if (!created && n == number(Control::Box)) {
+      WriteLogF(kLevelRequest, " >> Load ocx controls[%d] failed", n);
+      return kLoadNoBox;
+    }
+    slots_[static_cast<size_t>(n)] = std::move(created);
+    if (slots_[static_cast<size_t>(n)]) setUpControl(n, list);
+    if (!slots_[static_cast<size_t>(n)]) {
+      WriteLogF(kLevelRequest, " >> WARNING: controls[%d] not used, will be unload", n);
+    } else {
+      WriteLogF(kLevelRequest, " >> Load ocx controls[%d] success", n);
+    }
+  }
+  return kLoadOk;
+}
+
+void DeviceManager::attachSink(int n) {
+  for (const SinkAttachment& a : kSinkAttachments) {
+    if (number(a.control) != n) continue;
+    if (!flagOn(a.flag, flags_)) return;
+    const bool ok = sinks_ && sinks_->connect(a.kind, *slots_[static_cast<size_t>(n)]);
+    WriteLogF(kLevelRequest, a.logLine, ok ? a.successWord : "failed");
+    return;
+  }
+}
+
+void DeviceManager::setUpControl(int n, ComponentStatusList& list) {
+  Dispatch& c = *slots_[static_cast<size_t>(n)];
+  switch (static_cast<Control>(n)) {
+    case Control::FiscalPrinter:
+      attachSink(n);
+      (void)dispatch::writeProperty(c, "TimeOut", Variant::i4(static_cast<int32_t>(fiscalTimeout_)));
+      if (text::equalsNoCase(config::ecrType(), kZefType)) {
+        // The key switch's sink of this run stays; key events are off from the next start.
+        (void)config::setKeyEvent(false);
+        flags_.key = false;
+      }
+      return;
+    case Control::CustomerDisplay:
+    case Control::OperatorDisplay: {
+      const bool discard = static_cast<Control>(n) == Control::CustomerDisplay
+                               ? config::discartDsyResponse()
+                               : config::discartDsoResponse();
+      if (!discard) return;
+      (void)dispatch::writeProperty(c, "CallMethod", Variant::i4(2));
+      WriteLogF(kLevelRequest, "   >> Set CallMethod to DiscartResult");
+      return;
+    }
+    case Control::Badge:
+      if (config::badgeComm() == 0) {
+        slots_[static_cast<size_t>(n)].reset();
+        list[n] = kStatusNotUsed;
+        flags_.badge = false;
+        return;
+      }
+      attachSink(n);
+      return;
+    default:
+      attachSink(n);
+      return;
+  }
+}
+
+}  // namespace vok::devices
