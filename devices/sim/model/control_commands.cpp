@@ -53,6 +53,11 @@ std::string checkFault(const Words& a) {
     if (a.size() >= 2 && !number(a[1], 0, 65535)) return "codice di eccezione non valido: " + a[1];
     return {};
   }
+  if (kind == "devopen") {
+    if (a.size() != 2 || !number(a[1], 1, Faults::kMaxDevOpenFailures))
+      return "fault devopen vuole il numero di aperture che falliscono (1-9999)";
+    return {};
+  }
   std::optional<FaultKind> f = faultByName(kind);
   if (!f) return "guasto sconosciuto: " + kind;
   if (*f == FaultKind::Integration) return a.size() <= 2 ? "" : text::ansi("fault integration vuole al più un identificativo");
@@ -62,7 +67,8 @@ std::string checkFault(const Words& a) {
 }
 
 std::string checkClear(const Words& a) {
-  if (a.empty() || a[0] == "all" || a[0] == "error" || a[0] == "exception" || a[0] == "latency")
+  if (a.empty() || a[0] == "all" || a[0] == "error" || a[0] == "exception" || a[0] == "latency" ||
+      a[0] == "devopen")
     return {};
   return faultByName(a[0]) ? "" : "guasto sconosciuto: " + a[0];
 }
@@ -97,6 +103,8 @@ void runFault(Register& r, const Words& a) {
   Faults& f = r.faults();
   if (a[0] == "error") {
     f.setNextError(static_cast<int>(*number(a[1], -5, 9999)));
+  } else if (a[0] == "devopen") {
+    f.setDevOpenFailures(*number(a[1], 1, Faults::kMaxDevOpenFailures));
   } else if (a[0] == "exception") {
     f.setNextException({static_cast<uint16_t>(a.size() > 1 ? *number(a[1], 0, 65535) : 1),
                         a.size() > 2 ? a[2] : text::ansi("Errore simulato")});
@@ -128,6 +136,8 @@ void runClear(Register& r, const Words& a) {
     f.clearNextException();
   } else if (what == "latency") {
     f.setLatency("", 0);
+  } else if (what == "devopen") {
+    f.setDevOpenFailures(0);
   } else {
     const FaultKind k = *faultByName(what);
     f.set(k, false);
@@ -166,7 +176,8 @@ constexpr std::array<Command, 10> kCommands{{
     {"drawer", 2, 2, true, "drawer N open|close         apre o chiude un cassetto", checkDrawer, runDrawer},
     {"fault", 1, 3, false,
      "fault GUASTO [ARG]          paper [RIGHE], cover, journal, noanswer, busy, send, receive,\n"
-     "                            error N, exception [CODICE [TESTO]], integration [ID]",
+     "                            error N, exception [CODICE [TESTO]], integration [ID],\n"
+     "                            devopen N (le prossime N aperture rispondono -1)",
      checkFault, runFault},
     {"clear", 0, 1, false, "clear [GUASTO|all]          toglie un guasto (tutti senza argomento)", checkClear, runClear},
     {"latency", 1, 2, false, "latency MS [METODO]         ritardo di ogni comando (o di un metodo)", checkLatency, runLatency},

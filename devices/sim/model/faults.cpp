@@ -1,5 +1,6 @@
 #include "devices/sim/model/faults.h"
 
+#include <algorithm>
 #include <array>
 
 #include "devices/sim/model/codes.h"
@@ -57,6 +58,16 @@ int Faults::latencyFor(std::string_view member) const {
 
 void Faults::clearAll() { *this = Faults{}; }
 
+void Faults::setDevOpenFailures(int64_t n) {
+  devOpenFailures_ = static_cast<int>(std::clamp<int64_t>(n, 0, kMaxDevOpenFailures));
+}
+
+bool Faults::takeDevOpenFailure() {
+  if (devOpenFailures_ == 0) return false;
+  --devOpenFailures_;
+  return true;
+}
+
 bool Faults::lineFault() const {
   return active(FaultKind::NoAnswer) || active(FaultKind::Busy) ||
          active(FaultKind::SendFailure) || active(FaultKind::ReceiveFailure);
@@ -104,6 +115,7 @@ void Faults::save(StateFile& f) const {
     f.setInt("fault.exception.code", nextException_->code);
     f.set("fault.exception.text", nextException_->description);
   }
+  if (devOpenFailures_) f.setInt("fault.devopen", devOpenFailures_);
   if (latencyAll_) f.setInt("fault.latency", latencyAll_);
   for (const auto& [member, ms] : latencyByMember_) f.setInt("fault.latency." + member, ms);
 }
@@ -116,6 +128,7 @@ void Faults::load(const StateFile& f) {
   if (f.has("fault.exception.code"))
     nextException_ = PendingException{static_cast<uint16_t>(f.getInt("fault.exception.code")),
                                       f.get("fault.exception.text")};
+  setDevOpenFailures(f.getInt("fault.devopen"));
   latencyAll_ = static_cast<int>(f.getInt("fault.latency"));
   for (const auto& entry : f.withPrefix("fault.latency.")) {
     const std::string& key = entry.first;
@@ -133,6 +146,7 @@ std::string Faults::describe() const {
   }
   if (nextError_) out += (out.empty() ? "" : " ") + ("error " + std::to_string(*nextError_));
   if (nextException_) out += (out.empty() ? "" : " ") + std::string("exception");
+  if (devOpenFailures_) out += (out.empty() ? "" : " ") + ("devopen " + std::to_string(devOpenFailures_));
   if (latencyAll_) out += (out.empty() ? "" : " ") + ("latency " + std::to_string(latencyAll_));
   for (const auto& [m, ms] : latencyByMember_)
     out += (out.empty() ? "" : " ") + ("latency " + m + " " + std::to_string(ms));

@@ -44,6 +44,7 @@ struct PendingException {
 class Faults {
  public:
   static constexpr int kMaxLatencyMs = 60000;
+  static constexpr int kMaxDevOpenFailures = 9999;
 
   bool active(FaultKind k) const { return active_[static_cast<int>(k)]; }
   void set(FaultKind k, bool on) { active_[static_cast<int>(k)] = on; }
@@ -51,6 +52,10 @@ class Faults {
   void clearNextError() { nextError_.reset(); }
   void clearNextException() { nextException_.reset(); }
   void setNextException(PendingException e) { nextException_ = std::move(e); }
+  // The next n connection openings (DevOpen, BoxDevOpen of any control) answer -1.
+  void setDevOpenFailures(int64_t n);
+  // True when this opening is one of them (and uses it up).
+  bool takeDevOpenFailure();
   // member "" sets the latency of every command.
   void setLatency(std::string_view member, int ms);
   int latencyFor(std::string_view member) const;
@@ -73,6 +78,7 @@ class Faults {
   bool active_[static_cast<int>(FaultKind::kCount)] = {};
   std::optional<int> nextError_;
   std::optional<PendingException> nextException_;
+  int devOpenFailures_ = 0;
   int latencyAll_ = 0;
   std::map<std::string, int, std::less<>> latencyByMember_;  // names in upper case
 };

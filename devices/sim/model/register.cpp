@@ -168,6 +168,11 @@ std::optional<int32_t> Register::gate(Gate g) {
 // --- Connection -------------------------------------------------------------------------
 
 int Register::devOpen(Role role) {
+  // An armed failing opening answers "no answer" before anything else, and is used up.
+  if (faults_.takeDevOpenFailure()) {
+    save();
+    return rc::kNoAnswer;
+  }
   if (std::optional<int32_t> v = gate(Gate::Query)) return *v;
   if (role == Role::Drawer && faults_.active(FaultKind::Integration)) return rc::kIntegrationRequired;
   const bool needsBox = role != Role::Badge && role != Role::Piggy && role != Role::ChipCard;

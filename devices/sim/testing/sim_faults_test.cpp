@@ -111,6 +111,45 @@ TEST_F(FaultInjection, DevOpenNeedsTheBoxPortOpen) {
   EXPECT_EQ(rv(*badge, "DevOpen"), 0);  // its own port: no box
 }
 
+TEST_F(FaultInjection, TheNextOpeningsFailThenAnswerNormally) {
+  EXPECT_EQ(put(*box_, "CommOpen", Variant::boolean(true)), com::S_OK);
+  Ref<Dispatch> box = box_;
+  Variant boxRef = Variant::refDispatch(&box);
+  Ref<Dispatch> badge = create("VokSim.Badge");
+  Ref<Dispatch> topUp = create("VokSim.PhoneTopUp");
+  EXPECT_NE(ctl({"fault", "devopen"}), 0);
+  EXPECT_NE(ctl({"fault", "devopen", "0"}), 0);
+  EXPECT_NE(ctl({"fault", "devopen", "tre"}), 0);
+
+  // Any control's opening uses one up, BoxDevOpen as well; other calls leave them alone.
+  ASSERT_EQ(ctl({"fault", "devopen", "3"}), 0);
+  EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
+  EXPECT_EQ(rv(*drawer_, "DevClose", {boxRef}), 0);
+  EXPECT_EQ(rv(*drawer_, "DevOpen", {boxRef}), -1);
+  EXPECT_EQ(rv(*badge, "DevOpen"), -1);
+  EXPECT_EQ(rv(*topUp, "BoxDevOpen", {boxRef}), -1);
+  EXPECT_EQ(rv(*drawer_, "DevOpen", {boxRef}), 0);
+  EXPECT_EQ(rv(*topUp, "BoxDevOpen", {boxRef}), 0);
+
+  ASSERT_EQ(ctl({"fault", "devopen", "5"}), 0);
+  ASSERT_EQ(ctl({"clear", "devopen"}), 0);
+  EXPECT_EQ(rv(*badge, "DevOpen"), 0);
+}
+
+TEST_F(FaultInjection, FailingOpeningsLeftAreKeptWithTheState) {
+  Ref<Dispatch> badge = create("VokSim.Badge");
+  ASSERT_EQ(ctl({"fault", "devopen", "2"}), 0);
+  EXPECT_EQ(rv(*badge, "DevOpen"), -1);
+  badge.reset();
+  fiscal_.reset();
+  printer_.reset();
+  drawer_.reset();
+  box_.reset();
+  badge = create("VokSim.Badge");  // the register read again from its folder
+  EXPECT_EQ(rv(*badge, "DevOpen"), -1);
+  EXPECT_EQ(rv(*badge, "DevOpen"), 0);
+}
+
 TEST_F(FaultInjection, PaperRunningOutInAReportLeavesItOpenUntilTheRecovery) {
   EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
   EXPECT_EQ(sale(), 0);

@@ -80,6 +80,7 @@ TEST_F(Processes, VoksimctlRefusesBadInputClearly) {
       {{"key", "9"}, 2, "posizione della chiave non valida: 9"},
       {{"drawer", "1"}, 2, "argomenti errati; uso: drawer N open|close"},
       {{"fault", "flood"}, 2, "guasto sconosciuto: flood"},
+      {{"fault", "devopen", "0"}, 2, "fault devopen vuole il numero di aperture"},
       {{"latency", "lenta"}, 2, "latenza non valida"},
       {{"roll", "0"}, 2, "numero di righe non valido: 0"},
       {{"--dir"}, 2, "--dir vuole una cartella"},

@@ -77,6 +77,41 @@ TEST_F(SimTest, ARegisterThatDidNotAnswerIsReconnected) {
   EXPECT_FALSE(core_.take().empty());
 }
 
+TEST_F(SimTest, AnOpeningThatFailsOnceIsRetriedAndConnects) {
+  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_TRUE(simCommand({"fault", "devopen", "1"}));
+  EXPECT_EQ(manager_.OpenConnections(list_), 0);  // the first opening, the drawer's, fails
+  EXPECT_TRUE(log_.has(" >> Control \"VokSim.Drawer\" open connection FAILED (-1)"));
+  EXPECT_EQ(list_[Control::Drawer], kStatusConnectFailed);
+  for (int n = 2; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
+  (void)core_.take();
+  (void)main_.take();
+
+  ASSERT_TRUE(simCommand({"fault", "devopen", "1"}));
+  log_.clear();
+  EXPECT_EQ(manager_.RedoConnections(list_), 1);
+  EXPECT_EQ(list_[Control::Drawer], kStatusConnected);
+  EXPECT_EQ(list_.summary(), kSummaryAllWorking);
+  // The lines of the two attempts, in their order (the box port's lines come between).
+  const std::vector<std::string> expected = {
+      "--> ReconnectControl() ...",  "Open control connection. Invoke DevOpen start", "  >>Retry 1 failed",
+      "Open control connection. Invoke DevOpen start", "  >>Retry 2, result code: 0"};
+  const auto lines = log_.lines();
+  auto at = lines.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, lines.end(), line);
+    ASSERT_NE(at, lines.end()) << line;
+    ++at;
+  }
+  EXPECT_FALSE(log_.has("  >>Retry 3, result code: 0"));
+  const auto updates = core_.take();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].message, VOK_TH_UPDATECONNECTION);
+  EXPECT_EQ(updates[0].wParam, static_cast<win::WPARAM>(Control::Drawer));
+  EXPECT_EQ(updates[0].lParam, 1);
+  EXPECT_EQ(main_.take().size(), 1u);
+}
+
 TEST_F(SimTest, AnIntegrationRequestIsAnsweredAndTheConnectionsRedone) {
   ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kMain,
                             reg::numberValue(config::name::kIntegrationMask, 0x37)));
