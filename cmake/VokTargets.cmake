@@ -49,3 +49,38 @@ function(vok_add_module_folders)
     endif()
   endforeach()
 endfunction()
+
+# vok_version_info(TARGET DESCRIPTION "text")
+# Gives a program or plugin its version block (platform/version.h): FileVersion and
+# ProductVersion are the project's version (1.0.182), PrivateBuild its last number (182),
+# OriginalFilename the target's file name. The description is printable ASCII.
+set(VOK_PRODUCT_NAME "VOK Manager")
+set(VOK_COMPANY_NAME "Moravel Quadrix")
+set(VOK_LEGAL_COPYRIGHT "Copyright (C) Moravel Quadrix")
+function(vok_version_info target)
+  cmake_parse_arguments(V "" "DESCRIPTION" "" ${ARGN})
+  if(NOT V_DESCRIPTION OR NOT V_DESCRIPTION MATCHES "^[ -~]+$" OR V_DESCRIPTION MATCHES "\\$<")
+    message(FATAL_ERROR "vok_version_info(${target}): DESCRIPTION must be printable ASCII text")
+  endif()
+  string(REPLACE "\\" "\\\\" description "${V_DESCRIPTION}")
+  string(REPLACE "\"" "\\\"" description "${description}")
+  set(content "// Made by vok_version_info: the version block of ${target}.\n#include \"platform/version.h\"\n\nVOK_VERSION_INFO(")
+  foreach(entry
+      "FileVersion=${PROJECT_VERSION}"
+      "ProductVersion=${PROJECT_VERSION}"
+      "PrivateBuild=${PROJECT_VERSION_PATCH}"
+      "FileDescription=@description@"
+      "ProductName=${VOK_PRODUCT_NAME}"
+      "CompanyName=${VOK_COMPANY_NAME}"
+      "LegalCopyright=${VOK_LEGAL_COPYRIGHT}"
+      "OriginalFilename=$<TARGET_FILE_NAME:${target}>")
+    string(APPEND content "\n    \"${entry}\\0\"")
+  endforeach()
+  # The description goes in last: a ';' in it would have split the list above.
+  string(REPLACE "@description@" "${description}" content "${content}")
+  string(APPEND content ");\n")
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "${content}")
+  target_sources(${target} PRIVATE ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()

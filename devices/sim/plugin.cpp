@@ -1,5 +1,5 @@
 // libvoksim.so: the simulated register's sixteen device control classes, handed out through
-// VokGetClassObject, and the plugin's version strings.
+// VokGetClassObject. (Its version block is made by vok_version_info.)
 #include <array>
 
 #include "devices/sim/controls/application.h"
@@ -32,16 +32,6 @@ constexpr std::array<MakeFactory, 16> kFactories{
 }  // namespace vok::sim
 
 extern "C" {
-
-// The plugin's version strings: "Name=value" entries, each ended by NUL, the block by a
-// second NUL.
-__attribute__((visibility("default"))) extern const char VokVersionInfo[];
-const char VokVersionInfo[] =
-    "FileVersion=" VOK_VERSION "\0"
-    "PrivateBuild=" VOK_BUILD "\0"
-    "ProductName=VOK Manager\0"
-    "FileDescription=Registratore simulato: controlli delle periferiche\0"
-    "OriginalFilename=libvoksim.so\0";
 
 __attribute__((visibility("default"))) int32_t VokGetClassObject(const vok::com::Guid* clsid,
                                                                  const vok::com::Guid* iid,
