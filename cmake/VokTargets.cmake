@@ -4,6 +4,11 @@
 # so headers are named by their module: "platform/text.h", "lib/cmdfile/vokcmd.h".
 function(vok_project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 reports std::string concatenations inside libstdc++ as overlapping memcpy
+  # (a false positive of -Wrestrict, GCC bug 105329); it would fail every Release build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
