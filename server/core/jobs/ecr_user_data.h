@@ -1,0 +1,43 @@
+// ECRUserData: the lock and work-session state of the register. One instance in the server.
+//
+// Thread: any. The fields are single 32-bit values that workers read without a lock; InUse is
+// written by a worker only while it holds the mutex "VOKMutexThread1.0".
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace vok::jobs {
+
+class EcrUserData {
+ public:
+  static constexpr uint32_t kDefaultSessionTimeOut = 3000;  // ms, until start-up reads the setting
+
+  std::atomic<uint32_t> locked{0};       // 1 while a client holds the lock (or the server closes)
+  std::atomic<uint32_t> inUse{0};        // 1 while a worker or an in-line command uses the register
+  std::atomic<uint32_t> lockHook{0};     // the lock id, 0 when none
+  std::atomic<uint32_t> sessionStart{0};  // tick count of the locked session's last activity
+  std::atomic<uint32_t> sessionTimeOut{kDefaultSessionTimeOut};  // idle time that drops the lock
+
+  // The lock id; when there is none a new one is drawn (1..32767, never 0). Logs the id before
+  // and after at level 2.
+  uint32_t Hook();
+  // No lock id.
+  void ReleaseHook() { lockHook.store(0); }
+  // Not locked, not in use, no lock id, no session start (the time-out stays).
+  void Reset();
+  // True when more than sessionTimeOut ms passed since sessionStart (tick counts wrap).
+  bool SessionTimedOut(uint32_t now) const;
+
+ private:
+  uint32_t draw();
+
+  std::mutex hookLock_;
+  uint32_t seed_ = 0;
+};
+
+// The server's one instance.
+EcrUserData& ecrUserData();
+
+}  // namespace vok::jobs
