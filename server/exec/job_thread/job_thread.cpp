@@ -1,0 +1,262 @@
+#include "server/exec/job_thread/job_thread.h"
+
+#include <array>
+
+#include "lib/catalogue/vokgen.h"
+#include "lib/cmdfile/vokcmd.h"
+#include "lib/xmljob/vokxml.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "server/admin/config/config.h"
+#include "server/core/log/log.h"
+#include "server/core/messages/messages.h"
+#include "server/exec/device_manager/control_table.h"
+#include "server/exec/executor/extra_info.h"
+#include "server/exec/job_thread/cmd_file_handle.h"
+#include "server/exec/job_thread/inline_command.h"
+#include "server/exec/job_thread/job_files.h"
+#include "server/exec/job_thread/result_line.h"
+#include "server/exec/job_thread/worker_context.h"
+#include "server/exec/work_session/work_session.h"
+
+namespace vok::exec {
+
+namespace {
+
+using log::kLevelRequest;
+
+constexpr uint16_t kLineCapacity = 511;
+constexpr uint16_t kFirstNameCapacity = 25;
+constexpr win::LPARAM kJobRunningState = 3;
+
+// The status numbers that let a job in although its session did not open.
+constexpr int32_t kStatusFiscalReport = 40;
+constexpr int32_t kStatusDocument = 48;
+constexpr int32_t kStatusPrintAbortable = 49;
+constexpr std::array<std::string_view, 3> kAlwaysAdmitted{"PRINTRECOVERY", "E_PRINTRECOVERY",
+                                                          "EJREADABORT"};
+
+const char* statusLineFor(int32_t mode) {
+  return mode == devices::kModeManagement ? "E_GETSTATUS" : "GETFISSTATUS";
+}
+
+// The number formed by the first two characters of ExtraInfo.
+int32_t statusNumberOfExtraInfo() {
+  const std::string status = extraInfo().text();
+  return text::atoi32(std::string_view(status).substr(0, 2));
+}
+
+// One job from its file in IN to its end notice.
+class JobRun {
+ public:
+  explicit JobRun(std::string name) : name_(std::move(name)), thread_(win::currentThreadId()) {}
+  void run();
+
+ private:
+  int32_t translate();
+  int32_t openFiles();
+  bool takePeripherals();
+  int32_t openSession();
+  int32_t commandLoop();
+  void releasePeripherals();
+  void succeed();
+  void failInSession(int32_t code);
+  void failBeforeSession(int32_t code);
+  void end(int32_t code);
+
+  std::string name_;
+  uint32_t thread_;
+  JobFiles files_;
+  std::string commandPath_;
+  CmdFileHandle command_;
+  CmdFileHandle output_;
+  CmdFileCfg cfg_{};
+  sync::Handle mutex_;
+  int32_t mode_ = devices::kModeFiscal;
+  int32_t lineCounter_ = 0;
+  std::string lastLine_;
+};
+
+void JobRun::run() {
+  if (!fs::isBareFileName(name_)) {
+    // A name that reaches outside the input folder names no file of this job: nothing is read,
+    // written or deleted.
+    log::WriteLogF(kLevelRequest, ">>Execute source file: %s", name_.c_str());
+    log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
+    log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li", static_cast<long>(kJobNotFound));
+    postToCore(core::VOK_TH_ENDTHREAD, thread_, kJobNotFound);
+    return;
+  }
+  files_ = jobFiles(config::ioRoot(), name_);
+  log::WriteLogF(kLevelRequest, ">>Execute source file: %s", files_.job.c_str());
+
+  char commandFile[VOKXML_PATH_CAPACITY] = {};
+  if (GetFileOut(nullptr, commandFile) != 1) return end(kNoCommandFile);
+  commandPath_ = commandFile;
+  if (const int32_t code = translate(); code != 0) return end(code);
+  if (const int32_t code = openFiles(); code != 0) return end(code);
+
+  if (!takePeripherals()) return failBeforeSession(kStoppedCode);
+  mode_ = workerContext().workingMode.load();
+  if (const int32_t code = openSession(); code != 0) return failInSession(code);
+  if (const win::HWND main = workerContext().mainWindow.load(); main != 0) {
+    win::PostMessage(main, core::VOK_MW_JOBRUNNING, thread_, kJobRunningState);
+  }
+  if (const int32_t code = commandLoop(); code != 0) return failInSession(code);
+  succeed();
+}
+
+// The job file into the command file; a failure writes the "XML" line where it says so.
+int32_t JobRun::translate() {
+  const int32_t result = ParseXML(files_.job.c_str(), commandPath_.c_str());
+  if (result == 0) return 0;
+  const int32_t code = translationEndCode(result);
+  if (writesTranslationReport(code) && output_.open(files_.output, CMDFILE_WRITE)) {
+    (void)WriteCmdHeader(output_.get(), files_.job.c_str());
+    (void)WriteResultLine(output_.get(), static_cast<uint16_t>(GetParseNodeError()), code,
+                          CMDFILE_KIND_TRANSLATION);
+    output_.close();
+  }
+  return code;
+}
+
+int32_t JobRun::openFiles() {
+  if (!command_.open(commandPath_, CMDFILE_READ)) return kCommandFileUnopened;
+  if (!output_.open(files_.output, CMDFILE_WRITE)) return kOutputFileUnopened;
+  cfg_ = CmdFileCfg{};
+  cfg_.file = *command_.get();
+  (void)GetCmdFileCfg(&cfg_);
+  (void)WriteCmdHeader(output_.get(), files_.job.c_str());
+  return 0;
+}
+
+// The peripherals' mutex, taken only while no client holds the lock: a job never keeps the
+// mutex while it waits for an unlock, so the locking client's own commands are not held up.
+bool JobRun::takePeripherals() {
+  mutex_ = sync::CreateMutex(false, core::kThreadMutexName);
+  jobs::EcrUserData& user = *workerContext().userData.load();
+  for (;;) {
+    if (!takeMutexUnlessStopped(mutex_)) return false;
+    if (user.locked.load() == 0) break;
+    sync::ReleaseMutex(mutex_);
+    if (!sleepUnlessStopped(kLockPollMs)) return false;
+  }
+  user.inUse.store(1);
+  return true;
+}
+
+void JobRun::releasePeripherals() {
+  // InUse is written only by the mutex's holder: cleared before the mutex goes.
+  workerContext().userData.load()->inUse.store(0);
+  sync::ReleaseMutex(mutex_);
+}
+
+int32_t JobRun::openSession() {
+  const int32_t code = OpenWorkSession(mode_, thread_, kConfirmYes);
+  if (code == 0 || code == kStoppedCode) return code;
+  // The session did not open: some jobs may still run (CheckJobAdmission), judged by their
+  // first command, after which the command file is read again from its start.
+  char first[kLineCapacity + 1] = {};
+  uint16_t length = kLineCapacity;
+  (void)ReadCmdLine(&cfg_, first, &length);
+  char name[kFirstNameCapacity + 1] = {};
+  uint16_t nameLength = kFirstNameCapacity;
+  (void)GetCommand(first, name, &nameLength);
+  command_.close();
+  if (!command_.open(commandPath_, CMDFILE_READ)) return kCommandFileUnopened;
+  cfg_ = CmdFileCfg{};
+  cfg_.file = *command_.get();
+  (void)GetCmdFileCfg(&cfg_);
+  return CheckJobAdmission(thread_, name) ? 0 : code;
+}
+
+int32_t JobRun::commandLoop() {
+  for (;;) {
+    char line[kLineCapacity + 1] = {};
+    uint16_t length = kLineCapacity;
+    const int32_t read = ReadCmdLine(&cfg_, line, &length);
+    ++lineCounter_;
+    lastLine_ = line;
+    // A line beyond the capacity delivers nothing: the job fails instead of taking it for the
+    // end of the file and skipping the rest.
+    if (read == CMDFILE_READ_ERROR || read == CMDFILE_TOO_LONG) return kCommandFileUnreadable;
+    if (line[0] == '\0') return 0;
+    if (const int32_t code = ExecuteInLineCommand(thread_, line, output_.get(), kConfirmYes);
+        code != 0) {
+      return code;
+    }
+    if (read != CMDFILE_OK) return 0;
+  }
+}
+
+void JobRun::succeed() {
+  (void)WriteResultLine(output_.get(), 0, 0, CMDFILE_KIND_END);
+  const int32_t closed = CloseWorkSession(mode_, thread_, kConfirmYes);
+  log::WriteLog("  >> Close Fiscal control", kLevelRequest);
+  log::WriteLogF(kLevelRequest, "  >> Close with return code : %d", closed);
+  releasePeripherals();
+  command_.close();
+  output_.close();
+  (void)fs::removeFile(commandPath_);
+  (void)fs::removeFile(files_.job);
+  postToCore(core::VOK_TH_ENDTHREAD, thread_, 0);
+  log::WriteLog(" >> End job successful, exit code : 0", kLevelRequest);
+}
+
+void JobRun::failInSession(int32_t code) {
+  // A stopped worker makes no further device calls.
+  if (!workerStopped()) (void)CloseWorkSession(mode_, thread_, kConfirmYes);
+  log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
+  if (lineCounter_ > 0) {
+    log::WriteLogF(kLevelRequest, "  >> Execute node command : %d - %s", lineCounter_,
+                   lastLine_.c_str());
+  }
+  log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li", static_cast<long>(code));
+  (void)WriteResultLine(output_.get(), static_cast<uint16_t>(lineCounter_), code,
+                        CMDFILE_KIND_FAILED);
+  command_.close();
+  output_.close();
+  releasePeripherals();
+  end(code);
+}
+
+// Stopped while waiting for the peripherals: the output file says so.
+void JobRun::failBeforeSession(int32_t code) {
+  (void)WriteResultLine(output_.get(), 0, code, CMDFILE_KIND_FAILED);
+  command_.close();
+  output_.close();
+  end(code);
+}
+
+// Every end: the command file and the job file go before the end notice, so a job file of the
+// same name that the client sends after the notice is never taken with them.
+void JobRun::end(int32_t code) {
+  command_.close();
+  output_.close();
+  if (!commandPath_.empty()) (void)fs::removeFile(commandPath_);
+  (void)fs::removeFile(files_.job);
+  postToCore(core::VOK_TH_ENDTHREAD, thread_, code);
+}
+
+}  // namespace
+
+void JobThread(std::string jobName) { JobRun(std::move(jobName)).run(); }
+
+bool CheckJobAdmission(uint32_t jobId, std::string_view firstCommand) {
+  for (std::string_view name : kAlwaysAdmitted) {
+    if (text::equalsNoCase(firstCommand, name)) return true;
+  }
+  const int32_t mode = workerContext().workingMode.load();
+  if (ExecuteInLineCommand(jobId, statusLineFor(mode), nullptr, kConfirmNo) != 0) return false;
+  const int32_t status = statusNumberOfExtraInfo();
+  if (status == kStatusFiscalReport || status == kStatusDocument) return true;
+  if (status == kStatusPrintAbortable && text::equalsNoCase(firstCommand, "FISPRINTABORT")) {
+    return true;
+  }
+  const CommandEntry* list = workerContext().commandList.load();
+  if (list == nullptr) return false;
+  const int32_t type = GetTypeOfCommand(list, std::string(firstCommand).c_str());
+  return type == CT_REPORT || type == CT_E_REPORT;
+}
+
+}  // namespace vok::exec

@@ -1,0 +1,173 @@
+#include "server/exec/work_session/fiscal_state.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/text.h"
+#include "server/core/log/log.h"
+#include "server/exec/dispatch_call/dispatch_call.h"
+#include "server/exec/executor/device_status.h"
+#include "server/exec/executor/result_codes.h"
+
+namespace vok::exec {
+
+namespace {
+
+using com::Bstr;
+using com::Dispatch;
+using com::Variant;
+using devices::Control;
+using log::kLevelRequest;
+
+constexpr int32_t kOpenWork = 2007;
+constexpr int32_t kPrinterAnswered7 = 7;  // ask the printer control's status
+constexpr int32_t kOwnStatus8 = 8;        // ask the control's own status
+
+bool noAnswer(int32_t v) { return v == -1 || v == 1; }
+
+// GetStatus with its optional argument omitted: the status value, or nullopt when the call
+// failed (logged).
+std::optional<int32_t> fiscalStatusValue(Dispatch& fiscalPrinter) {
+  std::array<Variant, 1> args{Variant::missing()};
+  const dispatch::CallResult r =
+      dispatch::callMethod(fiscalPrinter, "GetStatus", args, dispatch::kControlLookup);
+  if (!r.ok()) {
+    dispatch::reportCallError(r);
+    return std::nullopt;
+  }
+  return r.returnValue();
+}
+
+// What the register does for a status value found before a job.
+enum class Close { None, CancelThenClose, NonFiscal, Fiscal };
+struct StatusAction {
+  int32_t value;
+  int32_t result;  // when nothing is closed
+  Close close;
+};
+constexpr std::array<StatusAction, 10> kStatusActions{{
+    {-1, kNoAnswer, Close::None},
+    {1, kNoAnswer, Close::None},
+    {40, kOpenWork, Close::None},
+    {44, kOpenWork, Close::None},
+    {41, kOk, Close::None},
+    {48, kOk, Close::None},
+    {42, kOk, Close::CancelThenClose},
+    {46, kOk, Close::CancelThenClose},
+    {43, kOk, Close::NonFiscal},
+    {45, kOk, Close::Fiscal},
+}};
+
+int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
+  log::WriteLog("Chiusura scontrino fiscale", kLevelRequest);
+  return CloseReceiptCall(box, fiscalPrinter, printer, "Fisc_Chiusura");
+}
+
+// The mapping of a close-receipt call's or the reopening's return value, repeated as long as
+// the code is retryable and the repetitions allow.
+template <class Call>
+int32_t callWithRepeats(Dispatch& control, Dispatch* printer, Call call) {
+  const uint32_t allowed = devices::DeviceManager::retryLimit();
+  int32_t code = kOk;
+  for (uint32_t count = 0;; ++count) {
+    const dispatch::CallResult r = call();
+    if (!r.ok()) {
+      dispatch::reportCallError(r);
+      return kCallFailed;
+    }
+    const int32_t v = r.returnValue();
+    if (v == 0) return kOk;
+    if (noAnswer(v)) {
+      if (count == 0) code = kNoAnswer;
+    } else if (v == kPrinterAnswered7) {
+      code = map1000(printerStatus(printer));
+    } else if (v == kOwnStatus8) {
+      const std::optional<int32_t> own = fiscalStatusValue(control);
+      code = own ? map1000(*own) : kCallFailed;
+    } else {
+      code = map1000(v);
+    }
+    if (!isRetryable(code) || count + 1 > allowed) return code;
+  }
+}
+
+}  // namespace
+
+int32_t CloseReceiptCall(Dispatch* box, Dispatch& control, Dispatch* printer,
+                         std::string_view method) {
+  (void)box;  // the box is not called: the register answers through the control
+  const bool slip = method == "SlipPrinter_Chiusura";
+  return callWithRepeats(control, printer, [&] {
+    Bstr empty;
+    std::array<Variant, 1> slipArgs{Variant::refBstr(&empty)};
+    std::span<Variant> args = slip ? std::span<Variant>(slipArgs) : std::span<Variant>();
+    return dispatch::callMethod(control, method, args, dispatch::kControlLookup);
+  });
+}
+
+int32_t CheckFiscalStatus(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* box) {
+  if (fiscalPrinter == nullptr || printer == nullptr) return kControlMissing;
+  const std::optional<int32_t> value = fiscalStatusValue(*fiscalPrinter);
+  if (!value) return kCallFailed;
+  log::WriteLogF(kLevelRequest, "Richiesta dello status Fiscale: %d", *value);
+  for (const StatusAction& a : kStatusActions) {
+    if (a.value != *value) continue;
+    switch (a.close) {
+      case Close::None:
+        return a.result;
+      case Close::CancelThenClose:
+        log::WriteLog("Annullo scontrino", kLevelRequest);
+        (void)CloseReceiptCall(box, *fiscalPrinter, printer, "Fisc_Annullamento");
+        return closeFiscal(box, *fiscalPrinter, printer);
+      case Close::NonFiscal:
+        log::WriteLog("Chiusura scontrino non fiscale", kLevelRequest);
+        return CloseReceiptCall(box, *fiscalPrinter, printer, "NoFisc_Chiusura");
+      case Close::Fiscal:
+        return closeFiscal(box, *fiscalPrinter, printer);
+    }
+  }
+  return map1000(*value);
+}
+
+int32_t CheckApplicationStatus(Dispatch* application) {
+  if (application == nullptr) return kControlMissing;
+  std::array<Bstr, 3> texts;
+  // Element 0 is the last parameter: the first text is element 2.
+  std::array<Variant, 3> args{Variant::refBstr(&texts[0]), Variant::refBstr(&texts[1]),
+                              Variant::refBstr(&texts[2])};
+  const dispatch::CallResult r =
+      dispatch::callMethod(*application, "App_GetStatus", args, dispatch::kControlLookup);
+  if (!r.ok()) {
+    dispatch::reportCallError(r);
+    return kCallFailed;
+  }
+  if (r.returnValue() != 0) return map3000(r.returnValue());
+  const int32_t status = text::atoi32(texts[2].cText());
+  log::WriteLogF(kLevelRequest, "%s: %d",
+                 text::ansi("Richiesta dello status in modalità gestionale").c_str(), status);
+  if (status == 40 || (status >= 42 && status <= 46)) return kOpenWork;
+  return kOk;
+}
+
+int32_t ReopenFiscalState(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* box) {
+  if (fiscalPrinter == nullptr || box == nullptr) return kControlMissing;
+  return callWithRepeats(*fiscalPrinter, printer, [&] {
+    return dispatch::callMethod(*fiscalPrinter, "Fisc_Apertura", {}, dispatch::kControlLookup);
+  });
+}
+
+int32_t SessionStatusForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
+  if (workingMode == devices::kModeManagement) {
+    return CheckApplicationStatus(controls.control(Control::Application));
+  }
+  return CheckFiscalStatus(controls.control(Control::FiscalPrinter),
+                           controls.control(Control::Printer), controls.control(Control::Box));
+}
+
+int32_t ReopenFiscalForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
+  if (workingMode == devices::kModeManagement) return kOk;
+  return ReopenFiscalState(controls.control(Control::FiscalPrinter),
+                           controls.control(Control::Printer), controls.control(Control::Box));
+}
+
+}  // namespace vok::exec

@@ -1,0 +1,107 @@
+#include "server/exec/work_session/work_session.h"
+
+#include <string>
+
+#include "platform/text.h"
+#include "server/core/log/log.h"
+#include "server/core/messages/messages.h"
+#include "server/exec/device_manager/control_table.h"
+#include "server/exec/device_manager/device_manager.h"
+#include "server/exec/executor/extra_info.h"
+#include "server/exec/executor/result_codes.h"
+#include "server/exec/job_thread/inline_command.h"
+#include "server/exec/job_thread/worker_context.h"
+
+namespace vok::exec {
+
+namespace {
+
+using log::kLevelRequest;
+
+constexpr int32_t kRepetitionsUsedUp = 2007;
+constexpr int32_t kStatusReady = 41;
+constexpr int32_t kStatusNonFiscalOpen = 43;
+constexpr int32_t kStatusWaitingForClosing = 45;
+
+// What the core answered to one of the two session messages (its result cell); 2006 when the
+// core window is gone.
+int32_t askCore(win::UINT msg) {
+  int32_t result = 0;
+  if (!sendToCore(msg, reinterpret_cast<win::WPARAM>(&result), 0)) return kStoppedCode;
+  return result;
+}
+
+// The allowance of repetitions: NumRetryCmd, or a fixed bound when it is 0.
+uint32_t sessionRepetitions() {
+  const uint32_t retries = devices::DeviceManager::retryLimit();
+  return retries > 0 ? retries : kSessionRepeatsWithoutRetries;
+}
+
+int32_t statusNumberOfExtraInfo() {
+  const std::string status = extraInfo().text();
+  return text::atoi32(std::string_view(status).substr(0, 2));
+}
+
+}  // namespace
+
+int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
+  (void)workingMode;  // the core knows the mode it checks in
+  log::WriteLog("-->OpenWorkSession() ...", kLevelRequest);
+  const uint32_t allowed = sessionRepetitions();
+  uint32_t repetitions = 0;
+  for (;;) {
+    if (workerStopped()) return kStoppedCode;
+    const int32_t answer = askCore(core::VOK_TH_CHECKFISSTATUS);
+    if (answer == 0) return 0;
+    const int32_t code = map1000(answer);
+    if (isConfirmation(code)) {
+      if (confirm != kConfirmYes) return code;
+      if (!AskClientConfirmation(jobId, code)) {
+        return workerStopped() ? kStoppedCode : kRepetitionsUsedUp;
+      }
+      continue;  // confirmed: asked again, not counted
+    }
+    if (!isRetryable(code)) return code;
+    if (++repetitions > allowed) return kRepetitionsUsedUp;
+  }
+}
+
+int32_t CloseWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
+  log::WriteLog("-->CloseWorkSession() ...", kLevelRequest);
+  // A job that ended with a journal read leaves the register as it is.
+  const CommandExecutor* executor = workerContext().executor.load();
+  if (executor != nullptr && executor->journalReadLast()) return 0;
+  extraInfo().clear();
+  const bool management = workingMode == devices::kModeManagement;
+  if (const int32_t code = ExecuteInLineCommand(
+          jobId, management ? "E_GETSTATUS" : "GETFISSTATUS", nullptr, confirm);
+      code != 0) {
+    return code;
+  }
+  const int32_t status = statusNumberOfExtraInfo();
+  if (status == kStatusReady) return 0;
+  if (status != kStatusNonFiscalOpen && status != kStatusWaitingForClosing) return kRepetitionsUsedUp;
+  if (management) return 0;
+  return ExecuteInLineCommand(jobId, status == kStatusNonFiscalOpen ? "NOFISCALCLOSE" : "FISCALCLOSE",
+                              nullptr, kConfirmNo);
+}
+
+int32_t OpenFiscalCtrl(uint32_t jobId, int confirm) {
+  log::WriteLog("-->OpenFiscalCtrl() ...", kLevelRequest);
+  const uint32_t allowed = devices::DeviceManager::retryLimit();
+  uint32_t count = 0;
+  for (;;) {
+    if (workerStopped()) return kStoppedCode;
+    const int32_t code = askCore(core::VOK_TH_OPENFISCONTROL);
+    if (code == 0) return 0;
+    if (isConfirmation(code)) {
+      if (confirm != kConfirmYes) return code;
+      if (AskClientConfirmation(jobId, code)) return 0;
+      return workerStopped() ? kStoppedCode : code;
+    }
+    if (!isRetryable(code)) return code;
+    if (++count > allowed) return code;
+  }
+}
+
+}  // namespace vok::exec
