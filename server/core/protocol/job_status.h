@@ -1,0 +1,22 @@
+// The job status notice: a worker told the main window that its job started running (notice
+// VOK_MW_JOBRUNNING with the job id and 3); the main window sets the job's state and tells the
+// job's client: SETJOBSTATUS 1151 posted to a local client, "<SETJOBSTATUS>%li-%li" to a
+// network one.
+//
+// Thread: the main thread (the main window's notice), any.
+#pragma once
+
+#include <cstdint>
+
+#include "server/core/jobs/client_notice.h"
+#include "server/core/jobs/job_queue.h"
+
+namespace vok::protocol {
+
+inline constexpr jobs::JobNotice kNoticeSetJobStatus{core::VOK_SETJOBSTATUS, "SETJOBSTATUS", false};
+
+// Sets the state of the job under the queue's lock and tells its client. False when the job is
+// not in the queue (nobody is told) or the notice did not leave.
+bool notifyJobStatus(jobs::JobQueue& queue, uint32_t jobId, int32_t status);
+
+}  // namespace vok::protocol
