@@ -1,0 +1,85 @@
+// The server's nine event sinks, one per event interface of the device controls, in one
+// container that the device control manager connects to the loaded controls. Each sink turns
+// its events into what the server does with them: a device event for every client, the box's
+// direct-I/O answers for the dispatcher, the phone top-up and chip-card notifications for their
+// service. What the events lead to goes through EventServices, so the sinks are tested alone.
+//
+// Thread: core only (the controls fire their events on the thread that created them).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/automation.h"
+#include "server/core/events/event_codes.h"
+#include "server/exec/device_manager/event_sinks.h"
+
+namespace vok::events {
+
+// What the sinks hand their events to.
+class EventServices {
+ public:
+  // A device event to every registered client.
+  virtual void notifyAllClients(const EventCode& event, std::string_view text) = 0;
+  // The box's direct-I/O answer (CP1252, at most 511 characters) into the command
+  // extra-information buffer.
+  virtual void setExtraInfo(std::string_view text) = 0;
+  // A direct-I/O request has ended with result: the dispatcher ends its job.
+  virtual void directIoEnded(int32_t result) = 0;
+  // The key switch moved: the working mode is read again when the fiscal control is loaded.
+  virtual void keyPositionChanged() = 0;
+  // The phone top-up device and the chip-card reader finished an operation: handed to their
+  // service, which keeps the outcome (and logs it).
+  virtual void topUpNotification(int16_t commandId, int32_t returnCode,
+                                 std::string_view description) = 0;
+  virtual void chipCardNotification(int16_t commandId, int32_t returnCode,
+                                    std::string_view description, std::string_view cardData) = 0;
+
+ protected:
+  ~EventServices() = default;
+};
+
+class SinkContainer final : public devices::EventSinkPort {
+ public:
+  static constexpr int32_t kDirectIoLimit = 3;  // direct-I/O requests awaiting an answer
+
+  explicit SinkContainer(EventServices& services);
+  ~SinkContainer();
+  SinkContainer(const SinkContainer&) = delete;
+  SinkContainer& operator=(const SinkContainer&) = delete;
+
+  // Advises the kind's sink to the control's connection point; keeps the cookie.
+  bool connect(devices::SinkKind kind, com::Dispatch& control) override;
+  bool connected(devices::SinkKind kind) const;
+  uint32_t cookie(devices::SinkKind kind) const;
+  // The sink of a kind (for tests that call it as a control would).
+  com::Dispatch& sink(devices::SinkKind kind) const;
+
+  // --- The box's direct-I/O state.
+  // One more request handed to the box (the dispatcher's VOK_TH_DIRECTIO).
+  void directIoSent() { ++pending_; }
+  // True while fewer than the limit await an answer (VOK_TH_CHECKDIRECTIO).
+  bool directIoMaySend() const { return pending_.load() < kDirectIoLimit; }
+  int32_t directIoPending() const { return pending_.load(); }
+  int32_t lastDirectIoResult() const { return lastResult_; }
+
+  // Called by the sinks.
+  com::HRESULT dispatchEvent(devices::SinkKind kind, com::DispId id, const com::DispParams& params);
+
+ private:
+  class Sink;
+  struct Handlers;
+  friend struct Handlers;
+
+  void directIoDone(int32_t result);
+
+  EventServices& services_;
+  std::array<Sink*, devices::kSinkKindCount> sinks_{};
+  std::array<uint32_t, devices::kSinkKindCount> cookies_{};
+  std::atomic<int32_t> pending_{0};
+  int32_t lastResult_ = 0;
+};
+
+}  // namespace vok::events
