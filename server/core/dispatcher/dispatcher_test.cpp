@@ -1,0 +1,417 @@
+#include "server/core/dispatcher/dispatcher.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
+#include "platform/window_testing.h"
+#include "server/admin/config/config.h"
+#include "server/core/dispatcher/check_window.h"
+#include "server/core/dispatcher/server_state.h"
+#include "server/core/dispatcher/test_result.h"
+#include "server/core/jobs/client_notice.h"
+#include "server/core/messages/messages.h"
+
+namespace vok::core {
+namespace {
+
+using namespace vok::win;
+namespace wt = vok::win::testing;
+
+class FakeServices final : public CoreServices {
+ public:
+  StartedWorker make(const std::string& what) {
+    made.push_back(what);
+    if (failWorkers) return {};
+    return StartedWorker{++nextId, std::make_shared<jobs::WorkerStop>(), [this] { ++resumed; }};
+  }
+  StartedWorker makeJobWorker(const std::string& f) override { return make("job:" + f); }
+  StartedWorker makeCommandWorker(uint32_t lock, const std::string& l) override {
+    return make("cmd:" + std::to_string(lock) + ":" + l);
+  }
+  StartedWorker makeDirectIoWorker(uint32_t lock, const std::string& t) override {
+    return make("dio:" + std::to_string(lock) + ":" + t);
+  }
+  int32_t executeInLine(uint32_t lock, const std::string& line) override {
+    inLine.push_back(std::to_string(lock) + ":" + line);
+    extra = "41 Pronto";
+    return 1008;
+  }
+  uint32_t executeCommand(std::string_view line) override {
+    executed.emplace_back(line);
+    return 0x10000;
+  }
+  std::string extraInfo() override { return extra; }
+  int32_t openWorkSession(uint32_t) override { return 0; }
+  int32_t closeWorkSession(uint32_t) override { return 2007; }
+  int32_t checkFiscalStatus() override { return 1001; }
+  int32_t openFiscalControl() override { return 0; }
+  void closeConnections() override { ++closes; }
+  bool directIo(std::string_view) override { return boxTakes; }
+  int32_t redoConnections() override { return 0; }
+  void redoBoxConnection() override {}
+  void updateConnection(int, bool) override {}
+  bool componentsWorking() override { return true; }
+  const void* componentStatusList() override { return this; }
+  void refreshRegisterInformation(bool) override {}
+  void releaseLibraries() override { ++releases; }
+
+  std::vector<std::string> made, inLine, executed;
+  std::string extra;
+  uint32_t nextId = 5000;
+  int resumed = 0, closes = 0, releases = 0;
+  bool failWorkers = false, boxTakes = true;
+};
+
+class FakePort final : public jobs::DatagramPort {
+ public:
+  int32_t sendText(const sockaddr_in& to, std::string_view text) override {
+    std::lock_guard g(lock);
+    sent.emplace_back(ntohs(to.sin_port), std::string(text));
+    return 0;
+  }
+  std::vector<std::string> texts() {
+    std::lock_guard g(lock);
+    std::vector<std::string> out;
+    for (auto& s : sent) out.push_back(s.second);
+    return out;
+  }
+  std::mutex lock;
+  std::vector<std::pair<int, std::string>> sent;
+};
+
+// What a client window (or the main window) received, in order.
+struct Got {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  uintptr_t dwData = 0;
+  std::string text;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, config::key::kIoFolder));
+    config::setIoRoot("/srv/vok/io");
+    names.setDtdPath("/srv/vok/VOKJob.dtd");
+    jobs::setDatagramPort(&port);
+    ASSERT_NE(core.hwnd(), 0u);
+    dispatcher.setMainWindow(main);
+    DispatcherSettings s;
+    s.numRetryCmd = 2;
+    s.fiscalTimeout = 6000;
+    s.timeOutWorkSession = 30000;
+    dispatcher.setSettings(s);
+  }
+  void TearDown() override { jobs::setDatagramPort(nullptr); }
+
+  LRESULT send(UINT msg, WPARAM wp, LPARAM lp) { return SendMessage(core.hwnd(), msg, wp, lp); }
+  LRESULT copyData(uintptr_t dwData, const std::string& payload, HWND from) {
+    COPYDATASTRUCT cds{dwData, static_cast<uint32_t>(payload.size()), payload.data()};
+    return send(WM_COPYDATA, from, wt::asLParam(&cds));
+  }
+  static WPARAM ptr(const void* p) { return static_cast<WPARAM>(reinterpret_cast<uintptr_t>(p)); }
+  std::vector<Got> pump(std::vector<Got>& box, size_t atLeast) {
+    wt::pumpUntil([&] { return box.size() >= atLeast; }, 3000);
+    return std::exchange(box, {});
+  }
+
+  LRESULT record(std::vector<Got>& box, HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COPYDATA) {
+      const auto* cds = wt::fromLParam<COPYDATASTRUCT>(l);
+      box.push_back({m, w, l, cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
+      return 1;
+    }
+    if (m >= WM_USER || m == WM_CLOSE) {
+      Got g{m, w, l, 0, {}};
+      if (m == VOK_MW_TESTRESULT) {
+        std::unique_ptr<TestResultRecord> r(reinterpret_cast<TestResultRecord*>(w));
+        g.text = r->title;
+        g.lp = r->result;
+      }
+      box.push_back(g);
+      return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+  }
+
+  vok::testing::ScopedRegistry registry;
+  wt::RuntimeDir runtime;
+  FakeServices services;
+  FakePort port;
+  jobs::JobQueue queue;
+  jobs::ClientList clients;
+  jobs::EcrUserData userData;
+  events::SinkContainer* sinksPtr = nullptr;
+  struct NoEvents final : events::EventServices {
+    void notifyAllClients(const events::EventCode&, std::string_view) override {}
+    void setExtraInfo(std::string_view) override {}
+    void directIoEnded(int32_t) override {}
+    void keyPositionChanged() override {}
+    void topUpNotification(int16_t, int32_t, std::string_view) override {}
+    void chipCardNotification(int16_t, int32_t, std::string_view, std::string_view) override {}
+  } noEvents;
+  events::SinkContainer sinks{noEvents};
+  events::ClientEvents clientEvents{clients, queue};
+  protocol::ServerNames names;
+  Dispatcher dispatcher{services, clientEvents, sinks, names, queue, clients, userData};
+  wt::ScopedClass coreClass{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return dispatcher.handle(h, m, w, l); }};
+  wt::WindowThread core{coreClass.name()};
+  std::vector<Got> clientBox, mainBox;
+  wt::ScopedClass clientClass{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return record(clientBox, h, m, w, l); }};
+  wt::ScopedClass mainClass{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return record(mainBox, h, m, w, l); }};
+  wt::ScopedWindow client{clientClass.name()};
+  wt::ScopedWindow main{mainClass.name()};
+};
+
+TEST_F(DispatcherTest, LockIsExclusiveAndUnlockNeedsItsId) {
+  const jobs::ClientRecord me = jobs::localClient(client);
+  const auto lockId = static_cast<uint32_t>(send(VOK_LOCK, ptr(&me), 0));
+  ASSERT_NE(lockId, 0u);
+  EXPECT_LE(lockId, 32767u);
+  EXPECT_EQ(queue.Count(), 1);
+  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateExclusive);
+  EXPECT_EQ(queue.GetAt(1)->id, lockId);
+  EXPECT_EQ(*queue.GetAt(1)->fileName, "no source file");
+
+  EXPECT_EQ(send(VOK_LOCK, ptr(&me), 0), 0);  // locked already
+  userData.inUse = 1;
+  EXPECT_EQ(copyData(VOK_LOCK, "", client), 0);  // in use too
+  userData.inUse = 0;
+
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), lockId + 1), 1);  // another id: refused, lock stays
+  EXPECT_EQ(userData.locked.load(), 1u);
+  EXPECT_EQ(copyData(VOK_UNLOCK, std::to_string(lockId) + std::string(20, '\0'), client), 0);
+  EXPECT_EQ(userData.locked.load(), 0u);
+  EXPECT_EQ(userData.lockHook.load(), 0u);
+  EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST_F(DispatcherTest, NetworkLockIsAnsweredWithLockSts) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(4321);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const jobs::ClientRecord net = jobs::networkClient(a);
+  const auto lockId = static_cast<int32_t>(send(VOK_LOCK, ptr(&net), 0));
+  EXPECT_EQ(send(VOK_LOCK, ptr(&net), 0), 0);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&net), lockId), 0);
+  EXPECT_EQ(port.texts(), (std::vector<std::string>{"<LOCKSTS>" + std::to_string(lockId), "<LOCKSTS>0",
+                                                     "<UNLOCKSTS>0"}));
+}
+
+TEST_F(DispatcherTest, SingleClientTakesTwoRegistrationsAndRefusesTheThird) {
+  DispatcherSettings s = dispatcher.settings();
+  s.multiClient = false;
+  dispatcher.setSettings(s);
+  EXPECT_EQ(send(VOK_REGCLIENT, 101, 2), 1);
+  EXPECT_EQ(send(VOK_REGCLIENT, 102, 2), 1);
+  EXPECT_EQ(send(VOK_REGCLIENT, 103, 2), 0);
+  EXPECT_EQ(clients.Count(), 2);
+  EXPECT_EQ(send(VOK_UNREGCLIENT, 101, 2), 0);
+  EXPECT_EQ(clients.Count(), 1);
+  EXPECT_EQ(clients.GetAt(1)->window, 102u);
+}
+
+TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
+  const jobs::ClientRecord me = jobs::localClient(client);
+  const auto lockId = send(VOK_LOCK, ptr(&me), 0);
+  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 0);  // the exclusive job counts
+  send(VOK_UNLOCK, ptr(&me), lockId);
+  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 1);
+  EXPECT_EQ(userData.locked.load(), 1u);
+  EXPECT_EQ(userData.inUse.load(), 1u);
+  EXPECT_EQ(send(VOK_LOCK, ptr(&me), 0), 0);  // closing: nothing else starts
+  bool closed = false;
+  wt::pumpUntil([&] {
+    for (const Got& g : mainBox) closed |= g.msg == WM_CLOSE && g.wp == 0 && g.lp == 1;
+    return closed;
+  });
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(DispatcherTest, CopyDataCommandPrefixes) {
+  const jobs::ClientRecord me = jobs::localClient(client);
+  send(VOK_LOCK, ptr(&me), 0);
+  EXPECT_EQ(copyData(VOK_SENDCOMMAND, "WAIT;GETFISSTATUS", client), 1008);
+  EXPECT_EQ(copyData(VOK_SENDCOMMAND, ";GETFISSTATUS", client), 1008);  // empty prefix: synchronous
+  EXPECT_EQ(copyData(VOK_SENDCOMMAND, "WA;BEEP", client), 1008);
+  EXPECT_EQ(services.inLine.size(), 3u);
+  const LRESULT id = copyData(VOK_SENDCOMMAND, "NOWAIT;OPENDRAWER;1", client);
+  EXPECT_EQ(id, 5001);
+  EXPECT_EQ(copyData(VOK_SENDCOMMAND, "wait;BEEP", client), 5002);  // the local form counts case
+  EXPECT_EQ(copyData(VOK_SENDCOMMAND, "GETFISSTATUS", client), 2005);  // no prefix at all
+  EXPECT_EQ(queue.FindId(5001), 2);
+  EXPECT_EQ(queue.GetAt(2)->state, jobs::kStateRunning);
+  EXPECT_EQ(queue.GetAt(2)->client.window, client.get());  // the lock's client
+  // The synchronous command forwarded its extra information to the lock's client.
+  std::vector<Got> got = pump(clientBox, 3);
+  ASSERT_GE(got.size(), 1u);
+  EXPECT_EQ(got[0].dwData, VOK_EXTRAINFO);
+  EXPECT_EQ(got[0].text, "41 Pronto");
+}
+
+TEST_F(DispatcherTest, FolderAnswersComeAsCopyDataWithoutNul) {
+  send(VOK_GETFOLDERIN, client, 0);
+  send(VOK_GETFOLDEROUT, client, 0);
+  send(VOK_GETDTDFILE, client, 0);
+  const std::vector<Got> got = pump(clientBox, 3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].dwData, VOK_GETFOLDERIN);
+  EXPECT_EQ(got[0].text, "/srv/vok/io/IN");
+  EXPECT_EQ(got[0].wp, core.hwnd());
+  EXPECT_EQ(got[1].text, "/srv/vok/io/OUT");
+  EXPECT_EQ(got[2].dwData, VOK_GETDTDFILE);
+  EXPECT_EQ(got[2].text, "/srv/vok/VOKJob.dtd");
+  EXPECT_EQ(send(VOK_GETTIMEOUT, 0, 0), (2 << 16) | 6000);
+}
+
+TEST_F(DispatcherTest, JobsEndWithTheirNoticeToTheirClient) {
+  const std::string job = "vm-ticket.xml";
+  const LRESULT id = copyData(VOK_STARTEXECUTE, job + '\0', client);
+  EXPECT_EQ(id, 5001);
+  EXPECT_EQ(services.made.back(), "job:vm-ticket.xml");
+  EXPECT_EQ(services.resumed, 1);
+  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateWaiting);
+
+  // A question, then the end.
+  send(VOK_TH_RQTOCLIENT, static_cast<WPARAM>(id), 1011);
+  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateWaitingClient);
+  EXPECT_EQ(send(VOK_REMOVEJOB, static_cast<WPARAM>(id), 0), 0);  // waiting for its client: kept
+  sync::Handle ok = sync::CreateEvent(true, false, kClientOkEventName);
+  send(VOK_SENDTOSERVER, static_cast<WPARAM>(id), 1);
+  EXPECT_EQ(sync::WaitForSingleObject(ok, 0), sync::WAIT_OBJECT_0);
+  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateRunning);
+  PostMessage(core.hwnd(), VOK_TH_ENDTHREAD, static_cast<WPARAM>(id), 0);
+  std::vector<Got> got = pump(clientBox, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].msg, VOK_QRYCLIENT);
+  EXPECT_EQ(got[0].lp, 1011);
+  EXPECT_EQ(got[1].msg, VOK_END);
+  EXPECT_EQ(got[1].wp, static_cast<WPARAM>(id));
+  EXPECT_EQ(got[1].lp, 0);
+  EXPECT_EQ(queue.Count(), 0);
+
+  // A path is not a job of the IN folder.
+  EXPECT_EQ(copyData(VOK_STARTEXECUTE, "../etc/passwd", client), 0);
+  services.failWorkers = true;
+  EXPECT_EQ(copyData(VOK_STARTEXECUTE, "x.xml", client), 0);
+  EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
+  const jobs::ClientRecord me = jobs::localClient(client);
+  send(VOK_LOCK, ptr(&me), 0);
+  const LRESULT cmd = copyData(VOK_SENDCOMMAND, "NOWAIT;GETINFO;12", client);
+  services.extra = "CORVO";
+  // Sent rather than posted, so the core has handled each before the test goes on.
+  send(VOK_TH_ENDCOMMAND, static_cast<WPARAM>(cmd), 0);
+  const LRESULT dio = copyData(VOK_DIRECTIO, "ESC", client);
+  EXPECT_EQ(queue.GetAt(queue.FindId(static_cast<uint32_t>(dio)))->state, jobs::kStateWaiting);
+  int32_t result = -1;
+  send(VOK_TH_DIRECTIO, ptr("ESC"), wt::asLParam(&result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(sinks.directIoPending(), 1);
+  send(VOK_TH_ENDDIRECT, 0, 0);  // the box answered
+  std::vector<Got> got = pump(clientBox, 4);
+  ASSERT_EQ(got.size(), 4u);
+  // Each end notice comes after its extra information (sent before the notice is posted; sent
+  // messages run before posted ones, so the two ends may follow both texts).
+  auto position = [&](UINT msg) {
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i].msg == msg) return i;
+    }
+    return got.size();
+  };
+  auto textsBefore = [&](size_t end) {
+    int n = 0;
+    for (size_t i = 0; i < end && i < got.size(); ++i) n += got[i].dwData == VOK_EXTRAINFO && got[i].text == "CORVO";
+    return n;
+  };
+  const size_t endCommand = position(VOK_ENDCOMMAND);
+  const size_t endDirect = position(VOK_ENDDIRECT);
+  ASSERT_LT(endCommand, got.size());
+  ASSERT_LT(endDirect, got.size());
+  EXPECT_EQ(got[endCommand].wp, static_cast<WPARAM>(cmd));
+  EXPECT_EQ(got[endDirect].wp, static_cast<WPARAM>(dio));
+  EXPECT_GE(textsBefore(endCommand), 1);
+  EXPECT_EQ(textsBefore(endDirect), 2);
+  EXPECT_EQ(queue.Count(), 1);  // the exclusive job stays
+
+  services.boxTakes = false;
+  send(VOK_TH_DIRECTIO, ptr("ESC"), wt::asLParam(&result));
+  EXPECT_EQ(result, 2000);
+}
+
+TEST_F(DispatcherTest, AServerJobEndsWithATestResultForTheMainWindow) {
+  const jobs::ClientRecord server = jobs::localClient(0);
+  const LRESULT id = send(VOK_STARTEXECUTE, ptr(&server), wt::asLParam("Test-gen.xml"));
+  PostMessage(core.hwnd(), VOK_TH_ENDTHREAD, static_cast<WPARAM>(id), 0);
+  bool seen = false;
+  wt::pumpUntil([&] {
+    for (const Got& g : mainBox) seen |= g.msg == VOK_MW_TESTRESULT;
+    return seen;
+  });
+  for (const Got& g : mainBox) {
+    if (g.msg != VOK_MW_TESTRESULT) continue;
+    EXPECT_EQ(g.text, "Risultato del test");
+    EXPECT_EQ(g.lp, 1000);  // success shows as 1000
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(DispatcherTest, SessionTimeOutDropsTheLockUnlessAJobRuns) {
+  userData.sessionTimeOut = 50;
+  const jobs::ClientRecord me = jobs::localClient(client);
+  send(VOK_LOCK, ptr(&me), 0);
+  userData.sessionStart = clock::tickCount() - 1000;
+  userData.inUse = 1;
+  send(WM_TIMER, kSessionTimerId, 0);
+  EXPECT_EQ(userData.locked.load(), 1u);  // extended
+  EXPECT_LT(clock::ticksSince(userData.sessionStart.load()), 1000u);
+  userData.inUse = 0;
+  userData.sessionStart = clock::tickCount() - 1000;
+  send(WM_TIMER, kSessionTimerId, 0);
+  EXPECT_EQ(userData.locked.load(), 0u);
+  EXPECT_EQ(userData.lockHook.load(), 0u);
+  EXPECT_EQ(queue.Count(), 0);
+  std::vector<Got> got = pump(clientBox, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].dwData, VOK_SERVEREVENT);
+  EXPECT_EQ(got[0].text, "KILL-SESSION");
+}
+
+TEST_F(DispatcherTest, CloseTellsEveryClientAndReleasesTheLibraries) {
+  send(VOK_REGCLIENT, client, 2);
+  send(WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(core.hwnd()));
+  EXPECT_EQ(services.releases, 1);
+  EXPECT_EQ(services.closes, 1);
+  std::vector<Got> got = pump(clientBox, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].dwData, VOK_SERVEREVENT);
+  EXPECT_EQ(got[0].text, "END-APPSERVER");
+}
+
+TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAndAlive) {
+  CheckWindow check(182);
+  ASSERT_TRUE(check.start());
+  serverState() = kStateStarting;
+  EXPECT_EQ(SendMessage(check.window(), VOK_GETSTATE, 0, 0), 33);
+  serverState() = kStateReady;
+  EXPECT_EQ(SendMessage(check.window(), VOK_GETSTATE, 0, 0), 34);
+  EXPECT_EQ(SendMessage(check.window(), VOK_SERVERINFO, 0, 0), 182);
+  EXPECT_EQ(SendMessage(check.window(), VOK_ALIVE, 0, 0), 1);
+  check.stop();
+  EXPECT_EQ(FindWindow(kCheckWindowClass, nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace vok::core
