@@ -1,0 +1,167 @@
+// What the server costs a client, local mode, the simulated register answering at once
+// (latency 0):
+//  ReceiptJob100: a receipt job of 100 commands end to end, from the copy-data request that
+//    starts it to its END notice (ours), against 100 bare cross-process SendMessages to a window
+//    doing nothing else (baseline): the ratio is the server's cost per command in bare sends.
+//  SyncCommand: one synchronous command ("WAIT;GETFISSTATUS", copy-data) answered with its
+//    result (ours), against one bare cross-process copy-data SendMessage of the same bytes
+//    (baseline).
+// Both baselines run in the same process against the platform's peer program.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/window.h"
+#include "platform/window_peer.h"
+#include "platform/window_testing.h"
+#include "server/core/messages/messages.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+using namespace vok;
+using namespace vok::win;
+
+constexpr int kCommandsPerJob = 100;
+constexpr const char* kSyncCommand = "WAIT;GETFISSTATUS";
+
+std::string receiptJob() {
+  std::string xml = "<ECR>\n  <CMD><FISCALOPEN/></CMD>\n";
+  for (int i = 0; i < kCommandsPerJob - 3; ++i) {
+    xml += "  <CMD><SALE><DESCRIPTION>ARTICOLO " + std::to_string(i) +
+           "</DESCRIPTION><AMOUNT>10</AMOUNT><DEPARTMENT>1</DEPARTMENT></SALE></CMD>\n";
+  }
+  xml += "  <CMD><PAYMENT><AMOUNT></AMOUNT><DESCRIPTION>Contati</DESCRIPTION></PAYMENT></CMD>\n";
+  xml += "  <CMD><FISCALCLOSE/></CMD>\n</ECR>\n";
+  return xml;
+}
+
+// One installation and one server for the whole run.
+struct Server {
+  e2e::Installation inst;
+  e2e::ServerProcess process{inst};
+  std::unique_ptr<e2e::LocalClient> client;
+  bool ok = false;
+
+  Server() {
+    ok = inst.ok() && process.start();
+    if (!ok) return;
+    client = std::make_unique<e2e::LocalClient>();
+    client->setCore(process.coreWindow());
+  }
+  ~Server() {
+    client.reset();
+    if (process.running()) (void)process.terminate();
+  }
+};
+
+Server& server() {
+  static Server s;
+  return s;
+}
+
+// --- ReceiptJobPerCommand ---------------------------------------------------------------------
+
+void receiptJobOurs(benchmark::State& state) {
+  Server& s = server();
+  if (!s.ok) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  const std::string xml = receiptJob();
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string job = s.inst.putJob("bench-" + std::to_string(++n) + ".xml", xml);
+    state.ResumeTiming();
+    const std::optional<LRESULT> id = s.client->copyData(core::VOK_STARTEXECUTE, job + '\0');
+    const std::optional<e2e::Notice> end = s.client->waitFor(
+        [&](const e2e::Notice& x) { return id && x.msg == core::VOK_END && static_cast<LRESULT>(x.wp) == *id; },
+        60000);
+    if (!id || *id == 0 || !end || end->lp != 0) {
+      state.SkipWithError("the job did not end with 0");
+      return;
+    }
+    state.PauseTiming();
+    s.client->clear();
+    fs::removeFile(s.inst.resultFile(job));
+    state.ResumeTiming();
+  }
+}
+
+// The peer program's window, for the baselines.
+struct PeerWindow {
+  win::testing::Peer peer{{"serve", "VOKBENCHSERVERPEER"}};
+  HWND hwnd = win::testing::waitForWindow("VOKBENCHSERVERPEER");
+};
+
+void bareSendBaseline(benchmark::State& state) {
+  server();  // the same environment (runtime folder) as the server's
+  PeerWindow peer;
+  if (peer.hwnd == 0) {
+    state.SkipWithError("no peer window");
+    return;
+  }
+  WPARAM i = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < kCommandsPerJob; ++c) benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
+  }
+}
+
+// --- SyncCommand ------------------------------------------------------------------------------
+
+void syncCommandOurs(benchmark::State& state) {
+  Server& s = server();
+  if (!s.ok) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  const std::optional<LRESULT> lock = s.client->copyData(core::VOK_LOCK, "");
+  if (!lock || *lock == 0) {
+    state.SkipWithError("no lock");
+    return;
+  }
+  for (auto _ : state) {
+    const std::optional<LRESULT> r = s.client->copyData(core::VOK_SENDCOMMAND, kSyncCommand);
+    if (!r || *r != 0) {
+      state.SkipWithError("the command failed");
+      break;
+    }
+  }
+  std::string id = std::to_string(*lock);
+  id.resize(32, '\0');
+  (void)s.client->copyData(core::VOK_UNLOCK, id);
+  s.client->clear();
+}
+
+void copyDataBaseline(benchmark::State& state) {
+  server();
+  PeerWindow peer;
+  if (peer.hwnd == 0) {
+    state.SkipWithError("no peer window");
+    return;
+  }
+  const std::string bytes = kSyncCommand;
+  for (auto _ : state) {
+    COPYDATASTRUCT cds{core::VOK_SENDCOMMAND, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    benchmark::DoNotOptimize(SendMessage(peer.hwnd, WM_COPYDATA, 0, static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds))));
+  }
+}
+
+BENCHMARK(receiptJobOurs)->Name("ReceiptJob100/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSendBaseline)->Name("ReceiptJob100/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(syncCommandOurs)->Name("SyncCommand/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(copyDataBaseline)->Name("SyncCommand/baseline")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,42 @@
+// The fixture of the end-to-end tests: a private installation and a running server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace vok::e2e {
+
+// The receipt job of the tests: one sale paid in cash.
+inline constexpr const char* kReceiptJob =
+    "<ECR>\n"
+    "  <CMD><FISCALOPEN/></CMD>\n"
+    "  <CMD><SALE><DESCRIPTION>ARTICOLO DI PROVA</DESCRIPTION><AMOUNT>150</AMOUNT><DEPARTMENT>1</DEPARTMENT></SALE></CMD>\n"
+    "  <CMD><SUBTOTAL/></CMD>\n"
+    "  <CMD><PAYMENT><AMOUNT></AMOUNT><DESCRIPTION>Contati</DESCRIPTION></PAYMENT></CMD>\n"
+    "  <CMD><FISCALCLOSE/></CMD>\n"
+    "</ECR>\n";
+
+class ServerTest : public ::testing::Test {
+ protected:
+  // Settings a test wants before the server starts.
+  virtual void configure() {}
+
+  void SetUp() override {
+    ASSERT_TRUE(inst.ok());
+    configure();
+    server = std::make_unique<ServerProcess>(inst);
+    ASSERT_TRUE(server->start()) << server->errors();
+  }
+  void TearDown() override {
+    if (server && server->running()) server->kill();
+  }
+
+  Installation inst;
+  std::unique_ptr<ServerProcess> server;
+};
+
+}  // namespace vok::e2e
