@@ -147,6 +147,7 @@ inline constexpr TextNumberSetting kLocalPortNumber{kMessageClient, name::kLocal
                                                     kClientReader};
 inline constexpr TextNumberSetting kReferenceNumber{kMessageClient, name::kReferenceNumber,
                                                     kClientReader};
+inline constexpr TextSetting kShareMount{kMessageClient, name::kShareMount, kClientReader};
 
 // IOFolder.
 inline constexpr TextSetting kIoRoot{kIoFolder, name::kIoRoot};
@@ -393,6 +394,10 @@ inline bool setLocalPortNumber(int32_t v) { return write(setting::kLocalPortNumb
 // ReferenceNumber: instance counter of client control modules (under "VOKMI.Mutext.100").
 inline int32_t referenceNumber() { return read(setting::kReferenceNumber); }
 inline bool setReferenceNumber(int32_t v) { return write(setting::kReferenceNumber, v); }
+// ShareMount: where this PC mounts the shares of the server's exchange folders ("\\HOST\VOKIN"
+// maps to <ShareMount>/VOKIN); empty or missing = /mnt/HOST.
+inline std::string shareMount() { return read(setting::kShareMount); }
+inline bool setShareMount(std::string_view v) { return write(setting::kShareMount, v); }
 
 // --- IOFolder ---------------------------------------------------------------------------------
 // IORoot: root of the exchange folders IN, OUT, TEMP.

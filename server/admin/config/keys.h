@@ -101,6 +101,7 @@ inline constexpr std::string_view kRemoteHostName = "RemoteHostName";
 inline constexpr std::string_view kRemotePortNumber = "RemotePortNumber";
 inline constexpr std::string_view kLocalPortNumber = "LocalPortNumber";
 inline constexpr std::string_view kReferenceNumber = "ReferenceNumber";
+inline constexpr std::string_view kShareMount = "ShareMount";
 
 // IOFolder.
 inline constexpr std::string_view kIoRoot = "IORoot";
