@@ -1,0 +1,37 @@
+// The exchange files of a control: a job file copied into the server's IN folder under
+// "<computer name>-<file name>" behind the job header, and a result file moved out of the OUT
+// folder. Failures are the control's statuses (-5009 to -5012) or, for other conditions, the
+// Windows error number of the same condition.
+//
+// Thread: any.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vok::client {
+
+// The longest path the file methods take; a longer one is refused (isErrOpenFile).
+inline constexpr size_t kExchangePathMax = 255;
+
+// The header put in front of a job: the XML declaration, the stylesheet instruction and the
+// document type naming dtdPath, CR LF after each.
+std::string jobHeader(std::string_view dtdPath);
+
+// SendFileToINFolder: copies source into "<inFolder>/<computer>-<base name>", a new file.
+int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder, std::string_view computer,
+                           std::string_view dtdPath);
+
+// The result file's name of a job file: its base name with the part from the first '.'
+// replaced by ".out" (".out" appended when it has none).
+std::string resultFileName(std::string_view jobFile);
+
+// GetFileFromOUTFolder: moves "<outFolder>/<computer>-<result name>" to "<destFolder>/<result name>".
+int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder, std::string_view outFolder,
+                             std::string_view computer);
+
+// The control's status for the errno of a failed open or move.
+int32_t fileErrorStatus(int errnoValue);
+
+}  // namespace vok::client

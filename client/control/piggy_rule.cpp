@@ -1,0 +1,56 @@
+#include "client/control/piggy_rule.h"
+
+#include <array>
+#include <string>
+
+#include "lib/cmdfile/vokcmd.h"
+#include "platform/text.h"
+#include "server/admin/config/config.h"
+
+namespace vok::client {
+
+namespace {
+
+constexpr int kPiggyBackControl = 9;
+constexpr uint16_t kFieldCapacity = 511;
+
+// Field n (1 = the command name) read as a number; 0 when the line has fewer fields.
+int32_t numberField(const std::string& line, uint16_t field) {
+  char value[kFieldCapacity + 1] = {};
+  uint16_t length = kFieldCapacity;
+  if (GetCmdField(line.c_str(), ';', field, value, &length) != 0) return 0;
+  return text::atoi32(value);
+}
+
+bool useCtrl9Holds() {
+  // Present: "YES" decides; missing: the rule holds.
+  return config::useCtrlIfPresent(kPiggyBackControl).value_or(true);
+}
+
+struct Rule {
+  int32_t index;
+  bool (*holds)(const std::string& line);
+};
+
+constexpr std::array<Rule, 5> kRules{{
+    {kShowClientIndex, [](const std::string& l) { return numberField(l, 4) != 0; }},
+    {kOpenDrawerIndex, [](const std::string& l) { return numberField(l, 3) != 0; }},
+    {kGetKeyPosIndex, [](const std::string&) { return useCtrl9Holds(); }},
+    {kGetPigStatusIndex, [](const std::string&) { return true; }},
+    {kGetDrwStatusIndex, [](const std::string& l) { return numberField(l, 3) != 0; }},
+}};
+
+}  // namespace
+
+bool isPiggyBackCommand(const CommandEntry* list, std::string_view line) {
+  if (list == nullptr) return false;
+  const std::string text(line);
+  const std::string name = text.substr(0, text.find(';'));
+  const int32_t index = GetIndexOfCommand(list, name.c_str());
+  for (const Rule& r : kRules) {
+    if (r.index == index) return r.holds(text);
+  }
+  return false;
+}
+
+}  // namespace vok::client

@@ -1,0 +1,242 @@
+// ExecuteLocalCommand: the requests to a server on this PC, one row per request.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "client/transport/module.h"
+#include "client/transport/module_client.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace vok::client {
+
+using win::HWND;
+using win::LRESULT;
+
+namespace {
+constexpr size_t kUnlockPayloadSize = 32;  // the lock id in decimal, zero-filled
+constexpr uint32_t kSessionExtraMs = 800;
+constexpr uint32_t kSyncCommandExtraMs = 1000;
+
+std::string withNul(std::string_view text) {
+  std::string s(text);
+  s += '\0';
+  return s;
+}
+}  // namespace
+
+int32_t Module::localCopyData(HWND core, uint32_t dwData, std::string_view bytes, uint32_t timeoutMs,
+                              LRESULT* answer) {
+  win::COPYDATASTRUCT cds;
+  cds.dwData = dwData;
+  cds.cbData = static_cast<uint32_t>(bytes.size());
+  cds.lpData = bytes.empty() ? nullptr : bytes.data();
+  return localMessage(core, win::WM_COPYDATA, listener_,
+                      static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)), timeoutMs, answer);
+}
+
+int32_t Module::localMessage(HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
+                             uint32_t timeoutMs, LRESULT* answer) {
+  LRESULT result = 0;
+  if (hwnd == 0 ||
+      win::SendMessageTimeout(hwnd, msg, wParam, lParam, win::SMTO_NORMAL, timeoutMs, &result) == 0) {
+    return isErrTimeOut;
+  }
+  *answer = result;
+  return 0;
+}
+
+uint32_t Module::commandTimeoutMs(std::string_view line, uint32_t added) const {
+  constexpr size_t kTimeoutLineMax = 511;
+  const std::string cut(line.substr(0, kTimeoutLineMax));
+  const uint64_t base = commands_.empty() ? 0 : GetTimeOutForCommand(commands_.data(), cut.c_str());
+  const uint64_t total = base * multiplier_ + added;
+  return total >= win::kInfinite ? win::kInfinite - 1 : static_cast<uint32_t>(total);
+}
+
+int32_t Module::localFolderText(HWND core, Request request, RequestArgs& args) {
+  if (core == 0) return isErrServerNoRun;
+  extraInfo_.clear();
+  LRESULT ignored = 0;
+  if (localMessage(core, static_cast<win::UINT>(request), listener_, 0, kUntimedSendBoundMs, &ignored) != 0) {
+    return isErrTimeOut;
+  }
+  // The server copies the text back before its answer returns; another thread's listener may
+  // still be handling it.
+  if (!waitDispatching([this] { return !extraInfo_.empty(); }, kBaseTimeoutMs, extraInfo_.filled())) {
+    return isErrTimeOut;
+  }
+  args.text = extraInfo_.get();
+  return 0;
+}
+
+struct LocalForms {
+  using Form = int32_t (*)(Module&, ModuleClient*, HWND, RequestArgs&);
+  struct Row {
+    Request request;
+    Form run;
+  };
+
+  static int32_t startExecute(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    LRESULT answer = 0;
+    if (m.localCopyData(core, core::VOK_STARTEXECUTE, withNul(a.text), kBaseTimeoutMs, &answer) != 0) {
+      return isErrTimeOut;
+    }
+    const auto id = static_cast<int32_t>(answer);
+    if (id != 0) m.addPending(id, c);
+    return id;
+  }
+  static int32_t sendToServer(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+    LRESULT answer = 0;
+    if (m.localMessage(core, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.number), a.number2 != 0 ? 1 : 0,
+                       kBaseTimeoutMs, &answer) != 0) {
+      return isErrTimeOut;
+    }
+    return static_cast<int32_t>(answer);
+  }
+  static int32_t folderText(Module& m, ModuleClient*, HWND core, RequestArgs& a, Request r) {
+    return m.localFolderText(core, r, a);
+  }
+  static int32_t folderIn(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    return folderText(m, c, core, a, Request::GetFolderIn);
+  }
+  static int32_t folderOut(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    return folderText(m, c, core, a, Request::GetFolderOut);
+  }
+  static int32_t dtdFile(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    return folderText(m, c, core, a, Request::GetDtdFile);
+  }
+  static int32_t registration(Module& m, HWND core, win::UINT msg) {
+    LRESULT answer = 0;
+    if (m.localMessage(core, msg, m.listener_, kLocalActivation, kUntimedSendBoundMs, &answer) != 0) return 0;
+    return static_cast<int32_t>(answer);
+  }
+  static int32_t regClient(Module& m, ModuleClient*, HWND core, RequestArgs&) {
+    return registration(m, core, core::VOK_REGCLIENT);
+  }
+  static int32_t unregClient(Module& m, ModuleClient*, HWND core, RequestArgs&) {
+    return registration(m, core, core::VOK_UNREGCLIENT);
+  }
+  static int32_t lock(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    LRESULT answer = 0;
+    if (m.localCopyData(core, core::VOK_LOCK, {}, kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    a.number = static_cast<int32_t>(answer);
+    if (a.number == 0) return isErrPeriphericalsLocked;
+    m.addPending(a.number, c);
+    return 0;
+  }
+  static int32_t unlock(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+    std::string payload(kUnlockPayloadSize, '\0');
+    const std::string id = std::to_string(a.number);
+    std::memcpy(payload.data(), id.data(), std::min(id.size(), kUnlockPayloadSize - 1));
+    LRESULT answer = 0;
+    if (m.localCopyData(core, core::VOK_UNLOCK, payload, kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    return static_cast<int32_t>(answer);
+  }
+  static int32_t session(Module& m, HWND core, win::UINT msg, std::string_view name) {
+    const uint64_t wait = static_cast<uint64_t>(m.multiplier_) * kBaseTimeoutMs + kSessionExtraMs;
+    const auto timeWait = static_cast<uint32_t>(std::min<uint64_t>(wait, win::kInfinite - 1));
+    m.log_.writef("--> ExecuteLocalCommand(). Command %.*s. timeWait: %u", static_cast<int>(name.size()),
+                  name.data(), timeWait);
+    LRESULT answer = 0;
+    if (m.localMessage(core, msg, 0, 0, timeWait, &answer) != 0) return isErrTimeOut;
+    return static_cast<int32_t>(answer);
+  }
+  static int32_t openSession(Module& m, ModuleClient*, HWND core, RequestArgs&) {
+    return session(m, core, core::VOK_OPENSESSION, "VOK_OPENSESSION");
+  }
+  static int32_t closeSession(Module& m, ModuleClient*, HWND core, RequestArgs&) {
+    return session(m, core, core::VOK_CLOSESESSION, "VOK_CLOSESESSION");
+  }
+  static int32_t sendCommand(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    const bool async = c != nullptr && c->sendType() == kSendAsync;
+    m.log_.writef("                           VOK Command: %s", a.text.c_str());
+    m.log_.writef("                           TypeSend: %d", async ? kSendAsync : kSendSync);
+    const std::string payload = withNul((async ? "NOWAIT;" : "WAIT;") + a.text);
+    const uint32_t timeout = async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
+    LRESULT answer = 0;
+    if (m.localCopyData(core, core::VOK_SENDCOMMAND, payload, timeout, &answer) != 0) return isErrTimeOut;
+    const auto result = static_cast<int32_t>(answer);
+    if (async && result != 0) m.addPending(result, c);
+    return result;
+  }
+  static int32_t directIo(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    LRESULT answer = 0;
+    if (m.localCopyData(core, core::VOK_DIRECTIO, withNul(a.text), kBaseTimeoutMs, &answer) != 0) {
+      return isErrTimeOut;
+    }
+    const auto id = static_cast<int32_t>(answer);
+    if (id != 0) m.addPending(id, c);
+    return id;
+  }
+  static int32_t removeJob(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+    LRESULT answer = 0;
+    if (m.localMessage(core, core::VOK_REMOVEJOB, static_cast<uint32_t>(a.number), 0, kBaseTimeoutMs,
+                       &answer) != 0) {
+      return isErrTimeOut;
+    }
+    return 0;
+  }
+  static int32_t checkQuery(Module& m, win::UINT msg) {
+    const HWND check = win::FindWindow(core::kCheckWindowClass, nullptr);
+    LRESULT answer = 0;
+    if (check == 0 || m.localMessage(check, msg, 0, 0, kUntimedSendBoundMs, &answer) != 0) return 0;
+    return static_cast<int32_t>(answer);
+  }
+  static int32_t checkStatus(Module& m, ModuleClient*, HWND, RequestArgs&) {
+    return checkQuery(m, core::VOK_GETSTATE);
+  }
+  static int32_t serverInfo(Module& m, ModuleClient*, HWND, RequestArgs&) {
+    return checkQuery(m, core::VOK_SERVERINFO);
+  }
+  static int32_t getTimeout(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+    if (core == 0) return isErrServerNoRun;
+    LRESULT answer = 0;
+    if (m.localMessage(core, core::VOK_GETTIMEOUT, m.listener_, 0, kUntimedSendBoundMs, &answer) != 0) {
+      return isErrTimeOut;
+    }
+    a.number = static_cast<int32_t>(answer);
+    return 0;
+  }
+  static int32_t shutdown(Module& m, ModuleClient*, HWND core, RequestArgs&) {
+    LRESULT answer = 0;
+    if (m.localMessage(core, core::VOK_SHUTDOWN, 0, 0, kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    return answer != 0 ? 0 : isErrServerBusy;
+  }
+
+  static constexpr std::array<Row, 18> kRows{{
+      {Request::StartExecute, startExecute},
+      {Request::SendToServer, sendToServer},
+      {Request::GetFolderIn, folderIn},
+      {Request::GetFolderOut, folderOut},
+      {Request::GetDtdFile, dtdFile},
+      {Request::RegClient, regClient},
+      {Request::UnregClient, unregClient},
+      {Request::Lock, lock},
+      {Request::Unlock, unlock},
+      {Request::OpenSession, openSession},
+      {Request::CloseSession, closeSession},
+      {Request::SendCommand, sendCommand},
+      {Request::DirectIo, directIo},
+      {Request::RemoveJob, removeJob},
+      {Request::CheckStatus, checkStatus},
+      {Request::GetTimeout, getTimeout},
+      {Request::ServerInfo, serverInfo},
+      {Request::Shutdown, shutdown},
+  }};
+};
+
+int32_t Module::executeLocal(ModuleClient* control, HWND core, Request request, RequestArgs& args) {
+  const std::string_view name = requestName(request);
+  for (const LocalForms::Row& row : LocalForms::kRows) {
+    if (row.request != request) continue;
+    log_.writef("--> ExecuteLocalCommand(). Command %.*s", static_cast<int>(name.size()), name.data());
+    const int32_t result = row.run(*this, control, core, args);
+    log_.writef("--> ExecuteLocalCommand() --> return %d", result);
+    return result;
+  }
+  log_.writef("--> ExecuteLocalCommand() --> return %d", isErrCommand);
+  return isErrCommand;
+}
+
+}  // namespace vok::client
