@@ -19,6 +19,12 @@ bool copyFile(const std::string& from, const std::string& to, bool failIfExists 
 // Moves a file or folder; across file systems files are copied and the source removed.
 bool moveFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
+// Files in use: a program that works on a file marks its open descriptor (a shared advisory
+// lock, dropped by the kernel when the last descriptor closes), and a cleaner removes only
+// files nobody has marked — as Windows refuses to delete an open file.
+void markInUse(int fd);
+// Removes the file unless it is marked in use; false when it was kept or could not be removed.
+bool removeIfUnused(const std::string& path);
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Creates the folder and its missing parents.

@@ -1,5 +1,7 @@
 #include "lib/cmdfile/cmd_file.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,6 +54,7 @@ std::unique_ptr<CmdFile> CmdFile::open(const char* path, OpenMode mode) {
     ::close(fd);
     return nullptr;
   }
+  fs::markInUse(fd);  // the translator's cleaning of TEMP leaves an open command file alone
   return std::unique_ptr<CmdFile>(new CmdFile(fd, mode == OpenMode::Read));
 }
 

@@ -33,6 +33,7 @@ std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& 
     ::close(fd);
     return nullptr;
   }
+  fs::markInUse(fd);
   return std::unique_ptr<CommandFileWriter>(new CommandFileWriter(fd));
 }
 

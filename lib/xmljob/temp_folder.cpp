@@ -23,7 +23,9 @@ void removeLeftoverCommandFiles(const std::string& tempFolder) {
   for (const std::string& name : fs::listDir(tempFolder)) {
     if (!isCommandFileName(name)) continue;
     const std::string path = fs::join(tempFolder, name);
-    if (!fs::isDirectory(path)) (void)fs::removeFile(path);
+    // A command file a job has open (on this PC the client control cleans the same folder)
+    // is in use, not a leftover.
+    if (!fs::isDirectory(path)) (void)fs::removeIfUnused(path);
   }
 }
 

@@ -2,6 +2,8 @@
 // translation of commands and their parameters, the dictionary, and every failure code.
 #include "lib/xmljob/vokxml.h"
 
+#include "lib/cmdfile/vokcmd.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,18 @@ TEST_F(TranslatorLifecycleTest, InitRemovesTheCommandFilesAnEarlierRunLeft) {
     left.insert(entry.path().filename().string());
   }
   EXPECT_EQ(left, (std::set<std::string>{"ABC1.tmp", "VOK1.txt", "VOKDIR.tmp"}));
+}
+
+TEST_F(TranslatorLifecycleTest, InitLeavesACommandFileThatAJobHasOpen) {
+  writeBytes(temp("VOKAAAA.tmp"), "CONFIG;1\r\nCANCEL\r\n");
+  void* handle = nullptr;
+  ASSERT_EQ(OpenCmdFile(&handle, temp("VOKAAAA.tmp").c_str(), CMDFILE_READ), 1);
+  ASSERT_EQ(init(), VOKXML_OK);
+  EXPECT_TRUE(std::filesystem::exists(temp("VOKAAAA.tmp"))) << "a running job's command file";
+  ASSERT_EQ(ReleaseVOKXML(), VOKXML_OK);
+  EXPECT_NE(CloseCmdFile(&handle), 0);
+  ASSERT_EQ(init(), VOKXML_OK);
+  EXPECT_FALSE(std::filesystem::exists(temp("VOKAAAA.tmp"))) << "once closed it is a leftover";
 }
 
 TEST_F(TranslatorLifecycleTest, GetFileOutMakesNewEmptyFilesInTemp) {
