@@ -15,43 +15,11 @@
 #include "platform/testing.h"
 #include "server/admin/config/config.h"
 #include "server/core/log/log.h"
+#include "server/core/log/log_capture.h"
 
 namespace vok::devices::testing {
 
-// The server log's lines, through its monitor mirror (time stamp and CR LF removed).
-class LogCapture {
- public:
-  LogCapture() {
-    log::serverLog().SetMonitorSink([this](std::string_view line) {
-      std::string s(line);
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-      if (!s.empty() && s.front() == ' ') s.erase(0, 1);  // the blank after the stamp's comma
-      std::lock_guard<std::mutex> g(lock_);
-      lines_.push_back(s);
-    });
-    log::serverLog().SetMonitorOn(true);
-  }
-  ~LogCapture() {
-    log::serverLog().SetMonitorOn(false);
-    log::serverLog().SetMonitorSink(nullptr);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> g(lock_);
-    return lines_;
-  }
-  bool has(std::string_view line) {
-    const auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-  void clear() {
-    std::lock_guard<std::mutex> g(lock_);
-    lines_.clear();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> lines_;
-};
+using LogCapture = log::testing::LogCapture;
 
 // The keys the installation creates, in a private registry.
 class SettingsFixture : public ::testing::Test {

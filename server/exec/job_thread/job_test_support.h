@@ -20,52 +20,13 @@
 #include "server/admin/config/config.h"
 #include "server/core/jobs/ecr_user_data.h"
 #include "server/core/log/log.h"
+#include "server/core/log/log_capture.h"
 #include "server/core/messages/messages.h"
 #include "server/exec/job_thread/core_window_fixture.h"
 
 namespace vok::exec::testing {
 
-// The server log's lines (time stamp and CR LF taken off).
-class LogLines {
- public:
-  LogLines() {
-    log::serverLog().SetMonitorSink([this](std::string_view line) {
-      std::string s(line);
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-      if (!s.empty() && s.front() == ' ') s.erase(0, 1);  // the blank after the stamp's comma
-      std::lock_guard<std::mutex> g(lock_);
-      lines_.push_back(s);
-    });
-    log::serverLog().SetMonitorOn(true);
-  }
-  ~LogLines() {
-    log::serverLog().SetMonitorOn(false);
-    log::serverLog().SetMonitorSink(nullptr);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> g(lock_);
-    return lines_;
-  }
-  bool has(std::string_view line) {
-    const auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-  // True when the lines appear in this order (others may stand between them).
-  bool inOrder(const std::vector<std::string>& wanted) {
-    const auto all = lines();
-    auto at = all.begin();
-    for (const std::string& w : wanted) {
-      at = std::find(at, all.end(), w);
-      if (at == all.end()) return false;
-      ++at;
-    }
-    return true;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> lines_;
-};
+using LogLines = log::testing::LogCapture;
 
 class JobTest : public ::testing::Test {
  protected:
