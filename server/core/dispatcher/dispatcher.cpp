@@ -202,6 +202,19 @@ LRESULT Dispatcher::onStartExecute(const Call& c) {
   return startExecute(*client, textOf(c.lp));
 }
 
+int32_t Dispatcher::addJob(const jobs::ClientRecord& client, uint32_t id, jobs::WorkerHandle thread,
+                           int32_t state, const std::string& fileName) {
+  jobs::ListLock<jobs::JobQueue> hold(jobs_);
+  jobs::JobRecord job;
+  job.client = client;
+  job.thread = std::move(thread);
+  job.id = id;
+  job.state = state;
+  job.fileName = fileName;
+  jobs_.Add(job);
+  return jobs_.Count();
+}
+
 int32_t Dispatcher::startExecute(const jobs::ClientRecord& client, const std::string& jobText) {
   log::WriteLogF(kL, "Ricevuto VOK_STARTEXECUTE: Client: %x", clientTag(client));
   log::WriteLogF(kL, "  >>Execute new file: %s", jobText.c_str());
@@ -213,17 +226,7 @@ int32_t Dispatcher::startExecute(const jobs::ClientRecord& client, const std::st
     log::WriteLogF(kL, ">>Error create thread for file: %s", jobText.c_str());
   } else {
     postMain(VOK_MW_STATUSTEXT, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(kNewJobText)));
-    {
-      jobs::ListLock<jobs::JobQueue> hold(jobs_);
-      jobs::JobRecord job;
-      job.client = client;
-      job.thread = worker.stop;
-      job.id = worker.id;
-      job.state = jobs::kStateWaiting;
-      job.fileName = jobText;
-      jobs_.Add(job);
-      count = jobs_.Count();
-    }
+    count = addJob(client, worker.id, worker.stop, jobs::kStateWaiting, jobText);
     if (worker.resume) worker.resume();
     log::WriteLogF(kL, ">>Create thread : %lu", static_cast<unsigned long>(worker.id));
   }
@@ -327,15 +330,7 @@ uint32_t Dispatcher::lock(const jobs::ClientRecord& client, bool withoutTimer) {
   if (userData_.inUse.load() == 0 && userData_.locked.load() == 0) {
     userData_.locked = 1;
     lockId = userData_.Hook();
-    {
-      jobs::ListLock<jobs::JobQueue> hold(jobs_);
-      jobs::JobRecord job;
-      job.client = client;
-      job.id = lockId;
-      job.state = jobs::kStateExclusive;
-      job.fileName = std::string(jobs::kNoSourceFile);
-      jobs_.Add(job);
-    }
+    addJob(client, lockId, {}, jobs::kStateExclusive, std::string(jobs::kNoSourceFile));
     if (!withoutTimer && settings_.timeOutWorkSession != 0) {
       startSessionTimer();
       userData_.sessionStart = clock::tickCount();
@@ -413,16 +408,7 @@ int32_t Dispatcher::sendCommand(bool synchronous, const std::string& line) {
   if (worker.id == 0) return 0;
   postMain(VOK_MW_STATUSTEXT, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(kNewJobText)));
   const jobs::ClientRecord client = lockClient();
-  {
-    jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs::JobRecord job;
-    job.client = client;
-    job.thread = worker.stop;
-    job.id = worker.id;
-    job.state = jobs::kStateRunning;
-    job.fileName = line;
-    jobs_.Add(job);
-  }
+  addJob(client, worker.id, worker.stop, jobs::kStateRunning, line);
   if (worker.resume) worker.resume();
   postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   return static_cast<int32_t>(worker.id);
@@ -444,16 +430,7 @@ uint32_t Dispatcher::directIo(const std::string& text) {
   }
   userData_.sessionStart = clock::tickCount();
   const jobs::ClientRecord client = lockClient();
-  {
-    jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs::JobRecord job;
-    job.client = client;
-    job.thread = worker.stop;
-    job.id = worker.id;
-    job.state = jobs::kStateWaiting;
-    job.fileName = text;
-    jobs_.Add(job);
-  }
+  addJob(client, worker.id, worker.stop, jobs::kStateWaiting, text);
   if (worker.resume) worker.resume();
   postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   return worker.id;
