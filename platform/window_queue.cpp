@@ -312,15 +312,15 @@ void ThreadQueue::keepExportedFdTrue() {
 
 void ThreadQueue::armTimerFdLocked() {
   if (timerFd_ < 0) return;
-  itimerspec spec{};
+  itimerspec due{};
   if (!timers_.empty()) {
     auto earliest = timers_.front().due;
     for (const Timer& t : timers_) earliest = std::min(earliest, t.due);
-    spec.it_value = toTimespec(earliest.time_since_epoch());
+    due.it_value = toTimespec(earliest.time_since_epoch());
     // {0, 0} would disarm: a time already past must still fire.
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
   }
-  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 int ThreadQueue::exportedFd() {
