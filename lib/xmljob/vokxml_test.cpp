@@ -332,7 +332,8 @@ TEST_F(TranslatorTest, TruncatesAnExistingCommandFile) {
   const std::string jobFile = job("job.xml", ecr(cmd("<CANCEL/>")));
   ASSERT_EQ(ParseXML(jobFile.c_str(), commandFile().c_str()), VOKXML_OK);
   EXPECT_THAT(commandLines(commandFile()), ElementsAre("CANCEL"));
-  EXPECT_EQ(readBytes(commandFile()).find('x'), std::string::npos);
+  // Nothing of the old bytes is left (a single 'x' may stand in the random temp path).
+  EXPECT_EQ(readBytes(commandFile()).find("xxxx"), std::string::npos);
 }
 
 TEST_F(TranslatorTest, TextIsWrittenInCp1252WhateverTheJobEncoding) {
