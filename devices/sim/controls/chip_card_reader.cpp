@@ -29,14 +29,6 @@ HRESULT ChipCardReader::command(CallArgs& a, Variant& r) {
   return answer(r, v);
 }
 
-HRESULT ChipCardReader::store(const Variant& v, std::string& cell) {
-  std::optional<std::string> s = com::asText(v);
-  if (!s) return com::DISP_E_TYPEMISMATCH;
-  cell = *s;
-  reg().save();
-  return com::S_OK;
-}
-
 namespace {
 using C = ChipCardReader;
 constexpr auto kMembers = com::joinTables(

@@ -13,8 +13,6 @@ class DrawerControl final : public SimDispatch<DrawerControl> {
  public:
   DrawerControl();
   static std::span<const com::Member<DrawerControl>> members();
-  HRESULT openDrawer(CallArgs& a, Variant& r);
-  HRESULT drawerStatus(CallArgs& a, Variant& r);
   HRESULT getDrawers(Variant& v) { return showShort(v, Peripherals::kDrawers); }
 };
 
@@ -113,8 +111,6 @@ class PiggyControl final : public SimDispatch<PiggyControl> {
   static std::span<const com::Member<PiggyControl>> members();
   void onRegisterEvent(const RegisterEvent& e) override;
   HRESULT writeText(CallArgs& a, Variant& r);
-  HRESULT openDrawer(CallArgs& a, Variant& r);
-  HRESULT drawerStatus(CallArgs& a, Variant& r);
   HRESULT keyPosition(CallArgs& a, Variant& r);
   HRESULT getPositions(Variant& v) { return showShort(v, Peripherals::kKeyPositions); }
   HRESULT getType(Variant& v) { return showShort(v, 1); }
@@ -148,11 +144,8 @@ class PhoneTopUp final : public SimDispatch<PhoneTopUp> {
   }
   template <int Index>
   HRESULT putProperty(const Variant& v) {
-    return store(v, reg().peripherals().topUpProperty[Index]);
+    return storeText(v, reg().peripherals().topUpProperty[Index]);
   }
-
- private:
-  HRESULT store(const Variant& v, std::string& cell);
 };
 
 class ChipCardReader final : public SimDispatch<ChipCardReader> {
@@ -167,11 +160,8 @@ class ChipCardReader final : public SimDispatch<ChipCardReader> {
   }
   template <int Index>
   HRESULT putProperty(const Variant& v) {
-    return store(v, reg().peripherals().chipProperty[Index]);
+    return storeText(v, reg().peripherals().chipProperty[Index]);
   }
-
- private:
-  HRESULT store(const Variant& v, std::string& cell);
 };
 
 class KeyboardControl final : public SimDispatch<KeyboardControl> {

@@ -29,14 +29,6 @@ HRESULT PhoneTopUp::command(CallArgs& a, Variant& r) {
   return answer(r, v);
 }
 
-HRESULT PhoneTopUp::store(const Variant& v, std::string& cell) {
-  std::optional<std::string> s = com::asText(v);
-  if (!s) return com::DISP_E_TYPEMISMATCH;
-  cell = *s;
-  reg().save();
-  return com::S_OK;
-}
-
 namespace {
 using T = PhoneTopUp;
 constexpr auto kMembers = com::joinTables(boxConnectionMembers<T>(), std::array{

@@ -26,21 +26,6 @@ HRESULT PiggyControl::writeText(CallArgs& a, Variant& r) {
   return answer(r, reg().writeDisplay(Role::Piggy, text, line));
 }
 
-HRESULT PiggyControl::openDrawer(CallArgs& a, Variant& r) {
-  const int drawer = a.int16(0, 1);
-  if (a.hasError()) return a.error();
-  return answer(r, reg().openDrawer(drawer));
-}
-
-HRESULT PiggyControl::drawerStatus(CallArgs& a, Variant& r) {
-  const int drawer = a.int16(0, 1);
-  if (a.hasError()) return a.error();
-  int16_t state = 0;
-  const int v = reg().drawerStatus(drawer, state);
-  if (v == rc::kOk) a.setOut(1, Variant::i2(state));
-  return answer(r, v);
-}
-
 HRESULT PiggyControl::keyPosition(CallArgs& a, Variant& r) {
   a.setOut(0, Variant::i2(static_cast<int16_t>(reg().peripherals().keyPosition)));
   return answer(r, rc::kOk);
@@ -49,10 +34,9 @@ HRESULT PiggyControl::keyPosition(CallArgs& a, Variant& r) {
 namespace {
 using P = PiggyControl;
 constexpr auto kMembers = com::joinTables(
-    std::array{
+    drawerMembers<P>(51, "GetDrawerStatus", 52),
+    com::joinTables(std::array{
         com::method<P>("WriteText", 50, &P::writeText, 1, 2),
-        com::method<P>("OpenDrawer", 51, &P::openDrawer, 0, 1),
-        com::method<P>("GetDrawerStatus", 52, &P::drawerStatus, 1, 2),
         com::method<P>("GetKeyPosition", 53, &P::keyPosition, 0, 1),
         readyStatusMember<P>(),
         com::property<P>("Positions", 1000, &P::getPositions, nullptr),
@@ -63,7 +47,7 @@ constexpr auto kMembers = com::joinTables(
         com::property<P>("BlinkCapale", 1005, &P::getBlink, nullptr),
         com::property<P>("Drawers", 1006, &P::getDrawers, nullptr),
     },
-    connectionMembers<P>());
+    connectionMembers<P>()));
 }  // namespace
 
 std::span<const com::Member<PiggyControl>> PiggyControl::members() { return kMembers; }

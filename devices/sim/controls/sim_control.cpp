@@ -87,6 +87,29 @@ std::vector<std::string> pairLines(CallArgs& a, uint32_t first, uint32_t pairs) 
 
 HRESULT SimControl::devOpen(CallArgs&, Variant& r) { return answer(r, register_->devOpen(role_)); }
 
+HRESULT SimControl::openDrawer(CallArgs& a, Variant& r) {
+  const int drawer = a.int16(0, 1);
+  if (a.hasError()) return a.error();
+  return answer(r, register_->openDrawer(drawer));
+}
+
+HRESULT SimControl::drawerStatus(CallArgs& a, Variant& r) {
+  const int drawer = a.int16(0, 1);
+  if (a.hasError()) return a.error();
+  int16_t state = 0;
+  const int v = register_->drawerStatus(drawer, state);
+  if (v == rc::kOk) a.setOut(1, Variant::i2(state));
+  return answer(r, v);
+}
+
+HRESULT SimControl::storeText(const Variant& v, std::string& cell) {
+  std::optional<std::string> s = com::asText(v);
+  if (!s) return com::DISP_E_TYPEMISMATCH;
+  cell = *s;
+  register_->save();
+  return com::S_OK;
+}
+
 HRESULT SimControl::devClose(CallArgs&, Variant& r) { return answer(r, register_->devClose(role_)); }
 
 }  // namespace vok::sim

@@ -41,6 +41,10 @@ class SimControl : public com::DispatchObject,
   HRESULT devClose(CallArgs& a, Variant& r);
   // GetStatus of a peripheral that has no condition of its own: 0, text "0 Pronto".
   HRESULT readyStatus(CallArgs& a, Variant& r);
+  // The drawers, on the drawer control and the piggy-back unit alike: (drawer) and
+  // (drawer, state by reference: 1 open, 0 closed).
+  HRESULT openDrawer(CallArgs& a, Variant& r);
+  HRESULT drawerStatus(CallArgs& a, Variant& r);
 
  protected:
   SimControl(Role role, std::string_view source);
@@ -53,6 +57,8 @@ class SimControl : public com::DispatchObject,
   void fire(DispId id, std::vector<Variant> args);
 
   Register& reg() { return *register_; }
+  // A text property written by the server: kept in cell and saved with the state.
+  HRESULT storeText(const Variant& v, std::string& cell);
   Role role() const { return role_; }
   // The return value of a command: stored in r and remembered as the last outcome.
   HRESULT answer(Variant& r, int32_t value);
@@ -112,6 +118,14 @@ template <class T>
 constexpr std::array<com::Member<T>, 2> connectionMembers() {
   return {com::method<T>("DevOpen", 301, &T::devOpen, 0, 1),
           com::method<T>("DevClose", 302, &T::devClose, 0, 1)};
+}
+
+// OpenDrawer and the drawer status query, under the names and ids of T's interface.
+template <class T>
+constexpr std::array<com::Member<T>, 2> drawerMembers(DispId openId, std::string_view statusName,
+                                                      DispId statusId) {
+  return {com::method<T>("OpenDrawer", openId, &T::openDrawer, 0, 1),
+          com::method<T>(statusName, statusId, &T::drawerStatus, 1, 2)};
 }
 
 // The texts of trailing line pairs (a text and a 16-bit integer each) from parameter first on;
