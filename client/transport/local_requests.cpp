@@ -77,14 +77,17 @@ struct LocalForms {
     Form run;
   };
 
-  static int32_t startExecute(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+  // A copy-data request whose answer is the id of a new job; the id goes to the pending list.
+  static int32_t startWithPending(Module& m, ModuleClient* c, HWND core, win::UINT msg,
+                                  const std::string& text) {
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_STARTEXECUTE, withNul(a.text), kBaseTimeoutMs, &answer) != 0) {
-      return isErrTimeOut;
-    }
+    if (m.localCopyData(core, msg, withNul(text), kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
     const auto id = static_cast<int32_t>(answer);
     if (id != 0) m.addPending(id, c);
     return id;
+  }
+  static int32_t startExecute(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+    return startWithPending(m, c, core, core::VOK_STARTEXECUTE, a.text);
   }
   static int32_t sendToServer(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
@@ -161,13 +164,7 @@ struct LocalForms {
     return result;
   }
   static int32_t directIo(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
-    LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_DIRECTIO, withNul(a.text), kBaseTimeoutMs, &answer) != 0) {
-      return isErrTimeOut;
-    }
-    const auto id = static_cast<int32_t>(answer);
-    if (id != 0) m.addPending(id, c);
-    return id;
+    return startWithPending(m, c, core, core::VOK_DIRECTIO, a.text);
   }
   static int32_t removeJob(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
