@@ -17,7 +17,7 @@
 
 #include "client/control/vokmi_control.h"
 #include "platform/clock.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {

@@ -1,6 +1,4 @@
 # The server end to end, local mode, against the bare cross-process SendMessage measured in the
 # same run: a 100-command receipt job per command, and one synchronous command.
-vok_add_bench(bench_server SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_server.cpp LIBS voke2esupport vokplatform)
-if(TARGET bench_server)
-  add_dependencies(bench_server vokserver vokinstall voksimctl voksim vok_window_peer)
-endif()
+vok_add_bench(bench_server SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_server.cpp LIBS voke2esupport vokplatform
+              DEPENDS vokserver vokinstall voksimctl voksim vok_window_peer)

@@ -17,7 +17,7 @@
 #include "platform/window.h"
 #include "platform/window_peer.h"
 #include "platform/window_testing.h"
-#include "server/core/messages/messages.h"
+#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {

@@ -1,25 +1,145 @@
 # Shared helpers for the project's targets.
 
-# Our own code builds with warnings as errors; the include root is the repository,
-# so headers are named by their module: "platform/text.h", "lib/cmdfile/vokcmd.h".
+# Our own code builds with warnings as errors. Headers are named by their module
+# ("platform/text.h", "lib/cmdfile/vokcmd.h"), but no target sees the repository root: each has an
+# include root of its own that holds only its module folder, and passes it on to the targets that
+# link it. A header of a module a target does not link cannot be found, so an include that runs
+# up a floor fails to build.
 function(vok_project_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  # GCC 12 at -O3 reports std::string concatenations inside libstdc++ as overlapping memcpy
-  # (a false positive of -Wrestrict, GCC bug 105329); it would fail every Release build.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion)
+    if(VOK_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    # GCC 12 at -O3 reports std::string concatenations inside libstdc++ as overlapping memcpy
+    # (a false positive of -Wrestrict, GCC bug 105329); it would fail every Release build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
   endif()
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  vok_include_root(${target})
 endfunction()
 
-# vok_add_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
-# One GoogleTest executable; each test case becomes a ctest test.
+# Gives TARGET the include root <build>/include_roots/TARGET, holding a link named by the module
+# folder's path (e.g. lib/cmdfile) to that folder.
+function(vok_include_root target)
+  file(RELATIVE_PATH module ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+  get_filename_component(parent ${root}/${module} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${module})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${module} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  elseif(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
+# The floors of DESIGN.md, bottom to top, as folder prefixes with their rank. A target may link
+# only targets of its own rank or below; the client and the server never link each other, except
+# the server's windows, which may use the client library.
+set(VOK_FLOORS
+  "platform=0"
+  "lib/settings=1" "lib/wire=1" "lib/codes=1"
+  "lib/catalogue=2" "lib/cmdfile=2" "lib/xmljob=2"
+  "devices=3"
+  "client=4"
+  "server/base=5" "server/exec=6" "server/core=7" "server/app=8" "server/ui=9"
+  "applets=10" "tools=11" "tests=12" "bench=13")
+
+function(vok_floor_of dir out_rank out_floor)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  foreach(entry ${VOK_FLOORS})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 prefix)
+    list(GET pair 1 rank)
+    if(rel STREQUAL prefix OR rel MATCHES "^${prefix}/")
+      set(${out_rank} ${rank} PARENT_SCOPE)
+      set(${out_floor} ${prefix} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${rel}: a folder outside the floors of the layout")
+endfunction()
+
+function(vok_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vok_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a target links a target of a floor above its own.
+function(vok_check_floors)
+  vok_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(dir ${target} SOURCE_DIR)
+    vok_floor_of(${dir} rank floor)
+    get_target_property(type ${target} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    get_target_property(ilinks ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(link ${links} ${ilinks})
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" link "${link}")
+      if(NOT TARGET ${link})
+        continue()
+      endif()
+      get_target_property(imported ${link} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      get_target_property(link_dir ${link} SOURCE_DIR)
+      vok_floor_of(${link_dir} link_rank link_floor)
+      set(crossing FALSE)
+      if(floor STREQUAL "client" AND link_floor MATCHES "^server/")
+        set(crossing TRUE)
+      endif()
+      if(link_floor STREQUAL "client" AND floor MATCHES "^server/" AND NOT floor STREQUAL "server/ui")
+        set(crossing TRUE)
+      endif()
+      if(link_rank GREATER rank OR crossing)
+        message(FATAL_ERROR "${target} (${floor}) links ${link} (${link_floor}): a floor it may not use")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# vok_add_sim_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
+# A test against the simulated register: the simulator's plugin is built first, its classes are
+# registered from the test (voksimreg), and the program exports its platform layer so the plugin
+# shares its windows and timers.
+function(vok_add_sim_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  vok_add_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} voksimreg DEPENDS voksim ${T_DEPENDS} EXPORTS)
+endfunction()
+
+# vok_add_test(NAME SOURCES a_test.cpp ... LIBS lib ... [DEPENDS program ...] [EXPORTS])
+# One GoogleTest executable; each test case becomes a ctest test. DEPENDS names the programs and
+# plugins the test starts or loads (built first); EXPORTS makes the program lend its platform
+# layer to the plugins it loads.
 function(vok_add_test name)
   if(NOT VOK_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "EXPORTS" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  if(T_EXPORTS)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
   vok_project_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
@@ -29,30 +149,25 @@ function(vok_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# vok_add_bench(NAME SOURCES a.cpp ... LIBS lib ...)
+# vok_add_bench(NAME SOURCES a.cpp ... LIBS lib ... [DEPENDS program ...] [EXPORTS])
 function(vok_add_bench name)
   if(NOT VOK_BUILD_BENCH)
     return()
   endif()
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "EXPORTS" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
+  if(B_DEPENDS)
+    add_dependencies(${name} ${B_DEPENDS})
+  endif()
+  if(B_EXPORTS)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
   vok_project_target(${name})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VOK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-endfunction()
-
-# Adds every folder below the current one that has a CMakeLists.txt of its own, in name order.
-function(vok_add_module_folders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()
 
 # vok_version_info(TARGET DESCRIPTION "text")
@@ -87,5 +202,5 @@ function(vok_version_info target)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
   file(GENERATE OUTPUT ${source} CONTENT "${content}")
   target_sources(${target} PRIVATE ${source})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:vokplatform,INTERFACE_INCLUDE_DIRECTORIES>)
 endfunction()

@@ -19,6 +19,14 @@ typedef int32_t (*VokGetClassObjectFn)(const vok::com::Guid* clsid, const vok::c
 
 namespace vok::com {
 
+// A class as the installation registers it under HKEY_CLASSES_ROOT: ProgID\CLSID and
+// CLSID\{classId}\InprocServer32 = the library's path.
+struct ClassRegistration {
+  std::string_view progId;
+  std::string_view classId;  // without braces
+  std::string_view library;  // file name of the plugin in the installation's lib folder
+};
+
 inline constexpr const char* kClassObjectSymbol = "VokGetClassObject";
 
 // Marks the calling thread as an automation thread (CoInitialize): S_OK the first time,

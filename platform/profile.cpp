@@ -138,9 +138,9 @@ bool writeString(const std::string& path, std::string_view section, std::string_
   const Range r = findSection(f, section);
   if (r.header == std::string::npos) {
     std::string header;
-    const std::string_view name = trim(section);
-    header.reserve(name.size() + 2);
-    header.append(1, '[').append(name).append(1, ']');
+    const std::string_view sectionName = trim(section);
+    header.reserve(sectionName.size() + 2);
+    header.append(1, '[').append(sectionName).append(1, ']');
     f.lines.push_back(std::move(header));
     f.lines.push_back(line);
     return save(path, f);

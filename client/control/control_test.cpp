@@ -10,8 +10,8 @@
 #include "client/transport/module.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "server/admin/config/config.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 
 namespace vok::client {
 namespace {

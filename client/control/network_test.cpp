@@ -8,7 +8,7 @@
 #include "client/testing/fake_server.h"
 #include "client/transport/module.h"
 #include "platform/clock.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::client {
 namespace {

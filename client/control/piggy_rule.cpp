@@ -5,7 +5,7 @@
 
 #include "lib/cmdfile/vokcmd.h"
 #include "platform/text.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::client {
 

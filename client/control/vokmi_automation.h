@@ -8,11 +8,12 @@
 #pragma once
 
 #include "client/control/vokmi_control.h"
+#include "client/vokmi_class.h"
 #include "platform/automation.h"
 
 namespace vok::client {
 
-inline constexpr com::Guid kVokmiClassId = com::guidLiteral("{1339E146-0444-11D6-B69A-0002B3286B4A}");
+inline constexpr com::Guid kVokmiClassId = com::guidLiteral(kVokmiClass.classId);
 inline constexpr com::Guid IID_IVokmi = com::guidLiteral("{1339E144-0444-11D6-B69A-0002B3286B4A}");
 inline constexpr com::Guid IID_IVokmiEvents = com::guidLiteral("{1339E145-0444-11D6-B69A-0002B3286B4A}");
 inline constexpr com::Guid IID_IVOKMInfo = com::guidLiteral("{3567A841-CF9B-11D6-B773-0002B3286B4A}");

@@ -11,7 +11,7 @@
 #include "client/transport/share_mount.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::client {
 

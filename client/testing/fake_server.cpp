@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "server/admin/config/config.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 
 namespace vok::client::testing {
 

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::client {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "server/core/events/event_codes.h"
-#include "server/core/messages/messages.h"
-#include "server/core/protocol/tokens.h"
+#include "lib/wire/event_codes.h"
+#include "lib/wire/messages.h"
+#include "lib/wire/tokens.h"
 
 namespace vok::client {
 

@@ -9,8 +9,8 @@
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "server/admin/config/config.h"
-#include "server/core/events/event_codes.h"
+#include "lib/settings/config.h"
+#include "lib/wire/event_codes.h"
 
 namespace vok::client {
 

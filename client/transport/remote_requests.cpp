@@ -6,7 +6,7 @@
 #include "client/transport/module.h"
 #include "client/transport/module_client.h"
 #include "platform/text.h"
-#include "server/core/protocol/tokens.h"
+#include "lib/wire/tokens.h"
 
 namespace vok::client {
 

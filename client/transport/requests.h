@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "client/vokmi_types.h"
-#include "server/core/messages/messages.h"
+#include "lib/wire/messages.h"
 
 namespace vok::client {
 

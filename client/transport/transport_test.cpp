@@ -16,7 +16,7 @@
 #include "client/transport/share_mount.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::client {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "lib/command_entry.h"
+#include "lib/codes/command_entry.h"
 
 #if defined(VOKGEN_BUILDING)
 #define VOKGEN_API __attribute__((visibility("default")))

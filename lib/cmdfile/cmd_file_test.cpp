@@ -305,7 +305,7 @@ TEST_F(CommandFileTest, BufferedReadingEqualsReadingOneCharacterAtATime) {
     std::string bytes;
     const size_t size = 150000 + random() % 100000;
     while (bytes.size() < size) {
-      const uint32_t pick = random() % 100;
+      const auto pick = static_cast<uint32_t>(random() % 100);
       if (pick < 8) {
         bytes += "\r\n";
       } else if (pick < 9) {

@@ -50,7 +50,7 @@ TEST_F(OutputFileTest, ResultLinesHaveTheirFixedLayout) {
 }
 
 TEST_F(OutputFileTest, AnotherKindWritesNothing) {
-  for (const uint16_t kind : {0, 4, 65535}) {
+  for (const uint16_t kind : {uint16_t{0}, uint16_t{4}, uint16_t{65535}}) {
     OutputFile output(path());
     ASSERT_TRUE(output.opened());
     EXPECT_EQ(WriteCmdLine(output.handle(), 12, 3, "Sequenza errata.", kind), CMDFILE_TOO_LONG);

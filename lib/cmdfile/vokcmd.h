@@ -18,7 +18,7 @@
 
 #include <stdint.h>
 
-#include "lib/command_entry.h"
+#include "lib/codes/command_entry.h"
 
 #if defined(VOKCMD_BUILDING)
 #define VOKCMD_API __attribute__((visibility("default")))

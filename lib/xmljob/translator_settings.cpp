@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "server/admin/config/keys.h"
+#include "lib/settings/keys.h"
 
 namespace vok::xmljob {
 namespace {

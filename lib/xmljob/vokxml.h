@@ -18,7 +18,7 @@
 
 #include <stdint.h>
 
-#include "lib/command_entry.h"
+#include "lib/codes/command_entry.h"
 
 #if defined(VOKXML_BUILDING)
 #define VOKXML_API __attribute__((visibility("default")))

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EuroBecomesCp858", "<PRINT><T>\x80 5</T></PRINT>", "PRINT;\xD5 5;;"},
         LineCase{"OnlyAsciiLettersUpperCased", "<PRINT><T>citt\xE0</T></PRINT>",
                  "PRINT;CITT\xE0;;"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LineLongerThanTheDestination",
                     "<SALE><D>" + kLong600 + "</D><E>" + kLong600 + "</E></SALE>",
                     VOKXML_TREE_FAILED}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TranslatorTest, FragmentNullArgumentsAreRefused) {
   char destination[VOKXML_LINE_CAPACITY];
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                 VOKXML_BAD_CONSTANT, 2, {"SUBTOTAL"}},
         JobCase{"BadDate", ecr(cmd("<DATEREPORT><F>010209</F><T>28022009</T></DATEREPORT>")),
                 VOKXML_BAD_CONSTANT, 1, {}}),
-    [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<JobCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TranslatorTest, JobFileThatCannotBeReadGives30002AndNoCommandFile) {
   std::filesystem::create_directory(in("folder.xml"));

@@ -18,8 +18,8 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "server/admin/config/config.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "server/core/protocol/server_socket.h"
 
 extern char** environ;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "server/admin/config/config.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "server/core/messages/messages.h"
+#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {

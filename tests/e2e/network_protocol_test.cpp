@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "server/admin/config/config.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {
@@ -82,9 +82,9 @@ TEST_F(NetworkProtocolTest, JobWithQuestionsAnsweredContinueAndAbort) {
 }
 
 TEST_F(NetworkProtocolTest, FoldersDtdTimeoutStatusAndServerInfo) {
-  const std::string server = config::serverName();
-  EXPECT_EQ(ask("<GETIN>", "<FOLDERIN>"), "<FOLDERIN>\\\\" + server + "\\VOKIN");
-  EXPECT_EQ(ask("<GETOUT>", "<FOLDEROUT>"), "<FOLDEROUT>\\\\" + server + "\\VOKOUT");
+  const std::string host = config::serverName();
+  EXPECT_EQ(ask("<GETIN>", "<FOLDERIN>"), "<FOLDERIN>\\\\" + host + "\\VOKIN");
+  EXPECT_EQ(ask("<GETOUT>", "<FOLDEROUT>"), "<FOLDEROUT>\\\\" + host + "\\VOKOUT");
   EXPECT_EQ(ask("<GETDTD>", "<GETDTD>"), "<GETDTD>" + inst.root() + "/VOKJob.dtd");
   EXPECT_EQ(ask("<GETTIMEOUT>", "<GETTIMEOUT>"), "<GETTIMEOUT>" + std::to_string((2 << 16) | 6000));
   EXPECT_EQ(ask("<CHECKSTATUS>", "<CHECKSTATUS>"), "<CHECKSTATUS>34");

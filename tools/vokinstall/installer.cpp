@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "tools/vokinstall/data_files.h"
 #include "tools/vokinstall/layout.h"
 #include "tools/vokinstall/registry_defaults.h"

@@ -19,9 +19,9 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "server/admin/config/classes.h"
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "devices/sim/class_ids.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 
 extern char** environ;
 
@@ -180,10 +180,10 @@ TEST_F(InstallerTest, FreshInstallYieldsATreeAndRegistryTheServerCanStartOn) {
   for (int n = 0; n < 16; ++n) {
     SCOPED_TRACE(n);
     const std::string progId = config::ctrlProgId(n);
-    EXPECT_EQ(progId, config::kSimControlClasses[static_cast<size_t>(n)].progId);
+    EXPECT_EQ(progId, sim::kSimControlClasses[static_cast<size_t>(n)].progId);
     EXPECT_EQ(config::useCtrl(n), n != 9);
     const std::string classId = config::classIdOfProgId(progId);
-    EXPECT_EQ(classId, "{" + std::string(config::kSimControlClasses[static_cast<size_t>(n)].classId) + "}");
+    EXPECT_EQ(classId, "{" + std::string(sim::kSimControlClasses[static_cast<size_t>(n)].classId) + "}");
     EXPECT_EQ(config::inprocServerOfClassId(classId), libDir + "/libvoksim.so");
   }
   EXPECT_EQ(config::inprocServerOfClassId(config::classIdOfProgId("VOKMI.VOKMIControl")),

@@ -1,8 +1,9 @@
 #include "tools/vokinstall/registry_defaults.h"
 
 #include "platform/files.h"
-#include "server/admin/config/classes.h"
-#include "server/admin/config/config.h"
+#include "client/vokmi_class.h"
+#include "devices/sim/class_ids.h"
+#include "lib/settings/config.h"
 #include "tools/vokinstall/layout.h"
 
 namespace vok::install {
@@ -77,7 +78,7 @@ void addServer(Table& t, const InstallContext& c) {
   t.number(s::kDailyReportTimeout, 0);
 
   for (int n = 0; n < config::name::kControlCount; ++n) {
-    t.text(s::ctrl(n), std::string(config::kSimControlClasses[static_cast<size_t>(n)].progId));
+    t.text(s::ctrl(n), std::string(sim::kSimControlClasses[static_cast<size_t>(n)].progId));
     t.flag(s::useCtrl(n), n != kPiggyBackControl);
   }
 
@@ -153,7 +154,7 @@ void addHost(Table& t, const InstallContext& c) {
   }
 }
 
-void addClass(Table& t, const config::ClassRegistration& cls, const InstallContext& c) {
+void addClass(Table& t, const com::ClassRegistration& cls, const InstallContext& c) {
   const std::string classId = "{" + std::string(cls.classId) + "}";
   t.add(Hive::ClassesRoot, config::progIdClassKey(cls.progId), reg::textValue("", classId),
         Policy::Location);
@@ -170,8 +171,8 @@ std::vector<RegistryDefault> registryDefaults(const InstallContext& context) {
   addServer(t, context);
   addClient(t, context);
   addHost(t, context);
-  for (const config::ClassRegistration& cls : config::kSimControlClasses) addClass(t, cls, context);
-  addClass(t, config::kClientControlClass, context);
+  for (const com::ClassRegistration& cls : sim::kSimControlClasses) addClass(t, cls, context);
+  addClass(t, client::kVokmiClass, context);
   return t.take();
 }
 

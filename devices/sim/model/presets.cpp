@@ -154,10 +154,10 @@ void Presets::load(const StateFile& f) {
   for (int64_t i = 0; i < n && i < 100; ++i) promotions.push_back(f.get("preset.promotion." + std::to_string(i)));
   // The item number after the prefix; -1 for a damaged key.
   auto number = [](const std::string& key, std::string_view prefix) {
-    int n = -1;
+    int item = -1;
     const char* b = key.data() + prefix.size();
-    auto [p, ec] = std::from_chars(b, key.data() + key.size(), n);
-    return ec == std::errc() && p == key.data() + key.size() ? n : -1;
+    auto [p, ec] = std::from_chars(b, key.data() + key.size(), item);
+    return ec == std::errc() && p == key.data() + key.size() ? item : -1;
   };
   descriptors.clear();
   dates.clear();

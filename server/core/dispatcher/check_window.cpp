@@ -3,7 +3,7 @@
 #include <future>
 
 #include "server/core/dispatcher/server_state.h"
-#include "server/core/messages/messages.h"
+#include "lib/wire/messages.h"
 
 namespace vok::core {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/core/jobs/worker_stop.h"
+#include "server/base/jobs/worker_stop.h"
 
 namespace vok::core {
 

@@ -6,14 +6,14 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/core/dispatcher/test_result.h"
-#include "server/core/jobs/client_notice.h"
-#include "server/core/log/log.h"
-#include "server/core/messages/messages.h"
+#include "server/base/jobs/client_notice.h"
+#include "server/base/log/log.h"
+#include "lib/wire/messages.h"
 #include "server/core/protocol/local_forms.h"
-#include "server/core/protocol/tokens.h"
+#include "lib/wire/tokens.h"
 
 namespace vok::core {
 

@@ -21,9 +21,9 @@
 #include "server/core/dispatcher/core_services.h"
 #include "server/core/events/client_events.h"
 #include "server/core/events/sinks.h"
-#include "server/core/jobs/client_list.h"
-#include "server/core/jobs/ecr_user_data.h"
-#include "server/core/jobs/job_queue.h"
+#include "server/base/jobs/client_list.h"
+#include "server/base/jobs/ecr_user_data.h"
+#include "server/base/jobs/job_queue.h"
 #include "server/core/protocol/server_names.h"
 
 namespace vok::core {

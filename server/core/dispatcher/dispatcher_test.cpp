@@ -11,12 +11,12 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/window_testing.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "server/core/dispatcher/check_window.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/core/dispatcher/test_result.h"
-#include "server/core/jobs/client_notice.h"
-#include "server/core/messages/messages.h"
+#include "server/base/jobs/client_notice.h"
+#include "lib/wire/messages.h"
 
 namespace vok::core {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "server/core/jobs/client_notice.h"
-#include "server/core/log/log.h"
+#include "server/base/jobs/client_notice.h"
+#include "server/base/log/log.h"
 
 namespace vok::events {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "platform/window.h"
-#include "server/core/events/event_codes.h"
-#include "server/core/jobs/client_list.h"
-#include "server/core/jobs/job_queue.h"
+#include "lib/wire/event_codes.h"
+#include "server/base/jobs/client_list.h"
+#include "server/base/jobs/job_queue.h"
 
 namespace vok::events {
 

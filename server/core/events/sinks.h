@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/automation.h"
-#include "server/core/events/event_codes.h"
+#include "lib/wire/event_codes.h"
 #include "server/exec/device_manager/event_sinks.h"
 
 namespace vok::events {

@@ -5,8 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "server/core/messages/messages.h"
-#include "server/core/protocol/tokens.h"
+#include "lib/wire/messages.h"
+#include "lib/wire/tokens.h"
 
 namespace vok::protocol {
 namespace {

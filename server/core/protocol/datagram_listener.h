@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/window.h"
-#include "server/core/jobs/client_record.h"
+#include "server/base/jobs/client_record.h"
 #include "server/core/protocol/datagram.h"
 #include "server/core/protocol/server_names.h"
 #include "server/core/protocol/server_socket.h"

@@ -15,8 +15,8 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/window_testing.h"
-#include "server/admin/config/config.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 
 namespace vok::protocol {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "server/core/protocol/keywords.h"
-#include "server/core/protocol/tokens.h"
+#include "lib/wire/tokens.h"
 
 namespace vok::protocol {
 namespace {

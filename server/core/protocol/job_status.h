@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "server/core/jobs/client_notice.h"
-#include "server/core/jobs/job_queue.h"
+#include "server/base/jobs/client_notice.h"
+#include "server/base/jobs/job_queue.h"
 
 namespace vok::protocol {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "server/core/jobs/client_record.h"
-#include "server/core/messages/messages.h"
+#include "server/base/jobs/client_record.h"
+#include "lib/wire/messages.h"
 
 namespace vok::protocol {
 namespace {

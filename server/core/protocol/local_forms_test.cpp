@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "server/core/messages/messages.h"
+#include "lib/wire/messages.h"
 
 namespace vok::protocol {
 namespace {

@@ -1,6 +1,6 @@
 #include "server/core/protocol/server_names.h"
 
-#include "server/core/protocol/tokens.h"
+#include "lib/wire/tokens.h"
 
 namespace vok::protocol {
 

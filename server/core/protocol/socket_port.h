@@ -4,7 +4,7 @@
 // Thread: any.
 #pragma once
 
-#include "server/core/jobs/client_notice.h"
+#include "server/base/jobs/client_notice.h"
 #include "server/core/protocol/server_socket.h"
 
 namespace vok::protocol {

@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "server/core/log/log.h"
+#include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 
 namespace vok::devices {

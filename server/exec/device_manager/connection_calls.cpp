@@ -1,7 +1,7 @@
 #include "server/exec/device_manager/connection_calls.h"
 
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 
 namespace vok::devices {
 

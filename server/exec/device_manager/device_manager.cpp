@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 #include "server/exec/device_manager/box_io.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/working_mode.h"

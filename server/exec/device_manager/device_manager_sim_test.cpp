@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/sim_test_support.h"
 

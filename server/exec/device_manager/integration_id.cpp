@@ -1,7 +1,7 @@
 #include "server/exec/device_manager/integration_id.h"
 
 #include "platform/registry.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::devices {
 

@@ -4,7 +4,7 @@
 
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 
 namespace vok::devices {
 namespace {

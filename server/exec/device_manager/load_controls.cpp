@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/text.h"
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 
 namespace vok::devices {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 #include "server/exec/device_manager/box_io.h"
 #include "server/exec/device_manager/connection_calls.h"
 #include "server/exec/device_manager/working_mode.h"

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/manager_test_support.h"
 

@@ -3,8 +3,8 @@
 #include "server/exec/device_manager/device_manager.h"
 
 #include "platform/clock.h"
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 #include "server/exec/device_manager/connection_calls.h"
 
 namespace vok::devices {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "server/core/log/log.h"
+#include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/device_manager/control_table.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "server/core/log/log.h"
+#include "server/base/log/log.h"
 
 namespace vok::dispatch {
 

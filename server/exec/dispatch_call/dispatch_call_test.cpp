@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/text.h"
-#include "server/core/log/log.h"
+#include "server/base/log/log.h"
 
 namespace vok::dispatch {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "server/core/log/log.h"
+#include "server/base/log/log.h"
 #include "server/exec/device_manager/working_mode.h"
 #include "server/exec/executor/device_status.h"
 #include "server/exec/executor/extra_info.h"

@@ -21,8 +21,8 @@
 #include <string_view>
 
 #include "lib/catalogue/vokgen.h"
-#include "server/admin/ecr_properties/ecr_properties.h"
-#include "server/builders/command_table.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
+#include "server/exec/builders/command_table.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/executor/execution_devices.h"
 #include "server/exec/executor/server_build_context.h"

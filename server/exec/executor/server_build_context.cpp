@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "server/admin/config/config.h"
+#include "lib/settings/config.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 

@@ -4,8 +4,8 @@
 // Thread: core only.
 #pragma once
 
-#include "server/admin/ecr_properties/ecr_properties.h"
-#include "server/builders/build_context.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
+#include "server/exec/builders/build_context.h"
 #include "server/exec/device_manager/device_manager.h"
 
 namespace vok::exec {

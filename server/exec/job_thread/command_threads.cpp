@@ -3,8 +3,8 @@
 #include "server/exec/job_thread/job_thread.h"
 
 #include "platform/text.h"
-#include "server/core/log/log.h"
-#include "server/core/messages/messages.h"
+#include "server/base/log/log.h"
+#include "lib/wire/messages.h"
 #include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/inline_command.h"
 #include "server/exec/job_thread/worker_context.h"

@@ -23,8 +23,8 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "platform/window.h"
-#include "server/core/jobs/client_record.h"
-#include "server/core/jobs/job_queue.h"
+#include "server/base/jobs/client_record.h"
+#include "server/base/jobs/job_queue.h"
 
 namespace vok::exec::testing {
 

@@ -17,11 +17,11 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
-#include "server/admin/config/config.h"
-#include "server/core/jobs/ecr_user_data.h"
-#include "server/core/log/log.h"
-#include "server/core/log/log_capture.h"
-#include "server/core/messages/messages.h"
+#include "lib/settings/config.h"
+#include "server/base/jobs/ecr_user_data.h"
+#include "server/base/log/log.h"
+#include "server/base/log/log_capture.h"
+#include "lib/wire/messages.h"
 #include "server/exec/job_thread/core_window_fixture.h"
 
 namespace vok::exec::testing {

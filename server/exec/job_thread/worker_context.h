@@ -15,9 +15,9 @@
 #include "lib/catalogue/vokgen.h"
 #include "platform/sync.h"
 #include "platform/window.h"
-#include "server/admin/ecr_properties/ecr_properties.h"
-#include "server/core/jobs/ecr_user_data.h"
-#include "server/core/jobs/worker_stop.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
+#include "server/base/jobs/ecr_user_data.h"
+#include "server/base/jobs/worker_stop.h"
 #include "server/exec/executor/executor.h"
 
 namespace vok::exec {

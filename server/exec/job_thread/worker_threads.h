@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/core/jobs/worker_stop.h"
+#include "server/base/jobs/worker_stop.h"
 
 namespace vok::exec {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/clock.h"
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 
 namespace vok::topup {
 

@@ -13,9 +13,9 @@
 
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
-#include "server/core/log/log_capture.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
+#include "server/base/log/log_capture.h"
 
 namespace vok::topup::testing {
 

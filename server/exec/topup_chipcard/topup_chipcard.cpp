@@ -7,8 +7,8 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "server/admin/config/config.h"
-#include "server/core/log/log.h"
+#include "lib/settings/config.h"
+#include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/topup_chipcard/serial_number.h"
 

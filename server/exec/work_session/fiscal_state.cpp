@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/text.h"
-#include "server/core/log/log.h"
+#include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/executor/device_status.h"
 #include "server/exec/executor/result_codes.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/text.h"
-#include "server/core/log/log.h"
-#include "server/core/messages/messages.h"
+#include "server/base/log/log.h"
+#include "lib/wire/messages.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"

@@ -1,0 +1,38 @@
+#include "server/app/command_line.h"
+
+#include <cstdlib>
+
+namespace vok::startup {
+namespace {
+
+constexpr const char* kHeadlessOption = "--headless";
+constexpr const char* kBootArgument = "BOOT";
+
+bool setAndNotEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, bool display) {
+  CommandLine c;
+  std::vector<std::string> rest;
+  for (const std::string& a : args) {
+    if (a == kHeadlessOption) {
+      c.headless = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  c.boot = rest.size() == 1 && rest.front() == kBootArgument;
+  if (!display) c.headless = true;
+  return c;
+}
+
+bool hasDisplay() {
+  return setAndNotEmpty("DISPLAY") || setAndNotEmpty("WAYLAND_DISPLAY") ||
+         setAndNotEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace vok::startup

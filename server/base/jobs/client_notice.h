@@ -1,0 +1,52 @@
+// Notices to one client about one job: a window message posted to a local client, a datagram
+// "<KEYWORD>%li-%li" sent to a network client. A record of no mode (the empty record of a job
+// that is not in the queue) reaches nobody.
+//
+// Thread: any.
+#pragma once
+
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+#include <string_view>
+
+#include "server/base/jobs/client_record.h"
+#include "lib/wire/messages.h"
+
+namespace vok::jobs {
+
+// The datagram side: the server's socket of the client protocol, with its three attempts.
+class DatagramPort {
+ public:
+  // 0 when the text went out whole; otherwise the socket's error number.
+  virtual int32_t sendText(const sockaddr_in& to, std::string_view text) = 0;
+
+ protected:
+  ~DatagramPort() = default;
+};
+
+// The port notices use; none until the client protocol's socket is set up (network clients
+// are then not reached). The port must outlive its use.
+void setDatagramPort(DatagramPort* port);
+DatagramPort* datagramPort();
+
+struct JobNotice {
+  win::UINT message;         // posted to a local client: (job id, code)
+  std::string_view keyword;  // the datagram keyword of a network client
+  bool logDelivery;          // an end notice logs the token that reached a network client
+};
+
+inline constexpr JobNotice kNoticeEnd{core::VOK_END, "END", true};
+inline constexpr JobNotice kNoticeEndCommand{core::VOK_ENDCOMMAND, "ENDCOMMAND", true};
+inline constexpr JobNotice kNoticeEndDirect{core::VOK_ENDDIRECT, "ENDDIRECT", true};
+inline constexpr JobNotice kNoticeQueryClient{core::VOK_QRYCLIENT, "QRYCLIENT", false};
+
+// The datagram text: "<KEYWORD>jobId-code".
+std::string noticeText(const JobNotice& notice, uint32_t jobId, int32_t code);
+
+// Posts or sends the notice. True when it left; a failed datagram logs "Thread : %d" and
+// " >> Error sending datagram to client : %d".
+bool notifyClient(const ClientRecord& client, const JobNotice& notice, uint32_t jobId,
+                  int32_t code);
+
+}  // namespace vok::jobs

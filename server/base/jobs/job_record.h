@@ -1,0 +1,41 @@
+// The job record: one piece of work that a client (or the server itself) started and that has
+// not ended yet, with its state as the job list view shows it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/base/jobs/client_record.h"
+#include "server/base/jobs/worker_stop.h"
+
+namespace vok::jobs {
+
+// Job states.
+inline constexpr int32_t kStateWaiting = 1;        // entered, not yet running; an empty record
+inline constexpr int32_t kStateWaitingClient = 2;  // asked its client a question
+inline constexpr int32_t kStateRunning = 3;
+inline constexpr int32_t kStateEnded = 4;          // removed at once after
+inline constexpr int32_t kStateExclusive = 5;      // the exclusive job standing for a lock
+
+// The file name of the exclusive job.
+inline constexpr std::string_view kNoSourceFile = "no source file";
+
+// Copying copies every field (the file name is duplicated, the worker handle shared).
+struct JobRecord {
+  ClientRecord client;        // who started the job
+  WorkerHandle thread;        // the worker; empty for the exclusive job
+  uint32_t id = 0;            // thread jobs: the worker's thread id; the exclusive job: the lock id
+  int32_t result = 0;         // the end code the worker delivered
+  std::optional<std::string> fileName;  // the job text; none in an empty record
+  int32_t state = kStateWaiting;
+};
+
+// Two job records are the same job when their ids are equal.
+inline bool sameJob(const JobRecord& a, const JobRecord& b) { return a.id == b.id; }
+
+// The state's text in the job list view; "" for a number that is not a state.
+std::string_view stateText(int32_t state);
+
+}  // namespace vok::jobs

@@ -1,0 +1,183 @@
+#include "server/base/log/log.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "lib/settings/config.h"
+
+namespace vok::log {
+namespace {
+
+constexpr mode_t kLogFileMode = 0644;
+constexpr std::string_view kBlockEnd = "//END-BLOCK\r\n";
+
+// Opens (creating it when missing) and measures the file; -1 when it cannot be opened.
+int64_t sizeOfCreated(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kLogFileMode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  ::close(fd);
+  return size;
+}
+
+std::string blockStart(uint32_t block, const clock::LocalTime& t) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "//START-BLOCK [%d]: %02d-%02d-%04d %02d:%02d.%02d\r\n",
+                static_cast<int32_t>(block), t.day, t.month, t.year, t.hour, t.minute, t.second);
+  return buf;
+}
+
+std::string archiveName(const std::string& folder, uint32_t counter, const clock::LocalTime& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "VOKLog-%02d-%02d%02d%04d_%02d%02d.txt",
+                static_cast<int32_t>(counter), t.day, t.month, t.year, t.hour, t.minute);
+  return fs::join(folder, buf);
+}
+
+}  // namespace
+
+ServerLog::ServerLog(LocalClock clock) : clock_(std::move(clock)) {}
+
+ServerLog::~ServerLog() {
+  std::unique_lock lock(fileLock_);
+  closeFileLocked();
+}
+
+void ServerLog::closeFileLocked() {
+  fileActive_ = false;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// The archive step of the open: when the archive copy succeeds the log is removed and the new
+// block is numbered with the new archive counter; otherwise the log stays where it is (its
+// lines are not lost) and the block number is BlockID as read.
+uint32_t ServerLog::archiveOrKeep(const std::string& path, uint32_t blockId) {
+  const std::string folder = config::folderArchive();
+  if (folder.empty()) return blockId;  // no archive folder: the file keeps growing
+  const uint32_t current = config::currentArchive();
+  const uint32_t limit = config::numberArchive();
+  const uint32_t counter = current <= limit ? current + 1 : 1;  // counters run 1 .. limit + 1
+  const std::string target = archiveName(folder, counter, clock_());
+  if (!fs::isDirectory(folder)) fs::makeDirs(folder);
+  if (!fs::copyFile(path, target)) return blockId;
+  fs::removeFile(path);
+  config::setCurrentArchive(counter);
+  config::setBlockId(0);
+  return counter;
+}
+
+bool ServerLog::OpenLog() {
+  std::unique_lock lock(fileLock_);
+  closeFileLocked();
+  const bool use = config::useLog();
+  const std::string path = config::fileLog();
+  const uint32_t blockId = config::blockId();
+  const uint64_t limit = static_cast<uint64_t>(config::logSizeKb()) * 1024u;
+  if (!use || path.empty()) return false;
+
+  uint32_t block = blockId;
+  const int64_t size = sizeOfCreated(path);
+  if (size >= 0 && static_cast<uint64_t>(size) > limit) block = archiveOrKeep(path, blockId);
+
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
+  if (fd_ < 0) return false;
+  (void)fs::writeAll(fd_, blockStart(block, clock_()));  // the log never stops the server
+  fileActive_ = true;
+  return true;
+}
+
+void ServerLog::CloseLog() {
+  std::unique_lock lock(fileLock_);
+  if (fd_ < 0) return;
+  fileActive_ = false;
+  (void)fs::writeAll(fd_, kBlockEnd);
+  SetBlockID(false);
+  closeFileLocked();
+}
+
+bool ServerLog::LogActive() const {
+  return fileActive_.load() || monitorOn_.load();
+}
+
+bool ServerLog::FileActive() const { return fileActive_.load(); }
+
+std::string ServerLog::stamp() const {
+  const clock::LocalTime t = clock_();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d.%02d , ", t.hour, t.minute, t.second);
+  return buf;
+}
+
+void ServerLog::writeLocked(std::string_view line) {
+  std::shared_lock lock(fileLock_);
+  if (fd_ >= 0 && fileActive_.load()) (void)fs::writeAll(fd_, line);  // one write per line
+}
+
+int ServerLog::WriteLog(std::string_view text, int level) {
+  if (level > level_.load()) return 0;
+  std::shared_ptr<const MonitorSink> sink;
+  if (monitorOn_.load()) {
+    std::lock_guard lock(sinkLock_);
+    sink = sink_;
+  }
+  if (!fileActive_.load() && !sink) return 1;
+
+  std::string line = stamp();
+  line.reserve(line.size() + text.size() + 2);
+  line.append(text);
+  line.append("\r\n");
+  writeLocked(line);
+  if (sink) (*sink)(std::string_view(line).substr(line.find(',') + 1));
+  return 1;
+}
+
+std::string ServerLog::GetLogFileName() const { return config::fileLog(); }
+
+uint32_t ServerLog::GetBlockID() const { return config::blockId(); }
+
+uint32_t ServerLog::SetBlockID(bool reset) {
+  const uint32_t id = reset ? 0 : config::blockId() + 1;
+  config::setBlockId(id);
+  return id;
+}
+
+void ServerLog::SetLogLevel(int level) { level_ = level; }
+
+int ServerLog::LogLevel() const { return level_.load(); }
+
+void ServerLog::SetMonitorSink(MonitorSink sink) {
+  std::lock_guard lock(sinkLock_);
+  sink_ = sink ? std::make_shared<const MonitorSink>(std::move(sink)) : nullptr;
+}
+
+void ServerLog::SetMonitorOn(bool on) { monitorOn_ = on; }
+
+ServerLog& serverLog() {
+  static ServerLog instance;
+  return instance;
+}
+
+int WriteLogF(int level, const char* format, ...) {
+  ServerLog& log = serverLog();
+  if (level > log.LogLevel()) return 0;
+  if (!log.LogActive()) return 1;
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return log.WriteLog(text, level);
+}
+
+}  // namespace vok::log

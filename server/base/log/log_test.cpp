@@ -1,0 +1,329 @@
+#include "server/base/log/log.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fault.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
+#include "platform/text.h"
+#include "lib/settings/config.h"
+
+namespace vok::log {
+namespace {
+
+const clock::LocalTime kTime{2026, 3, 7, 9, 5, 4, 0, 6};
+constexpr const char* kStartLine = "//START-BLOCK [%d]: 07-03-2026 09:05.04\r\n";
+
+std::string startLine(int block) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, kStartLine, block);
+  return buf;
+}
+
+std::string contentOf(const std::string& path) {
+  std::string data;
+  EXPECT_TRUE(fs::readFile(path, data)) << path;
+  return data;
+}
+
+class ServerLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, config::key::kLogServer));
+    config::setUseLog(true);
+    config::setFileLog(logPath_);
+    config::setLogSizeKb(200);
+    config::setFolderArchive(archiveDir_);
+    config::setNumberArchive(10);
+    config::setCurrentArchive(0);
+    config::setBlockId(0);
+  }
+  void TearDown() override { fault::reset(); }
+
+  ServerLog makeLog() { return ServerLog([] { return kTime; }); }
+
+  testing::ScopedRegistry registry_;
+  testing::TempDir dir_;
+  std::string logPath_ = dir_.file("vokserver.log");
+  std::string archiveDir_ = dir_.file("archive/old");
+};
+
+TEST_F(ServerLogTest, BlockFormatByteForByte) {
+  ASSERT_TRUE(fs::writeFileAtomic(logPath_, "earlier run\r\n"));
+  config::setBlockId(7);
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  EXPECT_TRUE(log.FileActive());
+  EXPECT_EQ(log.WriteLog("Start load component application", 1), 1);
+  EXPECT_EQ(log.WriteLog("riga uno\r\n\triga due", 1), 1);
+  EXPECT_EQ(log.WriteLog("", 1), 1);
+  log.CloseLog();
+  EXPECT_FALSE(log.FileActive());
+  EXPECT_EQ(contentOf(logPath_),
+            "earlier run\r\n"
+            "//START-BLOCK [7]: 07-03-2026 09:05.04\r\n"
+            "09:05.04 , Start load component application\r\n"
+            "09:05.04 , riga uno\r\n\triga due\r\n"
+            "09:05.04 , \r\n"
+            "//END-BLOCK\r\n");
+  EXPECT_EQ(config::blockId(), 8u);
+  // Closing again writes nothing more and leaves BlockID alone.
+  log.CloseLog();
+  EXPECT_EQ(config::blockId(), 8u);
+}
+
+TEST_F(ServerLogTest, BlockWithoutOrderlyCloseKeepsItsNumberForTheNextRun) {
+  config::setBlockId(3);
+  {
+    ServerLog log = makeLog();
+    ASSERT_TRUE(log.OpenLog());
+  }  // the process ends without CloseLog
+  ServerLog next = makeLog();
+  ASSERT_TRUE(next.OpenLog());
+  next.CloseLog();
+  EXPECT_EQ(contentOf(logPath_), startLine(3) + startLine(3) + "//END-BLOCK\r\n");
+}
+
+struct LevelCase {
+  const char* debugLevel;  // nullptr: the value is missing
+  bool level1Shown;
+  bool level2Shown;
+  bool level3Shown;
+};
+
+TEST_F(ServerLogTest, DetailLevelFiltersLines) {
+  const LevelCase cases[] = {
+      {"2", true, true, false},
+      {"1", true, false, false},
+      {nullptr, false, false, false},
+      {"3", true, true, true},
+  };
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.debugLevel ? c.debugLevel : "missing");
+    fs::removeFile(logPath_);
+    if (c.debugLevel) {
+      config::setDebugLevel(text::atoi32(c.debugLevel));
+    } else {
+      reg::deleteValue(reg::Hive::LocalMachine, config::key::kLogServer, config::name::kDebugLevel);
+    }
+    ServerLog log = makeLog();
+    log.SetLogLevel(config::debugLevel());
+    ASSERT_TRUE(log.OpenLog());
+    EXPECT_EQ(log.WriteLog("richiesta", kLevelRequest), c.level1Shown ? 1 : 0);
+    EXPECT_EQ(log.WriteLog("lock id", kLevelLockId), c.level2Shown ? 1 : 0);
+    EXPECT_EQ(log.WriteLog("timer", kLevelTimerTick), c.level3Shown ? 1 : 0);
+    log.CloseLog();
+    std::string expected = startLine(static_cast<int>(config::blockId()) - 1);
+    if (c.level1Shown) expected += "09:05.04 , richiesta\r\n";
+    if (c.level2Shown) expected += "09:05.04 , lock id\r\n";
+    if (c.level3Shown) expected += "09:05.04 , timer\r\n";
+    expected += "//END-BLOCK\r\n";
+    EXPECT_EQ(contentOf(logPath_), expected);
+  }
+}
+
+TEST_F(ServerLogTest, UseLogAndFileLogDecideWhetherTheFileOpens) {
+  const std::pair<const char*, bool> cases[] = {
+      {"YES", true}, {"yes", true}, {"NO", false}, {"", false}, {"SI", false}};
+  for (const auto& [useLog, opens] : cases) {
+    SCOPED_TRACE(useLog);
+    fs::removeFile(logPath_);
+    ASSERT_TRUE(reg::writeText(config::key::kLogServer, config::name::kUseLog, useLog));
+    ServerLog log = makeLog();
+    EXPECT_EQ(log.OpenLog(), opens);
+    EXPECT_EQ(log.LogActive(), opens);
+    EXPECT_EQ(fs::exists(logPath_), opens);
+    log.CloseLog();
+  }
+  config::setUseLog(true);
+  config::setFileLog("");
+  ServerLog log = makeLog();
+  EXPECT_FALSE(log.OpenLog());
+}
+
+TEST_F(ServerLogTest, UnopenableFileLeavesTheLogInactiveAndTheMonitorWorking) {
+  config::setFileLog(dir_.file("missing-folder/vokserver.log"));
+  ServerLog log = makeLog();
+  EXPECT_FALSE(log.OpenLog());
+  EXPECT_FALSE(log.LogActive());
+  EXPECT_EQ(log.WriteLog("perso", 1), 1);
+  std::vector<std::string> seen;
+  log.SetMonitorSink([&](std::string_view line) { seen.emplace_back(line); });
+  log.SetMonitorOn(true);
+  EXPECT_TRUE(log.LogActive());
+  log.WriteLog("visto", 1);
+  EXPECT_EQ(seen, std::vector<std::string>{" visto\r\n"});
+  EXPECT_FALSE(fs::exists(dir_.file("missing-folder")));
+}
+
+TEST_F(ServerLogTest, MonitorGetsTheTextAfterTheFirstComma) {
+  config::setUseLog(false);
+  ServerLog log = makeLog();
+  ASSERT_FALSE(log.OpenLog());
+  std::vector<std::string> seen;
+  log.SetMonitorSink([&](std::string_view line) { seen.emplace_back(line); });
+  EXPECT_FALSE(log.LogActive());  // sink set, monitor still off
+  log.WriteLog("non mostrato", 1);
+  log.SetMonitorOn(true);
+  EXPECT_TRUE(log.LogActive());
+  log.SetLogLevel(1);
+  log.WriteLog("Ricevuto VOK_LOCK: wParam 1, lparam: 2", 1);
+  log.WriteLog("livello 2", 2);
+  log.SetMonitorOn(false);
+  log.WriteLog("spento", 1);
+  EXPECT_EQ(seen, std::vector<std::string>{" Ricevuto VOK_LOCK: wParam 1, lparam: 2\r\n"});
+}
+
+TEST_F(ServerLogTest, ArchivesAtTheSizeLimitWithNameCounterAndBlockNumber) {
+  const std::string old = "//START-BLOCK [2]: 01-03-2026 08:00.00\r\n" + std::string(250 * 1024, 'x');
+  ASSERT_TRUE(fs::writeFileAtomic(logPath_, old));
+  config::setCurrentArchive(3);
+  config::setBlockId(5);
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  log.WriteLog("Start load component application", 1);
+  const std::string archived = archiveDir_ + "/VOKLog-04-07032026_0905.txt";
+  EXPECT_EQ(fs::listDir(archiveDir_), std::vector<std::string>{"VOKLog-04-07032026_0905.txt"});
+  EXPECT_EQ(contentOf(archived), old);
+  EXPECT_EQ(config::currentArchive(), 4u);
+  EXPECT_EQ(config::blockId(), 0u);
+  EXPECT_EQ(contentOf(logPath_), startLine(4) + "09:05.04 , Start load component application\r\n");
+  log.CloseLog();
+  EXPECT_EQ(config::blockId(), 1u);
+}
+
+TEST_F(ServerLogTest, FileAtTheLimitIsNotArchived) {
+  const std::string old(200 * 1024, 'x');
+  ASSERT_TRUE(fs::writeFileAtomic(logPath_, old));
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  EXPECT_FALSE(fs::exists(archiveDir_));
+  EXPECT_EQ(contentOf(logPath_), old + startLine(0));
+  EXPECT_EQ(config::currentArchive(), 0u);
+}
+
+TEST_F(ServerLogTest, ArchiveCounterRunsToTheLimitPlusOneThenWraps) {
+  config::setCurrentArchive(10);
+  const uint32_t expected[] = {11, 1, 2};
+  for (uint32_t counter : expected) {
+    SCOPED_TRACE(counter);
+    ASSERT_TRUE(fs::writeFileAtomic(logPath_, std::string(201 * 1024, 'y')));
+    ServerLog log = makeLog();
+    ASSERT_TRUE(log.OpenLog());
+    EXPECT_EQ(config::currentArchive(), counter);
+    EXPECT_EQ(contentOf(logPath_), startLine(static_cast<int>(counter)));
+    char name[64];
+    std::snprintf(name, sizeof name, "/VOKLog-%02u-07032026_0905.txt", counter);
+    EXPECT_TRUE(fs::exists(archiveDir_ + name));
+  }
+}
+
+TEST_F(ServerLogTest, FailedArchiveCopyKeepsTheLog) {
+  const std::string old = std::string(250 * 1024, 'z') + "\r\n";
+  ASSERT_TRUE(fs::writeFileAtomic(logPath_, old));
+  config::setCurrentArchive(3);
+  config::setBlockId(6);
+  fault::failNth(fault::Site::FileCopy, 1);
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  log.WriteLog("dopo", 1);
+  log.CloseLog();
+  EXPECT_EQ(contentOf(logPath_), old + startLine(6) + "09:05.04 , dopo\r\n//END-BLOCK\r\n");
+  EXPECT_EQ(config::currentArchive(), 3u);
+  EXPECT_EQ(config::blockId(), 7u);
+  EXPECT_TRUE(fs::listDir(archiveDir_).empty());
+}
+
+TEST_F(ServerLogTest, NoArchiveFolderKeepsTheLog) {
+  config::setFolderArchive("");
+  const std::string old(300 * 1024, 'w');
+  ASSERT_TRUE(fs::writeFileAtomic(logPath_, old));
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  EXPECT_EQ(contentOf(logPath_), old + startLine(0));
+  EXPECT_EQ(config::currentArchive(), 0u);
+}
+
+TEST_F(ServerLogTest, BlockIdAccessors) {
+  ServerLog log = makeLog();
+  config::setBlockId(41);
+  EXPECT_EQ(log.GetBlockID(), 41u);
+  EXPECT_EQ(log.SetBlockID(false), 42u);
+  EXPECT_EQ(config::blockId(), 42u);
+  EXPECT_EQ(log.SetBlockID(true), 0u);
+  EXPECT_EQ(log.GetBlockID(), 0u);
+  EXPECT_EQ(log.GetLogFileName(), logPath_);
+}
+
+TEST_F(ServerLogTest, ConcurrentWritersNeverInterleaveWithinALine) {
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  std::mutex seenLock;
+  size_t mirrored = 0;
+  log.SetMonitorSink([&](std::string_view) {
+    std::lock_guard lock(seenLock);
+    ++mirrored;
+  });
+  log.SetMonitorOn(true);
+  constexpr int kThreads = 8;
+  constexpr int kLines = 400;
+  auto lineText = [](int t, int i) {
+    // Lengths from a few bytes to beyond a pipe buffer, so no size is atomic by luck.
+    const size_t length = static_cast<size_t>((t * 7919 + i * 104729) % 9000);
+    return "T" + std::to_string(t) + "-" + std::to_string(i) + ":" +
+           std::string(length, static_cast<char>('a' + t));
+  };
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i) log.WriteLog(lineText(t, i), 1);
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  log.CloseLog();
+
+  const std::string data = contentOf(logPath_);
+  std::map<std::string, int> counts;
+  size_t pos = 0;
+  int lines = 0;
+  while (pos < data.size()) {
+    const size_t end = data.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = data.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.rfind("//", 0) == 0) continue;
+    ASSERT_EQ(line.rfind("09:05.04 , T", 0), 0u) << line.substr(0, 40);
+    ++counts[line.substr(11)];
+    ++lines;
+  }
+  EXPECT_EQ(lines, kThreads * kLines);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kLines; ++i) EXPECT_EQ(counts[lineText(t, i)], 1) << t << "-" << i;
+  }
+  EXPECT_EQ(mirrored, static_cast<size_t>(kThreads * kLines));
+}
+
+TEST_F(ServerLogTest, FormattedLinesThroughTheServerLogger) {
+  ServerLog& log = serverLog();
+  log.SetLogLevel(1);
+  EXPECT_EQ(WriteLogF(1, "inattivo %d", 1), 1);  // nothing open: nothing formatted or written
+  ASSERT_TRUE(OpenLog());
+  EXPECT_TRUE(LogActive());
+  EXPECT_EQ(WriteLogF(1, "Load socket server %s", "success"), 1);
+  EXPECT_EQ(WriteLogF(2, "Lock id %d", 5), 0);
+  CloseLog();
+  const std::string data = contentOf(logPath_);
+  EXPECT_NE(data.find(" , Load socket server success\r\n"), std::string::npos);
+  EXPECT_EQ(data.find("Lock id"), std::string::npos);
+  EXPECT_EQ(data.find("inattivo"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vok::log
