@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "client/control/vokmi_control.h"
-#include "platform/clock.h"
 #include "lib/settings/config.h"
+#include "platform/clock.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -147,7 +147,8 @@ void udpRoundTrip(benchmark::State& state, uint32_t pauseMs) {
       if (poll(&p, 1, 50) <= 0) continue;
       sockaddr_in from{};
       socklen_t flen = sizeof from;
-      const ssize_t n = recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen);
+      const ssize_t n =
+          recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen);
       if (n <= 0) continue;
       sendto(server, buf, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), flen);
       if (pauseMs > 0) clock::sleepMs(pauseMs);
@@ -169,13 +170,24 @@ void BM_LocalQueryOurs(benchmark::State& s) { queryRoundTrip(s, client::LocalAct
 void BM_LocalQueryBaseline(benchmark::State& s) { unixRoundTrip(s); }
 void BM_NetworkQueryOurs(benchmark::State& s) { queryRoundTrip(s, client::NetworkActivation, 0); }
 void BM_NetworkQueryBaseline(benchmark::State& s) { udpRoundTrip(s, 0); }
-void BM_NetworkQueryPause150Ours(benchmark::State& s) { queryRoundTrip(s, client::NetworkActivation, 150); }
+void BM_NetworkQueryPause150Ours(benchmark::State& s) {
+  queryRoundTrip(s, client::NetworkActivation, 150);
+}
 void BM_NetworkQueryPause150Baseline(benchmark::State& s) { udpRoundTrip(s, 150); }
 
 BENCHMARK(BM_LocalQueryOurs)->Name("LocalQuery/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LocalQueryBaseline)->Name("LocalQuery/baseline")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NetworkQueryOurs)->Name("NetworkQuery/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NetworkQueryBaseline)->Name("NetworkQuery/baseline")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalQueryBaseline)
+    ->Name("LocalQuery/baseline")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetworkQueryOurs)
+    ->Name("NetworkQuery/ours")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetworkQueryBaseline)
+    ->Name("NetworkQuery/baseline")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetworkQueryPause150Ours)
     ->Name("NetworkQueryPause150/ours")
     ->UseRealTime()

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "platform/window_peer.h"
 #include "platform/window_testing.h"
-#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -79,7 +79,9 @@ void receiptJobOurs(benchmark::State& state) {
     state.ResumeTiming();
     const std::optional<LRESULT> id = s.client->copyData(core::VOK_STARTEXECUTE, job + '\0');
     const std::optional<e2e::Notice> end = s.client->waitFor(
-        [&](const e2e::Notice& x) { return id && x.msg == core::VOK_END && static_cast<LRESULT>(x.wp) == *id; },
+        [&](const e2e::Notice& x) {
+          return id && x.msg == core::VOK_END && static_cast<LRESULT>(x.wp) == *id;
+        },
         60000);
     if (!id || *id == 0 || !end || end->lp != 0) {
       state.SkipWithError("the job did not end with 0");
@@ -107,7 +109,8 @@ void bareSendBaseline(benchmark::State& state) {
   }
   WPARAM i = 0;
   for (auto _ : state) {
-    for (int c = 0; c < kCommandsPerJob; ++c) benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
+    for (int c = 0; c < kCommandsPerJob; ++c)
+      benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
   }
 }
 
@@ -147,7 +150,8 @@ void copyDataBaseline(benchmark::State& state) {
   const std::string bytes = kSyncCommand;
   for (auto _ : state) {
     COPYDATASTRUCT cds{core::VOK_SENDCOMMAND, static_cast<uint32_t>(bytes.size()), bytes.data()};
-    benchmark::DoNotOptimize(SendMessage(peer.hwnd, WM_COPYDATA, 0, static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds))));
+    benchmark::DoNotOptimize(SendMessage(peer.hwnd, WM_COPYDATA, 0,
+                                         static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds))));
   }
 }
 

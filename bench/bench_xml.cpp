@@ -32,7 +32,8 @@ class Installation {
     if (::mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
     ::setenv("VOK_REGISTRY", (dir_ + "/registry.db").c_str(), 1);
-    for (const char* folder : {"/IN", "/OUT", "/TEMP"}) std::filesystem::create_directory(dir_ + folder);
+    for (const char* folder : {"/IN", "/OUT", "/TEMP"})
+      std::filesystem::create_directory(dir_ + folder);
     write(dir_ + "/Dictionary.ini",
           "[TAG]\r\nnTag=1\r\nTag1=PAYMENT\r\n[PAYMENT]\r\nField=TYPE\r\nnValue=2\r\n"
           "Const1=CONTANTI\r\nValue1=1\r\nConst2=ASSEGNO\r\nValue2=2\r\n");
@@ -72,8 +73,9 @@ class Installation {
                   "</DEPARTMENT><LINE1>'Offerta'</LINE1><LINE2></LINE2></SALE></CMD>\n";
           break;
         case 2:
-          text += "  <CMD><DISCOUNT><AMOUNT>10</AMOUNT><DESCRIPTION>Sconto</DESCRIPTION>"
-                  "</DISCOUNT></CMD>\n";
+          text +=
+              "  <CMD><DISCOUNT><AMOUNT>10</AMOUNT><DESCRIPTION>Sconto</DESCRIPTION>"
+              "</DISCOUNT></CMD>\n";
           break;
         case 3:
           text += "  <CMD><PAYMENT><AMOUNT>500</AMOUNT><TYPE>CONTANTI</TYPE></PAYMENT></CMD>\n";

@@ -106,7 +106,8 @@ VOKMI_C_API int32_t vokmi_get_error_description(int32_t error_code, char* buffer
 VOKMI_C_API int32_t vokmi_resume_job(vokmi* control, int32_t job_id, int32_t do_continue);
 VOKMI_C_API int32_t vokmi_get_job_status(vokmi* control, int32_t job_id);
 VOKMI_C_API int32_t vokmi_send_file_to_in_folder(vokmi* control, const char* file_name);
-VOKMI_C_API int32_t vokmi_get_file_from_out_folder(vokmi* control, const char* file_in, const char* folder_out);
+VOKMI_C_API int32_t vokmi_get_file_from_out_folder(vokmi* control, const char* file_in,
+                                                   const char* folder_out);
 VOKMI_C_API int32_t vokmi_lock_periphericals(vokmi* control);
 VOKMI_C_API int32_t vokmi_unlock_periphericals(vokmi* control);
 /* extra_info: on entry the text kept when the command returns none (asynchronous commands);
@@ -118,8 +119,10 @@ VOKMI_C_API int32_t vokmi_end_work_session(vokmi* control);
 VOKMI_C_API int32_t vokmi_direct_io(vokmi* control, const char* vok_string);
 VOKMI_C_API int32_t vokmi_remove_all_job(vokmi* control);
 /* 0 and *info filled (0, 0, 0 for an unknown kind or an inactive control's server release). */
-VOKMI_C_API int32_t vokmi_get_release_info(vokmi* control, int32_t app_info, vokmi_release_info* info);
-VOKMI_C_API int32_t vokmi_compare_release(const vokmi_release_info* mine, const vokmi_release_info* other);
+VOKMI_C_API int32_t vokmi_get_release_info(vokmi* control, int32_t app_info,
+                                           vokmi_release_info* info);
+VOKMI_C_API int32_t vokmi_compare_release(const vokmi_release_info* mine,
+                                          const vokmi_release_info* other);
 VOKMI_C_API int32_t vokmi_set_current_server_name(vokmi* control, const char* remote_server_name);
 VOKMI_C_API int32_t vokmi_set_current_server_port(vokmi* control, int32_t server_port);
 VOKMI_C_API int32_t vokmi_is_ecr_connected(vokmi* control);

@@ -42,7 +42,8 @@ static_assert(VOKMI_LOCAL_ACTIVATION == vok::client::LocalActivation);
 namespace {
 
 int32_t copyOut(const std::string& text, char* buffer, int32_t capacity) {
-  if (buffer != nullptr && capacity > 0) vok::text::copyCString(buffer, static_cast<size_t>(capacity), text);
+  if (buffer != nullptr && capacity > 0)
+    vok::text::copyCString(buffer, static_cast<size_t>(capacity), text);
   return static_cast<int32_t>(text.size());
 }
 
@@ -61,47 +62,77 @@ void vokmi_set_callbacks(vokmi* c, const vokmi_callbacks* callbacks, void* user)
   c->user = user;
 }
 
-int32_t vokmi_remote_host_name(const vokmi* c, char* b, int32_t n) { return c ? copyOut(c->control.RemoteHostName(), b, n) : 0; }
+int32_t vokmi_remote_host_name(const vokmi* c, char* b, int32_t n) {
+  return c ? copyOut(c->control.RemoteHostName(), b, n) : 0;
+}
 int32_t vokmi_remote_port_number(const vokmi* c) { return c ? c->control.RemotePortNumber() : 0; }
 int32_t vokmi_activation_mode(const vokmi* c) { return c ? c->control.ActivationMode() : 0; }
-int32_t vokmi_folder_input(const vokmi* c, char* b, int32_t n) { return c ? copyOut(c->control.FolderInput(), b, n) : 0; }
-int32_t vokmi_folder_output(const vokmi* c, char* b, int32_t n) { return c ? copyOut(c->control.FolderOutput(), b, n) : 0; }
+int32_t vokmi_folder_input(const vokmi* c, char* b, int32_t n) {
+  return c ? copyOut(c->control.FolderInput(), b, n) : 0;
+}
+int32_t vokmi_folder_output(const vokmi* c, char* b, int32_t n) {
+  return c ? copyOut(c->control.FolderOutput(), b, n) : 0;
+}
 int32_t vokmi_send_type(const vokmi* c) { return c ? c->control.SendType() : 0; }
 void vokmi_set_send_type(vokmi* c, int32_t t) {
   if (c) c->control.SetSendType(t);
 }
 
-int32_t vokmi_initialize(vokmi* c, int32_t mode) { return c ? c->control.Initialize(mode) : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_release(vokmi* c, int32_t ref) { return c ? c->control.Release(ref) : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_execute(vokmi* c, const char* f) { return c ? c->control.Execute(textOf(f)) : VOKMI_ERR_CTRL_NO_ACTIVE; }
+int32_t vokmi_initialize(vokmi* c, int32_t mode) {
+  return c ? c->control.Initialize(mode) : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_release(vokmi* c, int32_t ref) {
+  return c ? c->control.Release(ref) : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_execute(vokmi* c, const char* f) {
+  return c ? c->control.Execute(textOf(f)) : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
 
 int32_t vokmi_get_error_description(int32_t code, char* b, int32_t n) {
   return copyOut(vok::client::errorDescription(code), b, n);
 }
 
-int32_t vokmi_resume_job(vokmi* c, int32_t id, int32_t go) { return c ? c->control.ResumeJob(id, go) : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_get_job_status(vokmi* c, int32_t id) { return c ? c->control.GetJobStatus(id) : VOKMI_ERR_CTRL_NO_ACTIVE; }
+int32_t vokmi_resume_job(vokmi* c, int32_t id, int32_t go) {
+  return c ? c->control.ResumeJob(id, go) : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_get_job_status(vokmi* c, int32_t id) {
+  return c ? c->control.GetJobStatus(id) : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
 int32_t vokmi_send_file_to_in_folder(vokmi* c, const char* f) {
   return c ? c->control.SendFileToINFolder(textOf(f)) : VOKMI_ERR_CTRL_NO_ACTIVE;
 }
 int32_t vokmi_get_file_from_out_folder(vokmi* c, const char* in, const char* out) {
   return c ? c->control.GetFileFromOUTFolder(textOf(in), textOf(out)) : VOKMI_ERR_CTRL_NO_ACTIVE;
 }
-int32_t vokmi_lock_periphericals(vokmi* c) { return c ? c->control.LockPeriphericals() : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_unlock_periphericals(vokmi* c) { return c ? c->control.UnlockPeriphericals() : VOKMI_ERR_CTRL_NO_ACTIVE; }
+int32_t vokmi_lock_periphericals(vokmi* c) {
+  return c ? c->control.LockPeriphericals() : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_unlock_periphericals(vokmi* c) {
+  return c ? c->control.UnlockPeriphericals() : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
 
 int32_t vokmi_send_command(vokmi* c, const char* cmd, char* extra, int32_t capacity) {
   if (c == nullptr) return VOKMI_ERR_CTRL_NO_ACTIVE;
-  std::string text = extra != nullptr && capacity > 0 ? std::string(extra, strnlen(extra, static_cast<size_t>(capacity))) : std::string();
+  std::string text = extra != nullptr && capacity > 0
+                         ? std::string(extra, strnlen(extra, static_cast<size_t>(capacity)))
+                         : std::string();
   const int32_t rc = c->control.SendCommand(textOf(cmd), text);
   (void)copyOut(text, extra, capacity);
   return rc;
 }
 
-int32_t vokmi_begin_work_session(vokmi* c) { return c ? c->control.BeginWorkSession() : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_end_work_session(vokmi* c) { return c ? c->control.EndWorkSession() : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_direct_io(vokmi* c, const char* s) { return c ? c->control.DirectIO(textOf(s)) : VOKMI_ERR_CTRL_NO_ACTIVE; }
-int32_t vokmi_remove_all_job(vokmi* c) { return c ? c->control.RemoveAllJob() : VOKMI_ERR_CTRL_NO_ACTIVE; }
+int32_t vokmi_begin_work_session(vokmi* c) {
+  return c ? c->control.BeginWorkSession() : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_end_work_session(vokmi* c) {
+  return c ? c->control.EndWorkSession() : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_direct_io(vokmi* c, const char* s) {
+  return c ? c->control.DirectIO(textOf(s)) : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
+int32_t vokmi_remove_all_job(vokmi* c) {
+  return c ? c->control.RemoveAllJob() : VOKMI_ERR_CTRL_NO_ACTIVE;
+}
 
 int32_t vokmi_get_release_info(vokmi* c, int32_t kind, vokmi_release_info* info) {
   if (c == nullptr || info == nullptr) return VOKMI_ERR_CTRL_NO_ACTIVE;
@@ -116,9 +147,15 @@ int32_t vokmi_compare_release(const vokmi_release_info* a, const vokmi_release_i
       VOKMInfo{b->rel_major, b->rel_minor, b->ver_number});
 }
 
-int32_t vokmi_set_current_server_name(vokmi* c, const char* n) { return c ? c->control.SetCurrentServerName(textOf(n)) : 0; }
-int32_t vokmi_set_current_server_port(vokmi* c, int32_t p) { return c ? c->control.SetCurrentServerPort(p) : 0; }
-int32_t vokmi_is_ecr_connected(vokmi* c) { return c ? c->control.IsEcrConnected() : VOKMI_ERR_SERVER_NO_RUN; }
+int32_t vokmi_set_current_server_name(vokmi* c, const char* n) {
+  return c ? c->control.SetCurrentServerName(textOf(n)) : 0;
+}
+int32_t vokmi_set_current_server_port(vokmi* c, int32_t p) {
+  return c ? c->control.SetCurrentServerPort(p) : 0;
+}
+int32_t vokmi_is_ecr_connected(vokmi* c) {
+  return c ? c->control.IsEcrConnected() : VOKMI_ERR_SERVER_NO_RUN;
+}
 void vokmi_about_box(vokmi* c) {
   if (c) c->control.AboutBox();
 }
@@ -130,7 +167,8 @@ int32_t vokmi_module_reference_number(void) { return VOKMI::ModuleReferenceNumbe
 
 // The library's automation classes: "VOKMI.VOKMIControl".
 __attribute__((visibility("default"))) int32_t VokGetClassObject(const vok::com::Guid* clsid,
-                                                                 const vok::com::Guid* iid, void** out) {
+                                                                 const vok::com::Guid* iid,
+                                                                 void** out) {
   using namespace vok;
   if (!out) return com::E_POINTER;
   *out = nullptr;

@@ -18,11 +18,31 @@ enum ReleaseInfo : int32_t { ClientRelease = 1, ServerRelease = 2 };
 enum CompareType : int32_t { Equal = 0, Less = 1, Great = 2 };
 
 enum VokCommand : int32_t {
-  cmdSale = 1, cmdCoupon = 2, cmdPayment = 3, cmdCancel = 4, cmdCorrection = 5, cmdDiscount = 6,
-  cmdIncrease = 7, cmdNopayment = 8, cmdNoFiscalOpen = 9, cmdNoFiscalClose = 10, cmdGetInfo = 11,
-  cmdShowOperator = 12, cmdShowClient = 13, cmdPrint = 14, cmdOpenDrawner = 15, cmdPresetting = 16,
-  cmdSetCode = 17, cmdSetCoupon = 18, cmdSetVoid = 19, cmdSetFont = 20, cmdFiscalReport = 21,
-  cmdFZReport = 22, cmdDateReport = 23, cmdAppendixOpen = 24, cmdAppendixClose = 25,
+  cmdSale = 1,
+  cmdCoupon = 2,
+  cmdPayment = 3,
+  cmdCancel = 4,
+  cmdCorrection = 5,
+  cmdDiscount = 6,
+  cmdIncrease = 7,
+  cmdNopayment = 8,
+  cmdNoFiscalOpen = 9,
+  cmdNoFiscalClose = 10,
+  cmdGetInfo = 11,
+  cmdShowOperator = 12,
+  cmdShowClient = 13,
+  cmdPrint = 14,
+  cmdOpenDrawner = 15,
+  cmdPresetting = 16,
+  cmdSetCode = 17,
+  cmdSetCoupon = 18,
+  cmdSetVoid = 19,
+  cmdSetFont = 20,
+  cmdFiscalReport = 21,
+  cmdFZReport = 22,
+  cmdDateReport = 23,
+  cmdAppendixOpen = 24,
+  cmdAppendixClose = 25,
 };
 
 enum VokInterfaceStatus : int32_t {

@@ -10,8 +10,8 @@ namespace {
 
 // Day 0 of the automation date (30 December 1899) counted from 1 January 1970.
 constexpr int64_t kEpochOffset = -25569;
-constexpr double kMinDate = -657434.0;        // 1 January 100
-constexpr double kMaxDate = 2958465.999995;   // 31 December 9999, 23:59:59
+constexpr double kMinDate = -657434.0;       // 1 January 100
+constexpr double kMaxDate = 2958465.999995;  // 31 December 9999, 23:59:59
 
 // Days from 1 January 1970 of a proleptic Gregorian date.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -90,12 +90,11 @@ bool scanTime(Scanner& sc, int& hOut, int& miOut, int& seOut) {
 std::optional<Date> dateFromParts(const DateParts& p) {
   if (p.year < 100 || p.year > 9999 || p.month < 1 || p.month > 12) return std::nullopt;
   if (p.day < 1 || p.day > daysInMonth(p.year, p.month)) return std::nullopt;
-  if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 ||
-      p.second > 59)
+  if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59)
     return std::nullopt;
-  const int64_t days = daysFromCivil(p.year, static_cast<unsigned>(p.month),
-                                     static_cast<unsigned>(p.day)) -
-                       kEpochOffset;
+  const int64_t days =
+      daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
+      kEpochOffset;
   const double time = (p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0;
   return days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
 }

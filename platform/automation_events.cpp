@@ -73,8 +73,8 @@ class EventPoint final : public ConnectionPoint {
       Variant result;
       ExcepInfo excep;
       uint32_t argErr = 0;
-      (void)t->invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, &result,
-                      &excep, &argErr);
+      (void)t->invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, &result, &excep,
+                      &argErr);
     }
     return targets.size();
   }

@@ -75,8 +75,9 @@ struct Member {
 };
 
 template <class T>
-constexpr Member<T> method(std::string_view name, DispId id, HRESULT (T::*call)(CallArgs&, Variant&),
-                           uint8_t minArgs, uint8_t maxArgs) {
+constexpr Member<T> method(std::string_view name, DispId id,
+                           HRESULT (T::*call)(CallArgs&, Variant&), uint8_t minArgs,
+                           uint8_t maxArgs) {
   return Member<T>{name, id, MemberKind::Method, call, nullptr, nullptr, minArgs, maxArgs};
 }
 template <class T>
@@ -134,8 +135,8 @@ HRESULT lookupMembers(std::span<const Member<T>> table, const Guid& iid,
 
 template <class T>
 HRESULT invokeMember(T& self, std::span<const Member<T>> table, DispId id, const Guid& iid,
-                     uint16_t flags, const DispParams& params, Variant* result,
-                     ExcepInfo* excep, uint32_t* argErr) {
+                     uint16_t flags, const DispParams& params, Variant* result, ExcepInfo* excep,
+                     uint32_t* argErr) {
   const Member<T>* member = nullptr;
   for (const Member<T>& m : table) {
     if (m.id == id) {
@@ -161,8 +162,8 @@ HRESULT invokeMember(T& self, std::span<const Member<T>> table, DispId id, const
   CallArgs args(params, excep);
   hr = (self.*(member->call))(args, out);
   if (succeeded(hr) && args.hasError()) hr = args.error();
-  if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND ||
-       hr == DISP_E_PARAMNOTOPTIONAL) && argErr)
+  if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND || hr == DISP_E_PARAMNOTOPTIONAL) &&
+      argErr)
     *argErr = args.failedElement();
   return hr;
 }

@@ -26,9 +26,9 @@ TEST(AutomationGuid, ParsesAndFormatsBothWays) {
 }
 
 TEST(AutomationGuid, RefusesMalformedText) {
-  for (const char* bad : {"", "{}", "{69C57102-9634-11D4-928C-0001021AA0E}",
-                          "{69C57102-9634-11D4-928C-0001021AA0EG}",
-                          "{69C57102+9634-11D4-928C-0001021AA0EE}"})
+  for (const char* bad :
+       {"", "{}", "{69C57102-9634-11D4-928C-0001021AA0E}", "{69C57102-9634-11D4-928C-0001021AA0EG}",
+        "{69C57102+9634-11D4-928C-0001021AA0EE}"})
     EXPECT_FALSE(parseGuid(bad)) << bad;
 }
 
@@ -47,7 +47,8 @@ TEST(AutomationDate, PartsValuesAndTextAgree) {
       {{1899, 12, 29, 6, 0, 0}, -1.25, "29/12/1899 06:00:00"},
       {{2009, 2, 1, 0, 0, 0}, 39845.0, "01/02/2009"},
       {{2009, 2, 1, 18, 0, 0}, 39845.75, "01/02/2009 18:00:00"},
-      {{2024, 2, 29, 12, 30, 15}, 45351.0 + (12 * 3600 + 30 * 60 + 15) / 86400.0,
+      {{2024, 2, 29, 12, 30, 15},
+       45351.0 + (12 * 3600 + 30 * 60 + 15) / 86400.0,
        "29/02/2024 12:30:15"},
       {{1899, 12, 30, 10, 20, 30}, (10 * 3600 + 20 * 60 + 30) / 86400.0, "10:20:30"},
   };
@@ -257,8 +258,8 @@ class TableDispatchTest : public ::testing::Test {
   HRESULT put(std::string_view name, Variant value) {
     DispId named = DISPID_PROPERTYPUT;
     DispParams p{&value, &named, 1, 1};
-    return obj_->invoke(idOf(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, p,
-                        nullptr, nullptr, nullptr);
+    return obj_->invoke(idOf(name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, p, nullptr,
+                        nullptr, nullptr);
   }
   HRESULT get(std::string_view name, Variant* out) {
     DispParams p{};
@@ -300,8 +301,7 @@ TEST_F(TableDispatchTest, OutputsGoThroughReferences) {
 TEST_F(TableDispatchTest, CallErrorsCarryTheirWindowsCodes) {
   Variant r;
   uint32_t argErr = 99;
-  EXPECT_EQ(call("Add", {Variant::i4(1), Variant::text("uno")}, &r, &argErr),
-            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(call("Add", {Variant::i4(1), Variant::text("uno")}, &r, &argErr), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argErr, 1u);  // element 1 is the first parameter
   EXPECT_EQ(call("Add", {}, &r), DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(call("Add", {Variant::i4(1), Variant::i4(1), Variant::i4(1)}, &r),
@@ -344,8 +344,7 @@ TEST_F(TableDispatchTest, PropertiesFollowThePutAndGetForms) {
 
   Variant value = Variant::i4(1);
   DispParams unnamed{&value, nullptr, 1, 0};
-  EXPECT_EQ(obj_->invoke(4, IID_NULL, 0, DISPATCH_PROPERTYPUT, unnamed, nullptr, nullptr,
-                         nullptr),
+  EXPECT_EQ(obj_->invoke(4, IID_NULL, 0, DISPATCH_PROPERTYPUT, unnamed, nullptr, nullptr, nullptr),
             DISP_E_PARAMNOTFOUND);
   DispParams none{};
   EXPECT_EQ(obj_->invoke(4, IID_NULL, 0, DISPATCH_METHOD, none, &v, nullptr, nullptr),
@@ -425,9 +424,8 @@ class Source final : public DispatchObject, public ConnectionPointContainer {
 TEST(AutomationEvents, AdvisedSinksReceiveEventsUntilUnadvised) {
   Ref<Source> source = Ref<Source>::adopt(new Source);
   Ref<RecordingSink> sink = Ref<RecordingSink>::adopt(new RecordingSink);
-  Ref<ConnectionPointContainer> container =
-      queryRef<ConnectionPointContainer>(static_cast<Dispatch*>(source.get()),
-                                         IID_IConnectionPointContainer);
+  Ref<ConnectionPointContainer> container = queryRef<ConnectionPointContainer>(
+      static_cast<Dispatch*>(source.get()), IID_IConnectionPointContainer);
   ASSERT_TRUE(container);
   Ref<ConnectionPoint> point;
   ASSERT_EQ(container->findConnectionPoint(kEvents, point.put()), S_OK);

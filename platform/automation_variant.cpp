@@ -140,16 +140,24 @@ Variant Variant::refVariant(Variant* cell) { return byRef(VT_VARIANT, cell); }
 Variant valueOf(const Variant& v) {
   if (!v.isByRef()) return v;
   switch (v.baseType()) {
-    case VT_I2: return v.i2Ref() ? Variant::i2(*v.i2Ref()) : Variant();
-    case VT_I4: return v.i4Ref() ? Variant::i4(*v.i4Ref()) : Variant();
-    case VT_BOOL: return v.boolRef() ? Variant::boolean(*v.boolRef() != 0) : Variant();
-    case VT_R8: return v.r8Ref() ? Variant::r8(*v.r8Ref()) : Variant();
-    case VT_DATE: return v.dateRef() ? Variant::date(*v.dateRef()) : Variant();
-    case VT_BSTR: return v.bstrRef() ? Variant::bstr(*v.bstrRef()) : Variant();
+    case VT_I2:
+      return v.i2Ref() ? Variant::i2(*v.i2Ref()) : Variant();
+    case VT_I4:
+      return v.i4Ref() ? Variant::i4(*v.i4Ref()) : Variant();
+    case VT_BOOL:
+      return v.boolRef() ? Variant::boolean(*v.boolRef() != 0) : Variant();
+    case VT_R8:
+      return v.r8Ref() ? Variant::r8(*v.r8Ref()) : Variant();
+    case VT_DATE:
+      return v.dateRef() ? Variant::date(*v.dateRef()) : Variant();
+    case VT_BSTR:
+      return v.bstrRef() ? Variant::bstr(*v.bstrRef()) : Variant();
     case VT_DISPATCH:
       return v.dispatchRef() ? Variant::dispatch(v.dispatchRef()->get()) : Variant();
-    case VT_VARIANT: return v.variantRef() ? valueOf(*v.variantRef()) : Variant();
-    default: return Variant();
+    case VT_VARIANT:
+      return v.variantRef() ? valueOf(*v.variantRef()) : Variant();
+    default:
+      return Variant();
   }
 }
 
@@ -188,19 +196,30 @@ std::string textOfNumber(double v) {
 // The numeric value of a plain variant, or the failure to report.
 HRESULT numberOf(const Variant& v, double& out) {
   switch (v.vt()) {
-    case VT_EMPTY: out = 0; return S_OK;
-    case VT_I2: out = v.i2Value(); return S_OK;
-    case VT_I4: out = v.i4Value(); return S_OK;
-    case VT_BOOL: out = v.boolValue() ? -1 : 0; return S_OK;
+    case VT_EMPTY:
+      out = 0;
+      return S_OK;
+    case VT_I2:
+      out = v.i2Value();
+      return S_OK;
+    case VT_I4:
+      out = v.i4Value();
+      return S_OK;
+    case VT_BOOL:
+      out = v.boolValue() ? -1 : 0;
+      return S_OK;
     case VT_R8:
-    case VT_DATE: out = v.r8Value(); return S_OK;
+    case VT_DATE:
+      out = v.r8Value();
+      return S_OK;
     case VT_BSTR:
       if (std::optional<double> n = numberFromText(v.bstrValue().ansi())) {
         out = *n;
         return S_OK;
       }
       return DISP_E_TYPEMISMATCH;
-    default: return DISP_E_TYPEMISMATCH;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -270,14 +289,29 @@ HRESULT changeType(Variant& dest, const Variant& srcIn, uint16_t vt) {
       return S_OK;
     case VT_BSTR:
       switch (from) {
-        case VT_EMPTY: dest = Variant::text(""); return S_OK;
-        case VT_BSTR: dest = src; return S_OK;
-        case VT_I2: dest = Variant::text(std::to_string(src.i2Value())); return S_OK;
-        case VT_I4: dest = Variant::text(std::to_string(src.i4Value())); return S_OK;
-        case VT_BOOL: dest = Variant::text(src.boolValue() ? "True" : "False"); return S_OK;
-        case VT_R8: dest = Variant::text(textOfNumber(src.r8Value())); return S_OK;
-        case VT_DATE: dest = Variant::text(dateToText(src.dateValue())); return S_OK;
-        default: return DISP_E_TYPEMISMATCH;
+        case VT_EMPTY:
+          dest = Variant::text("");
+          return S_OK;
+        case VT_BSTR:
+          dest = src;
+          return S_OK;
+        case VT_I2:
+          dest = Variant::text(std::to_string(src.i2Value()));
+          return S_OK;
+        case VT_I4:
+          dest = Variant::text(std::to_string(src.i4Value()));
+          return S_OK;
+        case VT_BOOL:
+          dest = Variant::text(src.boolValue() ? "True" : "False");
+          return S_OK;
+        case VT_R8:
+          dest = Variant::text(textOfNumber(src.r8Value()));
+          return S_OK;
+        case VT_DATE:
+          dest = Variant::text(dateToText(src.dateValue()));
+          return S_OK;
+        default:
+          return DISP_E_TYPEMISMATCH;
       }
     case VT_DISPATCH:
       if (from != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
@@ -298,14 +332,29 @@ HRESULT storeThroughRef(const Variant& ref, const Variant& value) {
   Variant converted;
   if (HRESULT hr = changeType(converted, value, type); failed(hr)) return hr;
   switch (type) {
-    case VT_I2: *ref.i2Ref() = converted.i2Value(); return S_OK;
-    case VT_I4: *ref.i4Ref() = converted.i4Value(); return S_OK;
-    case VT_BOOL: *ref.boolRef() = converted.boolValue(); return S_OK;
-    case VT_R8: *ref.r8Ref() = converted.r8Value(); return S_OK;
-    case VT_DATE: *ref.dateRef() = converted.dateValue(); return S_OK;
-    case VT_BSTR: *ref.bstrRef() = converted.bstrValue(); return S_OK;
-    case VT_DISPATCH: *ref.dispatchRef() = Ref<Dispatch>(converted.dispatchValue()); return S_OK;
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_I2:
+      *ref.i2Ref() = converted.i2Value();
+      return S_OK;
+    case VT_I4:
+      *ref.i4Ref() = converted.i4Value();
+      return S_OK;
+    case VT_BOOL:
+      *ref.boolRef() = converted.boolValue();
+      return S_OK;
+    case VT_R8:
+      *ref.r8Ref() = converted.r8Value();
+      return S_OK;
+    case VT_DATE:
+      *ref.dateRef() = converted.dateValue();
+      return S_OK;
+    case VT_BSTR:
+      *ref.bstrRef() = converted.bstrValue();
+      return S_OK;
+    case VT_DISPATCH:
+      *ref.dispatchRef() = Ref<Dispatch>(converted.dispatchValue());
+      return S_OK;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 

@@ -11,9 +11,9 @@ uint32_t tickCount();
 inline uint32_t ticksSince(uint32_t start) { return tickCount() - start; }
 
 struct LocalTime {
-  int year = 0;     // e.g. 2026
-  int month = 0;    // 1..12
-  int day = 0;      // 1..31
+  int year = 0;   // e.g. 2026
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;

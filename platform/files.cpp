@@ -1,15 +1,15 @@
 #include "platform/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <random>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/fault.h"
 
@@ -47,8 +47,7 @@ std::string siblingTempName(const std::string& target) {
 bool writeNewFile(const std::string& path, std::string_view data, mode_t mode) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.get() < 0) return false;
-  if (!writeAll(fd.get(), data) ||
-      ::fsync(fd.get()) != 0) {
+  if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
     ::unlink(path.c_str());
     return false;
   }
@@ -126,7 +125,7 @@ bool copyFile(const std::string& from, const std::string& to, bool failIfExists)
   if (failIfExists && exists(to)) return false;
   std::string data;
   if (!readFile(from, data)) return false;
-  struct stat st{};
+  struct stat st {};
   const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   const std::string temp = siblingTempName(to);
   if (!writeNewFile(temp, data, mode)) return false;
@@ -159,12 +158,12 @@ bool removeIfUnused(const std::string& path) {
 }
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -177,7 +176,7 @@ bool makeDirs(const std::string& path) {
 }
 
 int64_t fileSize(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }

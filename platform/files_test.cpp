@@ -81,8 +81,9 @@ TEST(Files, BareFileNames) {
   for (const char* ok : {"job.xml", "PC1-receipt.xml", ".hidden", "a..b"}) {
     EXPECT_TRUE(isBareFileName(ok)) << ok;
   }
-  for (std::string bad : {std::string(""), std::string("."), std::string(".."), std::string("../etc/passwd"),
-                          std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
+  for (std::string bad :
+       {std::string(""), std::string("."), std::string(".."), std::string("../etc/passwd"),
+        std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(isBareFileName(bad)) << bad;
   }
 }

@@ -1,11 +1,11 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <climits>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
 
 #include "platform/clock.h"
 

@@ -1,8 +1,8 @@
 // Processes: programs are started with an argument vector, never through a shell.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace vok::proc {

@@ -103,7 +103,8 @@ size_t findKey(const Lines& f, const Range& r, std::string_view key) {
   return std::string::npos;
 }
 
-std::optional<std::string> lookup(const std::string& path, std::string_view section, std::string_view key) {
+std::optional<std::string> lookup(const std::string& path, std::string_view section,
+                                  std::string_view key) {
   const Lines f = load(path);
   const Range r = findSection(f, section);
   if (r.header == std::string::npos) return std::nullopt;

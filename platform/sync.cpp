@@ -1,13 +1,13 @@
 #include "platform/sync.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -211,7 +211,8 @@ struct MessageWait {
   uint32_t wakeMask = 0;
 };
 
-uint32_t wait(std::span<const Handle> handles, bool waitAll, uint32_t timeoutMs, MessageWait messages) {
+uint32_t wait(std::span<const Handle> handles, bool waitAll, uint32_t timeoutMs,
+              MessageWait messages) {
   if (handles.size() > MAXIMUM_WAIT_OBJECTS) {
     win::SetLastError(win::ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -247,8 +248,9 @@ uint32_t wait(std::span<const Handle> handles, bool waitAll, uint32_t timeoutMs,
   const bool wantTimers = (messages.wakeMask & QS_TIMER) != 0;
   const uint32_t inputResult = WAIT_OBJECT_0 + static_cast<uint32_t>(objects.size());
   const uint32_t me = win::currentThreadId();
-  const auto deadline = timeoutMs == kInfinite ? Clock::time_point::max()
-                                               : Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = timeoutMs == kInfinite
+                            ? Clock::time_point::max()
+                            : Clock::now() + std::chrono::milliseconds(timeoutMs);
 
   std::unique_lock lock(objectsLock());
   if (queue == nullptr) {
@@ -313,7 +315,8 @@ void initMutex(Object& o, bool initialOwner, bool) {
 
 }  // namespace
 
-Handle CreateEvent(bool manualReset, bool initialState, std::string_view name, bool* alreadyExisted) {
+Handle CreateEvent(bool manualReset, bool initialState, std::string_view name,
+                   bool* alreadyExisted) {
   return create(Object::Kind::kEvent, name, alreadyExisted, &initEvent, manualReset, initialState);
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -189,8 +189,9 @@ TEST_F(SyncMessageWaitTest, RunsSentMessagesWhileWaiting) {
     answer = win::SendMessage(mine, win::WM_USER, 0, 0);
     SetEvent(started);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(std::span<const Handle>(&started, 1), false, 5000, QS_SENDMESSAGE),
-            WAIT_OBJECT_0);
+  EXPECT_EQ(
+      MsgWaitForMultipleObjects(std::span<const Handle>(&started, 1), false, 5000, QS_SENDMESSAGE),
+      WAIT_OBJECT_0);
   sender.join();
   EXPECT_EQ(answer, 77);
   // A plain wait does not run them: the sender waits until the thread reads its queue.

@@ -43,9 +43,13 @@ TEST(Text, ItalianLettersAndEuro) {
 }
 
 TEST(Text, UnmappableAndMalformedBecomeQuestionMarks) {
-  EXPECT_EQ(utf8ToCp1252("a\xE4\xB8\xAD" "b"), "a?b");      // a CJK character
-  EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");                   // truncated sequence
-  EXPECT_EQ(utf8ToCp1252("\xFF" "x"), "?x");                // invalid lead byte
+  EXPECT_EQ(utf8ToCp1252("a\xE4\xB8\xAD"
+                         "b"),
+            "a?b");                        // a CJK character
+  EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");  // truncated sequence
+  EXPECT_EQ(utf8ToCp1252("\xFF"
+                         "x"),
+            "?x");  // invalid lead byte
   EXPECT_EQ(utf8ToCp1252(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
@@ -67,9 +71,19 @@ TEST(Text, NumberReadingsFollowTheCLibrary) {
     const char* in;
     int32_t out;
   } cases[] = {
-      {"123", 123},  {"  42abc", 42},   {"-7", -7},          {"+5", 5},  {"", 0},
-      {"abc", 0},    {"\t\n 9", 9},     {"12 34", 12},       {"-", 0},   {"--1", 0},
-      {"0010", 10},  {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+      {"123", 123},
+      {"  42abc", 42},
+      {"-7", -7},
+      {"+5", 5},
+      {"", 0},
+      {"abc", 0},
+      {"\t\n 9", 9},
+      {"12 34", 12},
+      {"-", 0},
+      {"--1", 0},
+      {"0010", 10},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
       {"4294967297", 1},  // wraps as 32-bit arithmetic, never undefined
   };
   for (const Case& c : cases) {

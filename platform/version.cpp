@@ -32,7 +32,7 @@ class File {
   bool open() const { return fd_ >= 0; }
   // The file's size, or 0 when it is not a regular file.
   uint64_t size() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return 0;
     return static_cast<uint64_t>(st.st_size);
   }
@@ -40,7 +40,8 @@ class File {
   bool readAt(uint64_t offset, std::string& out) const {
     size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
@@ -55,7 +56,8 @@ class File {
 // Little-endian fields, whatever the host's order.
 uint64_t le(const std::string& b, size_t at, size_t width) {
   uint64_t v = 0;
-  for (size_t i = 0; i < width; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  for (size_t i = 0; i < width; ++i)
+    v |= static_cast<uint64_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
   return v;
 }
 #define VOK_FIELD(bytes, type, field) le(bytes, offsetof(type, field), sizeof(type::field))
@@ -112,7 +114,8 @@ std::optional<std::string> versionSection(const File& f) {
   if (!f.readAt(tableOffset, table)) return std::nullopt;
 
   const Section names = sectionAt(table, namesIndex, entrySize);
-  if (names.type != SHT_STRTAB || names.size > kMaxNamesBytes || !inside(names.offset, names.size, fileSize))
+  if (names.type != SHT_STRTAB || names.size > kMaxNamesBytes ||
+      !inside(names.offset, names.size, fileSize))
     return std::nullopt;
   std::string nameBytes(names.size, '\0');
   if (!f.readAt(names.offset, nameBytes)) return std::nullopt;
@@ -120,7 +123,8 @@ std::optional<std::string> versionSection(const File& f) {
 
   for (uint64_t i = 0; i < count; ++i) {
     const Section s = sectionAt(table, i, entrySize);
-    if (s.name >= nameBytes.size() || nameBytes.compare(s.name, wanted.size(), wanted) != 0) continue;
+    if (s.name >= nameBytes.size() || nameBytes.compare(s.name, wanted.size(), wanted) != 0)
+      continue;
     if (s.type != SHT_PROGBITS || s.size > kMaxBlockBytes || !inside(s.offset, s.size, fileSize))
       return std::nullopt;
     std::string bytes(s.size, '\0');

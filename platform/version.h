@@ -24,9 +24,9 @@ namespace vok::version {
 inline constexpr char kSectionName[] = ".vok_version";
 
 // Defines the block (a string literal of NUL-ended entries; the literal's own NUL ends it).
-#define VOK_VERSION_INFO(entries)                                                        \
-  extern "C" __attribute__((visibility("default"), section(".vok_version"), used)) const \
-      char VokVersionInfo[] = entries
+#define VOK_VERSION_INFO(entries)                                                  \
+  extern "C" __attribute__((visibility("default"), section(".vok_version"), used)) \
+  const char VokVersionInfo[] = entries
 
 // The strings of one file's block.
 struct VersionInfo {

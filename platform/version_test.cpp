@@ -15,7 +15,10 @@
 #include "platform/testing.h"
 
 // This program's own block, made with the macro.
-VOK_VERSION_INFO("FileVersion=0.9.7\0" "PrivateBuild=7\0" "FileDescription=Prova = versione\0");
+VOK_VERSION_INFO(
+    "FileVersion=0.9.7\0"
+    "PrivateBuild=7\0"
+    "FileDescription=Prova = versione\0");
 
 namespace vok::version {
 namespace {
@@ -60,7 +63,8 @@ TEST(Version, TheRunningProgramReadsItsOwnBlock) {
 TEST(Version, BlocksParseUpToTheEmptyEntry) {
   const std::optional<VersionInfo> ok = parseBlock("A=1\0B=\0C=x=y\0\0D=ignored\0"s);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->strings, (std::map<std::string, std::string, std::less<>>{{"A", "1"}, {"B", ""}, {"C", "x=y"}}));
+  EXPECT_EQ(ok->strings,
+            (std::map<std::string, std::string, std::less<>>{{"A", "1"}, {"B", ""}, {"C", "x=y"}}));
   ASSERT_TRUE(parseBlock("\0"s));
   EXPECT_TRUE(parseBlock("\0"s)->strings.empty());
   for (const std::string& bad : {""s, "A=1\0"s, "A=1"s, "=1\0\0"s, "senza uguale\0\0"s})
@@ -150,7 +154,8 @@ TEST_F(DamagedFiles, DamagedHeadersAndTablesGiveNothing) {
       {"too many sections", [](Image& i) { i.header.e_shnum = 0xfeff; }},
       {"short table entries", [](Image& i) { i.header.e_shentsize = 16; }},
       {"names index out of range", [](Image& i) { i.header.e_shstrndx = 3; }},
-      {"names index escape, no count in section 0", [](Image& i) { i.header.e_shstrndx = SHN_XINDEX; }},
+      {"names index escape, no count in section 0",
+       [](Image& i) { i.header.e_shstrndx = SHN_XINDEX; }},
       {"names not a string table", [](Image& i) { i.sections[1].sh_type = SHT_PROGBITS; }},
       {"names past the end", [](Image& i) { i.sections[1].sh_size = 1 << 20; }},
       {"name offset past the names", [](Image& i) { i.sections[2].sh_name = 5000; }},

@@ -1,16 +1,16 @@
 #include "platform/window.h"
 
+#include <unistd.h>
 #include <memory>
 #include <shared_mutex>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window_queue.h"
-#include "platform/window_table.h"
 #include "platform/window_runtime.h"
+#include "platform/window_table.h"
 #include "platform/window_transport.h"
 
 namespace vok::win {

@@ -106,7 +106,7 @@ struct MSG {
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
-  uint32_t time = 0;  // tick count when the message was posted or made
+  uint32_t time = 0;              // tick count when the message was posted or made
   bool fromOtherProcess = false;  // posted by another process: wParam and lParam are plain numbers
 };
 
@@ -131,8 +131,8 @@ using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 using TIMERPROC = void (*)(HWND, UINT, uintptr_t, uint32_t);
 
 struct WNDCLASS {
-  uint32_t style = 0;          // kept, not interpreted
-  WNDPROC lpfnWndProc;         // required
+  uint32_t style = 0;                   // kept, not interpreted
+  WNDPROC lpfnWndProc;                  // required
   const char* lpszClassName = nullptr;  // compared ignoring ASCII case, at most 200 bytes
 };
 

@@ -1,14 +1,14 @@
 // The class table of the runtime folder: one flock'ed file per published window.
 #include "platform/window_transport.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "platform/text.h"
 #include "platform/window_runtime.h"
@@ -47,7 +47,8 @@ bool writeAll(int fd, const std::string& data) {
 // half-written entry. Returns the descriptor holding the lock, -1 on failure.
 int writeLockedEntry(const std::string& dir, const std::string& finalName, HWND hwnd,
                      std::string_view title) {
-  const std::string temp = dir + "/" + std::string(kTempPrefix) + hex8(hwnd) + "-" + std::to_string(getpid());
+  const std::string temp =
+      dir + "/" + std::string(kTempPrefix) + hex8(hwnd) + "-" + std::to_string(getpid());
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, entryText(hwnd, title)) ||
@@ -80,7 +81,8 @@ struct Entry {
   std::string title;
 };
 
-// Reads a live entry; false when it is stale (its owner is dead: the file is removed) or unreadable.
+// Reads a live entry; false when it is stale (its owner is dead: the file is removed) or
+// unreadable.
 bool readLiveEntry(const std::string& path, Entry& out) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
@@ -167,7 +169,8 @@ void sweepSlotEntries(const std::string& classDir, uint32_t slot) {
     HWND hwnd = 0;
     if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
       // A temporary entry of a process that died while publishing.
-      hwnd = static_cast<HWND>(std::strtoul(std::string(name.substr(kTempPrefix.size(), 8)).c_str(), nullptr, 16));
+      hwnd = static_cast<HWND>(
+          std::strtoul(std::string(name.substr(kTempPrefix.size(), 8)).c_str(), nullptr, 16));
     } else if (!name.empty() && name[0] != '.') {
       hwnd = handleOfName(name);
     }

@@ -1,18 +1,18 @@
 // The serving end: the process endpoint, its I/O thread and its accepted connections.
 #include "platform/window_transport.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/window_runtime.h"
@@ -219,8 +219,8 @@ class Endpoint {
     if (h.magic != FrameHeader::kMagic || h.dataLength != size - sizeof h) return false;
     const bool copyData = (h.flags & FrameHeader::kFlagCopyData) != 0;
     if (h.dataLength > 0 && !copyData) return false;
-    detail::RemoteMessage m{h.hwnd, h.message, h.wParam, h.lParam, copyData, bytes + sizeof h,
-                            h.dataLength};
+    detail::RemoteMessage m{h.hwnd,   h.message,        h.wParam,    h.lParam,
+                            copyData, bytes + sizeof h, h.dataLength};
     switch (h.kind) {
       case FrameHeader::kSend: {
         if (copyData && h.message != WM_COPYDATA) return false;
@@ -280,7 +280,8 @@ class Endpoint {
 };
 
 Endpoint& endpoint() {
-  static auto* e = new Endpoint;  // never destroyed: other threads may use it while the process ends
+  static auto* e =
+      new Endpoint;  // never destroyed: other threads may use it while the process ends
   return *e;
 }
 }  // namespace

@@ -104,7 +104,8 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (hwnd == 0) return PostThreadMessage(currentThreadId(), msg, wParam, lParam);
   if (auto w = lookup(hwnd)) {
-    if (w->owner->pushPosted(MSG{hwnd, msg, wParam, lParam, clock::tickCount(), false})) return true;
+    if (w->owner->pushPosted(MSG{hwnd, msg, wParam, lParam, clock::tickCount(), false}))
+      return true;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }

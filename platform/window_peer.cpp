@@ -1,16 +1,16 @@
 // vok_window_peer: the other process of the window tests and benchmarks (see window_peer.h).
 #include "platform/window_peer.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <grp.h>
-#include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -95,7 +95,8 @@ int echoSocket(const char* path) {
   if (listener < 0 || std::strlen(path) >= sizeof addr.sun_path) return 2;
   std::strcpy(addr.sun_path, path);
   unlink(path);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0) {
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 4) != 0) {
     return 2;
   }
   std::vector<char> buffer(70000);

@@ -1,15 +1,15 @@
 #include "platform/window_queue.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <ctime>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
 #include <unordered_map>
 
 #include "platform/clock.h"
@@ -75,7 +75,9 @@ void completeSent(SentMessage& sent, bool ok, LRESULT result) {
   sent.result = ok ? result : 0;
   sent.state.store(ok ? SentMessage::kDone : SentMessage::kFailed, std::memory_order_release);
   if (sent.sender) sent.sender->wake();
-  if (sent.remote) sent.remote->reply(sent.requestId, ok ? transport::kStatusOk : transport::kStatusNoWindow, sent.result);
+  if (sent.remote)
+    sent.remote->reply(sent.requestId, ok ? transport::kStatusOk : transport::kStatusNoWindow,
+                       sent.result);
 }
 
 ThreadQueue::ThreadQueue(uint32_t threadId) : threadId_(threadId) {
@@ -226,7 +228,8 @@ Found ThreadQueue::read(const MessageFilter& filter, bool remove,
     return Found::kMessage;
   }
   if (quit_) {
-    msg = MSG{0, WM_QUIT, static_cast<WPARAM>(static_cast<int64_t>(quitCode_)), 0, clock::tickCount()};
+    msg = MSG{0, WM_QUIT, static_cast<WPARAM>(static_cast<int64_t>(quitCode_)), 0,
+              clock::tickCount()};
     if (remove) quit_ = false;
     return Found::kQuit;
   }
@@ -333,7 +336,8 @@ int ThreadQueue::exportedFd() {
   wakeEvent.events = EPOLLIN;
   epoll_event timerEvent{};
   timerEvent.events = EPOLLIN;
-  if (timerFd_ < 0 || epollFd_ < 0 || epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wakeEvent) != 0 ||
+  if (timerFd_ < 0 || epollFd_ < 0 ||
+      epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wakeEvent) != 0 ||
       epoll_ctl(epollFd_, EPOLL_CTL_ADD, timerFd_, &timerEvent) != 0) {
     if (epollFd_ >= 0) close(epollFd_);
     if (timerFd_ >= 0) close(timerFd_);

@@ -119,8 +119,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // One read of the queue: a sent message first (returned in sent, claimed), then a posted
   // message, the quit, a due timer matching the filter. nextTimer receives the earliest due time
   // of a matching timer not yet due (Clock::time_point::max() when none).
-  Found read(const MessageFilter& filter, bool remove, std::shared_ptr<SentMessage>& sent,
-             MSG& msg, Clock::time_point& nextTimer);
+  Found read(const MessageFilter& filter, bool remove, std::shared_ptr<SentMessage>& sent, MSG& msg,
+             Clock::time_point& nextTimer);
   // True when a posted message or quit (postedOrQuit) or a due timer (timers) is there.
   bool hasInput(bool postedOrQuit, bool timers);
   // The earliest time a timer of the queue is due (Clock::time_point::max() when none).
@@ -149,7 +149,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   bool readyLocked() const;
 
   const uint32_t threadId_;
-  int wakeFd_ = -1;  // eventfd, the owner's sleep
+  int wakeFd_ = -1;   // eventfd, the owner's sleep
   int epollFd_ = -1;  // exported descriptor: wakeFd_ and timerFd_
   int timerFd_ = -1;
 

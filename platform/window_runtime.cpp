@@ -1,9 +1,9 @@
 #include "platform/window_runtime.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include "platform/text.h"
 

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <poll.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/window_peer.h"
@@ -327,7 +327,8 @@ TEST_F(WindowTest, SentMessagesReturnTheProcedureResultAcrossThreads) {
     LPARAM l;
     LRESULT expected;
   };
-  const Case cases[] = {{0, 0, 0}, {1, 2, 1002}, {7, -1, 6999}, {0x7FFFFFFF, 5, 0x7FFFFFFFLL * 1000 + 5}};
+  const Case cases[] = {
+      {0, 0, 0}, {1, 2, 1002}, {7, -1, 6999}, {0x7FFFFFFF, 5, 0x7FFFFFFFLL * 1000 + 5}};
   for (const Case& c : cases) EXPECT_EQ(SendMessage(other.hwnd(), kPeerEcho, c.w, c.l), c.expected);
   uint32_t pid = 0;
   EXPECT_EQ(GetWindowThreadProcessId(other.hwnd(), &pid), other.threadId());
@@ -379,7 +380,8 @@ TEST_F(WindowTest, ThreadBlockedInSendMessageAnswersAMessageSentBack) {
   WindowThread other(cls.name());
   ASSERT_TRUE(mine != 0 && other.hwnd() != 0);
   LRESULT result = 0;
-  ASSERT_NE(SendMessageTimeout(other.hwnd(), kPeerCallBack, mine, 21, SMTO_NORMAL, 5000, &result), 0);
+  ASSERT_NE(SendMessageTimeout(other.hwnd(), kPeerCallBack, mine, 21, SMTO_NORMAL, 5000, &result),
+            0);
   EXPECT_EQ(result, 43);
   // SMTO_BLOCK: the sender does not answer meanwhile, so the call-back cannot finish in time.
   EXPECT_EQ(SendMessageTimeout(other.hwnd(), kPeerCallBack, mine, 1, SMTO_BLOCK, 200, &result), 0);
@@ -399,7 +401,8 @@ TEST_F(WindowTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
     const HWND target = peers[w].load();
     for (int i = 0; i < kRounds; ++i) {
       LRESULT r = 0;
-      if (SendMessageTimeout(target, kPeerEcho, static_cast<WPARAM>(i), 3, SMTO_NORMAL, 5000, &r) == 0 ||
+      if (SendMessageTimeout(target, kPeerEcho, static_cast<WPARAM>(i), 3, SMTO_NORMAL, 5000, &r) ==
+              0 ||
           r != i * 1000 + 3) {
         ++wrong;
       }
@@ -478,7 +481,8 @@ TEST_F(WindowTest, CopyDataArrivesWholeAcrossThreads) {
   for (size_t n : sizes) {
     sent.push_back(payload(n));
     COPYDATASTRUCT cds{1124 + n, static_cast<uint32_t>(n), n ? sent.back().data() : nullptr};
-    EXPECT_EQ(SendMessage(other.hwnd(), WM_COPYDATA, 0, asLParam(&cds)), static_cast<LRESULT>(1124 + n));
+    EXPECT_EQ(SendMessage(other.hwnd(), WM_COPYDATA, 0, asLParam(&cds)),
+              static_cast<LRESULT>(1124 + n));
   }
   other.stop();
   EXPECT_EQ(received, sent);
@@ -526,7 +530,8 @@ TEST_F(WindowProcessTest, PostedMessagesKeepTheirOrder) {
   // The report is sent after the posts: sent messages run first, so wait for all to be read.
   LRESULT report = 0;
   const auto deadline = SteadyClock::now() + 5s;
-  while ((report = SendMessage(hwnd, kPeerReport, 0, 0)) != kCount && SteadyClock::now() < deadline) {
+  while ((report = SendMessage(hwnd, kPeerReport, 0, 0)) != kCount &&
+         SteadyClock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_EQ(report, kCount);
@@ -633,8 +638,7 @@ TEST_F(WindowProcessTest, FindWindowFindsAnotherProcessUntilItDies) {
   EXPECT_EQ(FindWindow(cls.c_str(), nullptr), 0u);
   // The dead entry is gone from the class table.
   for (const auto& e : std::filesystem::directory_iterator(runtime_.path() + "/class")) {
-    EXPECT_EQ(e.path().filename().string().find("vokpeerclass"), std::string::npos)
-        << e.path();
+    EXPECT_EQ(e.path().filename().string().find("vokpeerclass"), std::string::npos) << e.path();
   }
 }
 

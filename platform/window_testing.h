@@ -168,7 +168,8 @@ const T* fromLParam(LPARAM l) {
 // Copy-data test payloads: n bytes with NULs inside.
 inline std::string payload(size_t n) {
   std::string bytes(n, '\0');
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i % 5 == 2 ? 0 : (i * 37 + 11) & 0xFF);
+  for (size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<char>(i % 5 == 2 ? 0 : (i * 37 + 11) & 0xFF);
   return bytes;
 }
 

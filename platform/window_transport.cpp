@@ -1,13 +1,13 @@
 // The sending end: connections of a sending thread, requests and their replies.
 #include "platform/window_transport.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/window_runtime.h"
@@ -162,8 +162,8 @@ enum class Outcome { kReplied, kTimedOut, kBroken };
 
 // Waits for the reply to request id. With serveSends the thread runs the messages sent to it
 // meanwhile (they may come back over this same connection's peer).
-Outcome awaitReply(ClientConnection& conn, uint32_t id, Clock::time_point deadline,
-                   bool serveSends, Reply& out) {
+Outcome awaitReply(ClientConnection& conn, uint32_t id, Clock::time_point deadline, bool serveSends,
+                   Reply& out) {
   conn.awaited.push_back(id);
   detail::ThreadQueue* queue = serveSends ? detail::currentQueue() : nullptr;
   Outcome outcome = Outcome::kTimedOut;
@@ -264,7 +264,8 @@ bool sendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, u
   const void* data = nullptr;
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(static_cast<intptr_t>(lParam));
-    if (cds == nullptr || cds->cbData > kMaxCopyData || (cds->cbData > 0 && cds->lpData == nullptr)) {
+    if (cds == nullptr || cds->cbData > kMaxCopyData ||
+        (cds->cbData > 0 && cds->lpData == nullptr)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }

@@ -18,11 +18,11 @@
 // Thread: any, unless said otherwise. Internal to platform/window.
 #pragma once
 
+#include <sys/un.h>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/un.h>
 #include <unordered_map>
 
 #include "platform/window.h"
@@ -51,14 +51,14 @@ struct FrameHeader {
 
   uint32_t magic = kMagic;
   uint8_t kind = 0;
-  uint8_t status = 0;     // replies
+  uint8_t status = 0;  // replies
   uint16_t flags = 0;
   uint32_t requestId = 0;
   HWND hwnd = 0;
   UINT message = 0;
   uint32_t dataLength = 0;
-  uint64_t wParam = 0;    // replies to a query: the owner's pid
-  int64_t lParam = 0;     // copy-data: dwData; replies: the result
+  uint64_t wParam = 0;  // replies to a query: the owner's pid
+  int64_t lParam = 0;   // copy-data: dwData; replies: the result
 };
 static_assert(sizeof(FrameHeader) == 40);
 

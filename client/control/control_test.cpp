@@ -8,10 +8,10 @@
 #include "client/control/vokmi_control.h"
 #include "client/testing/fake_server.h"
 #include "client/transport/module.h"
-#include "platform/clock.h"
-#include "platform/files.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace vok::client {
 namespace {
@@ -27,7 +27,9 @@ struct Recorder : IVokmiEvents {
     events.push_back(e);
     if (onEvent) onEvent(e);
   }
-  void NotifyJob(int32_t id, int32_t code) override { add("job " + std::to_string(id) + " " + std::to_string(code)); }
+  void NotifyJob(int32_t id, int32_t code) override {
+    add("job " + std::to_string(id) + " " + std::to_string(code));
+  }
   void NotifyError(int32_t id, int32_t code) override {
     add("error " + std::to_string(id) + " " + std::to_string(code));
   }
@@ -116,7 +118,8 @@ TEST_F(LocalControl, MethodsNeedAnActiveControlAndTheLock) {
   EXPECT_EQ(control_->LockPeriphericals(), isErrCtrlNoActive);
   EXPECT_EQ(control_->GetJobStatus(1), isErrCtrlNoActive);
   initialize();
-  EXPECT_EQ(control_->SendCommand("<GETINFO><N>1</N></GETINFO>", extra), isErrPeriphericalsNoLocked);
+  EXPECT_EQ(control_->SendCommand("<GETINFO><N>1</N></GETINFO>", extra),
+            isErrPeriphericalsNoLocked);
   EXPECT_EQ(control_->DirectIO("X"), isErrPeriphericalsNoLocked);
   EXPECT_EQ(control_->BeginWorkSession(), isErrPeriphericalsNoLocked);
   EXPECT_EQ(control_->EndWorkSession(), isErrPeriphericalsNoLocked);

@@ -28,10 +28,18 @@ constexpr int32_t kErrorGenFailure = 31;
 constexpr int32_t kErrorDiskFull = 112;
 
 constexpr std::array<ErrnoStatus, 12> kFileErrors{{
-    {ENOENT, isErrFileNoExsist},  {ENOTDIR, isErrFileNoExsist},  {EMFILE, isErrOpenFile},
-    {ENFILE, isErrOpenFile},      {ENAMETOOLONG, isErrOpenFile}, {EINVAL, isErrOpenFile},
-    {EACCES, isErrAccessDenied},  {EPERM, isErrAccessDenied},    {EISDIR, isErrAccessDenied},
-    {EEXIST, isErrFileExsist},    {ENOSPC, kErrorDiskFull},      {EROFS, kErrorWriteProtect},
+    {ENOENT, isErrFileNoExsist},
+    {ENOTDIR, isErrFileNoExsist},
+    {EMFILE, isErrOpenFile},
+    {ENFILE, isErrOpenFile},
+    {ENAMETOOLONG, isErrOpenFile},
+    {EINVAL, isErrOpenFile},
+    {EACCES, isErrAccessDenied},
+    {EPERM, isErrAccessDenied},
+    {EISDIR, isErrAccessDenied},
+    {EEXIST, isErrFileExsist},
+    {ENOSPC, kErrorDiskFull},
+    {EROFS, kErrorWriteProtect},
 }};
 
 // Closes a descriptor at the end of the scope.
@@ -72,7 +80,8 @@ int copyBytes(int from, int to) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (!fs::writeAll(to, std::string_view(block, static_cast<size_t>(n)))) return errno != 0 ? errno : EIO;
+    if (!fs::writeAll(to, std::string_view(block, static_cast<size_t>(n))))
+      return errno != 0 ? errno : EIO;
   }
 }
 
@@ -86,20 +95,23 @@ int32_t fileErrorStatus(int errnoValue) {
 }
 
 std::string jobHeader(std::string_view dtdPath) {
-  std::string h = "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<?xml:stylesheet type=\"text/xsl\"?>\r\n<!DOCTYPE ECR SYSTEM \"";
+  std::string h =
+      "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<?xml:stylesheet "
+      "type=\"text/xsl\"?>\r\n<!DOCTYPE ECR SYSTEM \"";
   h += dtdPath;
   h += "\">\r\n";
   return h;
 }
 
-int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder, std::string_view computer,
-                           std::string_view dtdPath) {
+int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
+                           std::string_view computer, std::string_view dtdPath) {
   if (source.size() > kExchangePathMax) return isErrOpenFile;
   // No IN folder before Initialize: the path is not found (never the file system's root).
   if (inFolder.empty()) return isErrFileNoExsist;
   const std::string_view base = fs::baseName(source);
   if (!fs::isBareFileName(base)) return isErrOpenFile;
-  const std::string destination = trimTrailingSlash(inFolder) + "/" + std::string(computer) + "-" + std::string(base);
+  const std::string destination =
+      trimTrailingSlash(inFolder) + "/" + std::string(computer) + "-" + std::string(base);
 
   Fd in(::open(std::string(source).c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) return fileErrorStatus(errno);
@@ -125,12 +137,14 @@ std::string resultFileName(std::string_view jobFile) {
   return std::string(base.substr(0, base.find('.'))) + ".out";
 }
 
-int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder, std::string_view outFolder,
-                             std::string_view computer) {
-  if (jobFile.size() > kExchangePathMax || destFolder.size() > kExchangePathMax) return isErrOpenFile;
+int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder,
+                             std::string_view outFolder, std::string_view computer) {
+  if (jobFile.size() > kExchangePathMax || destFolder.size() > kExchangePathMax)
+    return isErrOpenFile;
   if (outFolder.empty()) return isErrFileNoExsist;
   const std::string result = resultFileName(jobFile);
-  const std::string from = trimTrailingSlash(outFolder) + "/" + std::string(computer) + "-" + result;
+  const std::string from =
+      trimTrailingSlash(outFolder) + "/" + std::string(computer) + "-" + result;
   const std::string to = trimTrailingSlash(destFolder) + "/" + result;
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return fileErrorStatus(errno);

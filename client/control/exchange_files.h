@@ -20,16 +20,17 @@ inline constexpr size_t kExchangePathMax = 255;
 std::string jobHeader(std::string_view dtdPath);
 
 // SendFileToINFolder: copies source into "<inFolder>/<computer>-<base name>", a new file.
-int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder, std::string_view computer,
-                           std::string_view dtdPath);
+int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
+                           std::string_view computer, std::string_view dtdPath);
 
 // The result file's name of a job file: its base name with the part from the first '.'
 // replaced by ".out" (".out" appended when it has none).
 std::string resultFileName(std::string_view jobFile);
 
-// GetFileFromOUTFolder: moves "<outFolder>/<computer>-<result name>" to "<destFolder>/<result name>".
-int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder, std::string_view outFolder,
-                             std::string_view computer);
+// GetFileFromOUTFolder: moves "<outFolder>/<computer>-<result name>" to "<destFolder>/<result
+// name>".
+int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder,
+                             std::string_view outFolder, std::string_view computer);
 
 // The control's status for the errno of a failed open or move.
 int32_t fileErrorStatus(int errnoValue);

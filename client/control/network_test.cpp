@@ -7,8 +7,8 @@
 #include "client/control/vokmi_control.h"
 #include "client/testing/fake_server.h"
 #include "client/transport/module.h"
-#include "platform/clock.h"
 #include "lib/settings/config.h"
+#include "platform/clock.h"
 
 namespace vok::client {
 namespace {
@@ -41,7 +41,9 @@ bool pumpUntil(const std::function<bool()>& done, uint32_t ms = 5000) {
   return true;
 }
 
-void pumpFor(uint32_t ms) { (void)pumpUntil([] { return false; }, ms); }
+void pumpFor(uint32_t ms) {
+  (void)pumpUntil([] { return false; }, ms);
+}
 
 class NetworkControl : public ::testing::Test {
  protected:
@@ -64,8 +66,8 @@ class NetworkControl : public ::testing::Test {
 
 TEST_F(NetworkControl, InitializeAsksInOrderAndMapsTheShares) {
   initialize();
-  EXPECT_EQ(server_.received(), (testing::Received{"<CHECKSTATUS>", "<REGCLIENT>", "<GETIN>", "<GETOUT>",
-                                                    "<GETDTD>", "<GETTIMEOUT>"}));
+  EXPECT_EQ(server_.received(), (testing::Received{"<CHECKSTATUS>", "<REGCLIENT>", "<GETIN>",
+                                                   "<GETOUT>", "<GETDTD>", "<GETTIMEOUT>"}));
   EXPECT_EQ(control_->FolderInput(), "/mnt/SRV/VOKIN");
   EXPECT_EQ(control_->FolderOutput(), "/mnt/SRV/VOKOUT");
   EXPECT_EQ(Module::instance().multiplier(), 4u);
@@ -141,7 +143,8 @@ TEST_F(NetworkControl, DatagramNoticesAndEvents) {
   pumpFor(200);
   EXPECT_EQ(events_.events, (std::vector<std::string>{"error 12 1004", "job 12 0", "input 2 0042",
                                                       "input 3 KILL-SESSION"}));
-  EXPECT_EQ(secondEvents.events, (std::vector<std::string>{"input 2 0042", "input 3 KILL-SESSION"}));
+  EXPECT_EQ(secondEvents.events,
+            (std::vector<std::string>{"input 2 0042", "input 3 KILL-SESSION"}));
   EXPECT_EQ(control_->UnlockPeriphericals(), isErrPeriphericalsNoLocked);
   // The receive thread still answers.
   EXPECT_EQ(control_->IsEcrConnected(), 0);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lib/cmdfile/vokcmd.h"
-#include "platform/text.h"
 #include "lib/settings/config.h"
+#include "platform/text.h"
 
 namespace vok::client {
 

@@ -41,14 +41,15 @@ class VokmInfoObject final : public com::TableDispatch<VokmInfoObject, com::Disp
   HRESULT compareRelease(CallArgs& a, Variant& r) {
     const Variant* p = a.param(0);
     const Variant other = p ? com::valueOf(*p) : Variant();
-    if (other.vt() != com::VT_DISPATCH || other.dispatchValue() == nullptr) return com::DISP_E_TYPEMISMATCH;
+    if (other.vt() != com::VT_DISPATCH || other.dispatchValue() == nullptr)
+      return com::DISP_E_TYPEMISMATCH;
     VOKMInfo theirs;
     int32_t* fields[] = {&theirs.relMajor, &theirs.relMinor, &theirs.verNumber};
     for (com::DispId id = 1; id <= 3; ++id) {
       Variant v;
       const HRESULT hr = other.dispatchValue()->invoke(id, com::IID_NULL, com::LOCALE_USER_DEFAULT,
-                                                       com::DISPATCH_PROPERTYGET, com::DispParams{}, &v,
-                                                       nullptr, nullptr);
+                                                       com::DISPATCH_PROPERTYGET, com::DispParams{},
+                                                       &v, nullptr, nullptr);
       if (com::failed(hr)) return hr;
       *fields[id - 1] = com::asInt32(v).value_or(0);
     }
@@ -57,9 +58,12 @@ class VokmInfoObject final : public com::TableDispatch<VokmInfoObject, com::Disp
   }
 
   static constexpr std::array<com::Member<VokmInfoObject>, 4> kMembers{{
-      com::property<VokmInfoObject>("relMajor", 1, &VokmInfoObject::getMajor, &VokmInfoObject::readOnly),
-      com::property<VokmInfoObject>("relMinor", 2, &VokmInfoObject::getMinor, &VokmInfoObject::readOnly),
-      com::property<VokmInfoObject>("verNumber", 3, &VokmInfoObject::getVersion, &VokmInfoObject::readOnly),
+      com::property<VokmInfoObject>("relMajor", 1, &VokmInfoObject::getMajor,
+                                    &VokmInfoObject::readOnly),
+      com::property<VokmInfoObject>("relMinor", 2, &VokmInfoObject::getMinor,
+                                    &VokmInfoObject::readOnly),
+      com::property<VokmInfoObject>("verNumber", 3, &VokmInfoObject::getVersion,
+                                    &VokmInfoObject::readOnly),
       com::method<VokmInfoObject>("CompareRelease", 4, &VokmInfoObject::compareRelease, 1, 1),
   }};
 
@@ -91,7 +95,8 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
  private:
   void* answerInterface(const com::Guid& iid) override {
     if (iid == IID_IVokmi) return static_cast<com::Dispatch*>(this);
-    if (iid == com::IID_IConnectionPointContainer) return static_cast<com::ConnectionPointContainer*>(this);
+    if (iid == com::IID_IConnectionPointContainer)
+      return static_cast<com::ConnectionPointContainer*>(this);
     return nullptr;
   }
 
@@ -100,8 +105,12 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
     com::Ref<com::Dispatch> keepAlive(this);  // a sink may release this object meanwhile
     events_.fire(0, id, args.data(), static_cast<uint32_t>(args.size()));
   }
-  void NotifyJob(int32_t id, int32_t code) override { fire(1, {Variant::i4(code), Variant::i4(id)}); }
-  void NotifyError(int32_t id, int32_t code) override { fire(2, {Variant::i4(code), Variant::i4(id)}); }
+  void NotifyJob(int32_t id, int32_t code) override {
+    fire(1, {Variant::i4(code), Variant::i4(id)});
+  }
+  void NotifyError(int32_t id, int32_t code) override {
+    fire(2, {Variant::i4(code), Variant::i4(id)});
+  }
   void NotifyInputEvent(int32_t source, const std::string& data) override {
     com::Bstr cell(data);
     fire(3, {Variant::refBstr(&cell), Variant::i4(source)});
@@ -142,15 +151,23 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
 
   // Methods.
   HRESULT initialize(CallArgs& a, Variant& r) { return answer(r, control_.Initialize(a.int32(0))); }
-  HRESULT releaseControl(CallArgs& a, Variant& r) { return answer(r, control_.Release(a.int32(0))); }
+  HRESULT releaseControl(CallArgs& a, Variant& r) {
+    return answer(r, control_.Release(a.int32(0)));
+  }
   HRESULT execute(CallArgs& a, Variant& r) { return answer(r, control_.Execute(a.text(0))); }
   HRESULT getErrorDescription(CallArgs& a, Variant& r) {
     r = Variant::text(control_.GetErrorDescription(a.int32(0)));
     return S_OK;
   }
-  HRESULT resumeJob(CallArgs& a, Variant& r) { return answer(r, control_.ResumeJob(a.int32(0), a.int32(1))); }
-  HRESULT getJobStatus(CallArgs& a, Variant& r) { return answer(r, control_.GetJobStatus(a.int32(0))); }
-  HRESULT sendFileToInFolder(CallArgs& a, Variant& r) { return answer(r, control_.SendFileToINFolder(a.text(0))); }
+  HRESULT resumeJob(CallArgs& a, Variant& r) {
+    return answer(r, control_.ResumeJob(a.int32(0), a.int32(1)));
+  }
+  HRESULT getJobStatus(CallArgs& a, Variant& r) {
+    return answer(r, control_.GetJobStatus(a.int32(0)));
+  }
+  HRESULT sendFileToInFolder(CallArgs& a, Variant& r) {
+    return answer(r, control_.SendFileToINFolder(a.text(0)));
+  }
   HRESULT getFileFromOutFolder(CallArgs& a, Variant& r) {
     return answer(r, control_.GetFileFromOUTFolder(a.text(0), a.text(1)));
   }
@@ -173,8 +190,12 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
     info->release();
     return S_OK;
   }
-  HRESULT setCurrentServerName(CallArgs& a, Variant& r) { return answer(r, control_.SetCurrentServerName(a.text(0))); }
-  HRESULT setCurrentServerPort(CallArgs& a, Variant& r) { return answer(r, control_.SetCurrentServerPort(a.int32(0))); }
+  HRESULT setCurrentServerName(CallArgs& a, Variant& r) {
+    return answer(r, control_.SetCurrentServerName(a.text(0)));
+  }
+  HRESULT setCurrentServerPort(CallArgs& a, Variant& r) {
+    return answer(r, control_.SetCurrentServerPort(a.int32(0)));
+  }
   HRESULT isEcrConnected(CallArgs&, Variant& r) { return answer(r, control_.IsEcrConnected()); }
   HRESULT aboutBox(CallArgs&, Variant& r) {
     control_.AboutBox();
@@ -184,12 +205,18 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
 
   using M = com::Member<VokmiObject>;
   static constexpr std::array<M, 26> kMembers{{
-      com::property<VokmiObject>("RemoteHostName", 1, &VokmiObject::getRemoteHostName, &VokmiObject::readOnly),
-      com::property<VokmiObject>("RemotePortNumber", 2, &VokmiObject::getRemotePortNumber, &VokmiObject::readOnly),
-      com::property<VokmiObject>("ActivationMode", 3, &VokmiObject::getActivationMode, &VokmiObject::readOnly),
-      com::property<VokmiObject>("FolderInput", 4, &VokmiObject::getFolderInput, &VokmiObject::readOnly),
-      com::property<VokmiObject>("FolderOutput", 5, &VokmiObject::getFolderOutput, &VokmiObject::readOnly),
-      com::property<VokmiObject>("SendType", 6, &VokmiObject::getSendType, &VokmiObject::putSendType),
+      com::property<VokmiObject>("RemoteHostName", 1, &VokmiObject::getRemoteHostName,
+                                 &VokmiObject::readOnly),
+      com::property<VokmiObject>("RemotePortNumber", 2, &VokmiObject::getRemotePortNumber,
+                                 &VokmiObject::readOnly),
+      com::property<VokmiObject>("ActivationMode", 3, &VokmiObject::getActivationMode,
+                                 &VokmiObject::readOnly),
+      com::property<VokmiObject>("FolderInput", 4, &VokmiObject::getFolderInput,
+                                 &VokmiObject::readOnly),
+      com::property<VokmiObject>("FolderOutput", 5, &VokmiObject::getFolderOutput,
+                                 &VokmiObject::readOnly),
+      com::property<VokmiObject>("SendType", 6, &VokmiObject::getSendType,
+                                 &VokmiObject::putSendType),
       com::method<VokmiObject>("Initialize", 7, &VokmiObject::initialize, 1, 1),
       com::method<VokmiObject>("Release", 8, &VokmiObject::releaseControl, 1, 1),
       com::method<VokmiObject>("Execute", 9, &VokmiObject::execute, 1, 1),
@@ -197,7 +224,8 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
       com::method<VokmiObject>("ResumeJob", 11, &VokmiObject::resumeJob, 2, 2),
       com::method<VokmiObject>("GetJobStatus", 12, &VokmiObject::getJobStatus, 1, 1),
       com::method<VokmiObject>("SendFileToINFolder", 13, &VokmiObject::sendFileToInFolder, 1, 1),
-      com::method<VokmiObject>("GetFileFromOUTFolder", 14, &VokmiObject::getFileFromOutFolder, 2, 2),
+      com::method<VokmiObject>("GetFileFromOUTFolder", 14, &VokmiObject::getFileFromOutFolder, 2,
+                               2),
       com::method<VokmiObject>("LockPeriphericals", 15, &VokmiObject::lock, 0, 0),
       com::method<VokmiObject>("UnlockPeriphericals", 16, &VokmiObject::unlock, 0, 0),
       com::method<VokmiObject>("SendCommand", 17, &VokmiObject::sendCommand, 2, 2),
@@ -206,8 +234,10 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
       com::method<VokmiObject>("DirectIO", 20, &VokmiObject::directIo, 1, 1),
       com::method<VokmiObject>("RemoveAllJob", 21, &VokmiObject::removeAllJob, 0, 0),
       com::method<VokmiObject>("GetReleaseInfo", 22, &VokmiObject::getReleaseInfo, 1, 1),
-      com::method<VokmiObject>("SetCurrentServerName", 23, &VokmiObject::setCurrentServerName, 1, 1),
-      com::method<VokmiObject>("SetCurrentServerPort", 24, &VokmiObject::setCurrentServerPort, 1, 1),
+      com::method<VokmiObject>("SetCurrentServerName", 23, &VokmiObject::setCurrentServerName, 1,
+                               1),
+      com::method<VokmiObject>("SetCurrentServerPort", 24, &VokmiObject::setCurrentServerPort, 1,
+                               1),
       com::method<VokmiObject>("IsEcrConnected", 25, &VokmiObject::isEcrConnected, 0, 0),
       com::method<VokmiObject>("AboutBox", -552, &VokmiObject::aboutBox, 0, 0),
   }};
@@ -218,6 +248,8 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
 
 }  // namespace
 
-com::ClassFactory* makeVokmiClassFactory() { return new (std::nothrow) com::DefaultClassFactory<VokmiObject>(); }
+com::ClassFactory* makeVokmiClassFactory() {
+  return new (std::nothrow) com::DefaultClassFactory<VokmiObject>();
+}
 
 }  // namespace vok::client

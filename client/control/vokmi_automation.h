@@ -15,9 +15,12 @@ namespace vok::client {
 
 inline constexpr com::Guid kVokmiClassId = com::guidLiteral(kVokmiClass.classId);
 inline constexpr com::Guid IID_IVokmi = com::guidLiteral("{1339E144-0444-11D6-B69A-0002B3286B4A}");
-inline constexpr com::Guid IID_IVokmiEvents = com::guidLiteral("{1339E145-0444-11D6-B69A-0002B3286B4A}");
-inline constexpr com::Guid IID_IVOKMInfo = com::guidLiteral("{3567A841-CF9B-11D6-B773-0002B3286B4A}");
-inline constexpr com::Guid kVokmInfoClassId = com::guidLiteral("{3567A843-CF9B-11D6-B773-0002B3286B4A}");
+inline constexpr com::Guid IID_IVokmiEvents =
+    com::guidLiteral("{1339E145-0444-11D6-B69A-0002B3286B4A}");
+inline constexpr com::Guid IID_IVOKMInfo =
+    com::guidLiteral("{3567A841-CF9B-11D6-B773-0002B3286B4A}");
+inline constexpr com::Guid kVokmInfoClassId =
+    com::guidLiteral("{3567A843-CF9B-11D6-B773-0002B3286B4A}");
 
 // The error a write of a read-only property gives (the control framework's "set not
 // supported").

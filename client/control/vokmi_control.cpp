@@ -9,18 +9,18 @@
 #include "client/transport/module.h"
 #include "client/transport/module_client.h"
 #include "client/transport/share_mount.h"
+#include "lib/settings/config.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
-#include "lib/settings/config.h"
 
 namespace vok::client {
 
 namespace {
 
-constexpr size_t kHostNameMax = 63;      // the control's 64-character fields
-constexpr size_t kJobNameMax = 63;       // the file name Execute takes
-constexpr size_t kCommandLimit = 556;    // a command string must be shorter
-constexpr uint32_t kQueryWaitMs = 300;   // the wait for a query's extra information
+constexpr size_t kHostNameMax = 63;     // the control's 64-character fields
+constexpr size_t kJobNameMax = 63;      // the file name Execute takes
+constexpr size_t kCommandLimit = 556;   // a command string must be shorter
+constexpr uint32_t kQueryWaitMs = 300;  // the wait for a query's extra information
 constexpr uint32_t kPiggyExtraMs = 5000;
 
 constexpr VOKMInfo kClientReleaseTriple{1, 81, 0};
@@ -162,7 +162,8 @@ class VOKMI::Impl final : public ModuleClient {
       if (core_ == 0) return isErrServerNoRun;
     }
     std::string folders[3];
-    constexpr Request kFetched[] = {Request::GetFolderIn, Request::GetFolderOut, Request::GetDtdFile};
+    constexpr Request kFetched[] = {Request::GetFolderIn, Request::GetFolderOut,
+                                    Request::GetDtdFile};
     for (size_t i = 0; i < 3; ++i) {
       RequestArgs f;
       if (const int32_t rc = sendIn(mode, kFetched[i], f); rc != 0) return rc;
@@ -215,7 +216,8 @@ class VOKMI::Impl final : public ModuleClient {
   int32_t Execute(const std::string& file) {
     log("-->Execute()");
     if (!active()) return logged("-->Execute() --> return isErrCtrlNoActive", isErrCtrlNoActive);
-    if (file.empty() || file.size() > kJobNameMax) return logged("-->Execute() --> return isErrCommand", isErrCommand);
+    if (file.empty() || file.size() > kJobNameMax)
+      return logged("-->Execute() --> return isErrCommand", isErrCommand);
     RequestArgs a;
     a.text = computerName_ + "-" + file;
     const int32_t rc = send(Request::StartExecute, a);
@@ -238,8 +240,9 @@ class VOKMI::Impl final : public ModuleClient {
     if (!active()) return isErrCtrlNoActive;
     const win::HWND listener = m_.listener();
     win::LRESULT status = 0;
-    if (listener != 0 && win::SendMessageTimeout(listener, kJobStatusMessage, static_cast<uint32_t>(jobId), 0,
-                                                 win::SMTO_NORMAL, kBaseTimeoutMs, &status) != 0) {
+    if (listener != 0 &&
+        win::SendMessageTimeout(listener, kJobStatusMessage, static_cast<uint32_t>(jobId), 0,
+                                win::SMTO_NORMAL, kBaseTimeoutMs, &status) != 0) {
       return static_cast<int32_t>(status);
     }
     return m_.pending().status(jobId);
@@ -261,8 +264,10 @@ class VOKMI::Impl final : public ModuleClient {
   // --- Lock and session.
   int32_t Lock() {
     log("--> LockPeriphericals()");
-    if (!active()) return logged("--> LockPeriphericals() --> return isErrCtrlNoActive", isErrCtrlNoActive);
-    if (lockId_ != 0) return logged("--> LockPeriphericals() --> already locked, return isSuccess", isSuccess);
+    if (!active())
+      return logged("--> LockPeriphericals() --> return isErrCtrlNoActive", isErrCtrlNoActive);
+    if (lockId_ != 0)
+      return logged("--> LockPeriphericals() --> already locked, return isSuccess", isSuccess);
     RequestArgs a;
     const int32_t rc = send(Request::Lock, a);
     if (rc == 0) lockId_ = a.number;
@@ -272,9 +277,11 @@ class VOKMI::Impl final : public ModuleClient {
 
   int32_t Unlock() {
     log("--> UnlockPeriphericals()");
-    if (!active()) return logged("--> UnlockPeriphericals() --> return isErrCtrlNoActive", isErrCtrlNoActive);
+    if (!active())
+      return logged("--> UnlockPeriphericals() --> return isErrCtrlNoActive", isErrCtrlNoActive);
     if (lockId_ == 0) {
-      return logged("--> UnlockPeriphericals() --> return isErrPeriphericalsNoLocked", isErrPeriphericalsNoLocked);
+      return logged("--> UnlockPeriphericals() --> return isErrPeriphericalsNoLocked",
+                    isErrPeriphericalsNoLocked);
     }
     RequestArgs a;
     a.number = lockId_;
@@ -286,11 +293,14 @@ class VOKMI::Impl final : public ModuleClient {
 
   int32_t BeginWorkSession() {
     log("--> BeginWorkSession()");
-    if (!active()) return logged("--> BeginWorkSession() --> return isErrCtrlNoActive", isErrCtrlNoActive);
+    if (!active())
+      return logged("--> BeginWorkSession() --> return isErrCtrlNoActive", isErrCtrlNoActive);
     if (lockId_ == 0) {
-      return logged("--> BeginWorkSession() --> return isErrPeriphericalsNoLocked", isErrPeriphericalsNoLocked);
+      return logged("--> BeginWorkSession() --> return isErrPeriphericalsNoLocked",
+                    isErrPeriphericalsNoLocked);
     }
-    if (sessionOpen_) return logged("--> BeginWorkSession() --> return isErrWorkOpened", isErrWorkOpened);
+    if (sessionOpen_)
+      return logged("--> BeginWorkSession() --> return isErrWorkOpened", isErrWorkOpened);
     const int32_t rc = send(Request::OpenSession);
     sessionOpen_ = true;
     logf("--> BeginWorkSession() --> return %d", rc);
@@ -312,8 +322,11 @@ class VOKMI::Impl final : public ModuleClient {
   // --- Commands.
   int32_t SendCommand(const std::string& cmd, std::string& extraInfo) {
     log("--> SendCommand()");
-    if (!active()) return logged("--> SendCommand() -- return isErrCtrlNoActive", isErrCtrlNoActive);
-    if (lockId_ == 0) return logged("--> SendCommand() -- return isErrPeriphericalsNoLocked", isErrPeriphericalsNoLocked);
+    if (!active())
+      return logged("--> SendCommand() -- return isErrCtrlNoActive", isErrCtrlNoActive);
+    if (lockId_ == 0)
+      return logged("--> SendCommand() -- return isErrPeriphericalsNoLocked",
+                    isErrPeriphericalsNoLocked);
     if (cmd.empty() || cmd.size() >= kCommandLimit) {
       return logged("--> SendCommand() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     }
@@ -341,11 +354,12 @@ class VOKMI::Impl final : public ModuleClient {
       // The command runs on the piggy-back control: its end notice carries the result.
       m_.beginPiggyWait(result);
       const uint64_t timeout =
-          static_cast<uint64_t>(GetTimeOutForCommand(m_.commands(), commandLine.c_str())) * m_.multiplier() +
+          static_cast<uint64_t>(GetTimeOutForCommand(m_.commands(), commandLine.c_str())) *
+              m_.multiplier() +
           kPiggyExtraMs;
-      const bool ended = m_.waitDispatching([this] { return m_.piggyEnded(); },
-                                            static_cast<uint32_t>(std::min<uint64_t>(timeout, win::kInfinite - 1)),
-                                            m_.piggyEvent());
+      const bool ended = m_.waitDispatching(
+          [this] { return m_.piggyEnded(); },
+          static_cast<uint32_t>(std::min<uint64_t>(timeout, win::kInfinite - 1)), m_.piggyEvent());
       if (ended) {
         if (query) (void)waitForExtraInfo();
         extraInfo = m_.extraInfo().get();
@@ -361,14 +375,18 @@ class VOKMI::Impl final : public ModuleClient {
   }
 
   bool waitForExtraInfo() {
-    return m_.waitDispatching([this] { return !m_.extraInfo().empty(); }, kQueryWaitMs, m_.extraInfo().filled());
+    return m_.waitDispatching([this] { return !m_.extraInfo().empty(); }, kQueryWaitMs,
+                              m_.extraInfo().filled());
   }
 
   int32_t DirectIO(const std::string& text) {
     log("--> DirectIO()");
     if (!active()) return logged("--> DirectIO() -- return isErrCtrlNoActive", isErrCtrlNoActive);
-    if (lockId_ == 0) return logged("--> DirectIO() -- return isErrPeriphericalsNoLocked", isErrPeriphericalsNoLocked);
-    if (text.empty() || text.size() >= kCommandLimit) return logged("--> DirectIO() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
+    if (lockId_ == 0)
+      return logged("--> DirectIO() -- return isErrPeriphericalsNoLocked",
+                    isErrPeriphericalsNoLocked);
+    if (text.empty() || text.size() >= kCommandLimit)
+      return logged("--> DirectIO() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     m_.extraInfo().clear();
     RequestArgs a;
     a.text = text;
@@ -392,9 +410,11 @@ class VOKMI::Impl final : public ModuleClient {
     } else if (mode_ == LocalActivation && win::FindWindow(core::kCheckWindowClass, nullptr) != 0) {
       state = send(Request::CheckStatus);
     }
-    if (state == 0) return logged("-->IsEcrConnected() --> return isErrServerNoRun", isErrServerNoRun);
+    if (state == 0)
+      return logged("-->IsEcrConnected() --> return isErrServerNoRun", isErrServerNoRun);
     if (state == kServerStarting) {
-      return logged("-->IsEcrConnected() --> return isErrServerInitializing", isErrServerInitializing);
+      return logged("-->IsEcrConnected() --> return isErrServerInitializing",
+                    isErrServerInitializing);
     }
     if (state == kServerCompError) {
       return logged("-->IsEcrConnected() --> return isErrEcrNotConnected", isErrEcrNotConnected);
@@ -416,18 +436,23 @@ int32_t VOKMI::ActivationMode() const { return impl_->mode_; }
 std::string VOKMI::FolderInput() const { return impl_->inFolder_; }
 std::string VOKMI::FolderOutput() const { return impl_->outFolder_; }
 int32_t VOKMI::SendType() const { return impl_->sendType_; }
-void VOKMI::SetSendType(int32_t sendType) { impl_->sendType_ = sendType == SendAsync ? SendAsync : SendSync; }
+void VOKMI::SetSendType(int32_t sendType) {
+  impl_->sendType_ = sendType == SendAsync ? SendAsync : SendSync;
+}
 
 int32_t VOKMI::Initialize(int32_t mode) { return impl_->Initialize(mode); }
 int32_t VOKMI::Release(int32_t moduleReference) { return impl_->Release(moduleReference); }
 int32_t VOKMI::Execute(const std::string& exchangeFile) { return impl_->Execute(exchangeFile); }
 std::string VOKMI::GetErrorDescription(int32_t errorCode) { return errorDescription(errorCode); }
-int32_t VOKMI::ResumeJob(int32_t jobId, int32_t doContinue) { return impl_->ResumeJob(jobId, doContinue); }
+int32_t VOKMI::ResumeJob(int32_t jobId, int32_t doContinue) {
+  return impl_->ResumeJob(jobId, doContinue);
+}
 int32_t VOKMI::GetJobStatus(int32_t jobId) { return impl_->GetJobStatus(jobId); }
 
 int32_t VOKMI::SendFileToINFolder(const std::string& fileName) {
   impl_->log("--> SendFileToINFolder()");
-  const int32_t rc = sendFileToInFolder(fileName, impl_->inFolder_, impl_->computerName_, impl_->m_.dtdPath());
+  const int32_t rc =
+      sendFileToInFolder(fileName, impl_->inFolder_, impl_->computerName_, impl_->m_.dtdPath());
   impl_->logf("--> SendFileToINFolder() --> return %d", rc);
   return rc;
 }

@@ -7,11 +7,11 @@
 
 #include <future>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "lib/settings/config.h"
-#include "lib/wire/messages.h"
 
 namespace vok::client::testing {
 
@@ -142,7 +142,8 @@ LRESULT FakeLocalServer::checkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 LRESULT FakeLocalServer::coreProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (const int32_t delay = script_.replyDelayMs; delay > 0 && m != kEmitEvent) clock::sleepMs(static_cast<uint32_t>(delay));
+  if (const int32_t delay = script_.replyDelayMs; delay > 0 && m != kEmitEvent)
+    clock::sleepMs(static_cast<uint32_t>(delay));
   const auto sender = static_cast<HWND>(w);
   switch (m) {
     case WM_COPYDATA: {
@@ -172,8 +173,10 @@ LRESULT FakeLocalServer::coreProc(HWND h, UINT m, WPARAM w, LPARAM l) {
           if (script_.endAsyncCommands) {
             if (!extra.empty()) copyBack(sender, core::VOK_EXTRAINFO, extra);
             // The end notice is posted before the id is answered: the client must still see it.
-            PostMessage(sender, cds->dwData == core::VOK_DIRECTIO ? core::VOK_ENDDIRECT : core::VOK_ENDCOMMAND,
-                        static_cast<uint32_t>(id), script_.commandResult);
+            PostMessage(
+                sender,
+                cds->dwData == core::VOK_DIRECTIO ? core::VOK_ENDDIRECT : core::VOK_ENDCOMMAND,
+                static_cast<uint32_t>(id), script_.commandResult);
           }
           return id;
         }
@@ -197,7 +200,8 @@ LRESULT FakeLocalServer::coreProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     default:
       break;
   }
-  record(std::to_string(m) + " " + std::to_string(static_cast<int64_t>(w)) + " " + std::to_string(l));
+  record(std::to_string(m) + " " + std::to_string(static_cast<int64_t>(w)) + " " +
+         std::to_string(l));
   switch (m) {
     case core::VOK_SENDTOSERVER:
       return 0;
@@ -207,8 +211,9 @@ LRESULT FakeLocalServer::coreProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       std::string text;
       {
         std::lock_guard lock(script_.textMutex);
-        text = m == core::VOK_GETFOLDERIN ? script_.folderIn
-               : m == core::VOK_GETFOLDEROUT ? script_.folderOut : script_.dtd;
+        text = m == core::VOK_GETFOLDERIN    ? script_.folderIn
+               : m == core::VOK_GETFOLDEROUT ? script_.folderOut
+                                             : script_.dtd;
       }
       copyBack(sender, m, text);
       return 0;
@@ -296,8 +301,8 @@ void FakeNetworkServer::notify(const std::string& text, bool fromStranger) {
     std::lock_guard lock(mutex_);
     to = client_;
   }
-  ::sendto(fromStranger ? stranger_ : fd_, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-           sizeof to);
+  ::sendto(fromStranger ? stranger_ : fd_, text.data(), text.size(), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 void FakeNetworkServer::loop() {
@@ -307,7 +312,8 @@ void FakeNetworkServer::loop() {
     if (::poll(&p, 1, 20) <= 0) continue;
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    const ssize_t n =
+        ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n <= 0) continue;
     const std::string datagram(buffer, static_cast<size_t>(n));
     {
@@ -321,12 +327,15 @@ void FakeNetworkServer::loop() {
 }
 
 void FakeNetworkServer::answer(const std::string& d, const sockaddr_in& from) {
-  if (const int32_t delay = script_.replyDelayMs; delay > 0) clock::sleepMs(static_cast<uint32_t>(delay));
+  if (const int32_t delay = script_.replyDelayMs; delay > 0)
+    clock::sleepMs(static_cast<uint32_t>(delay));
   const size_t close = d.find('>');
   if (close == std::string::npos) return;
   const std::string key = d.substr(1, close - 1);
   const std::string arg = d.substr(close + 1);
-  auto reply = [&](const std::string& k, int64_t v) { sendTo("<" + k + ">" + std::to_string(v), from); };
+  auto reply = [&](const std::string& k, int64_t v) {
+    sendTo("<" + k + ">" + std::to_string(v), from);
+  };
   std::string extra, in, out, dtd;
   {
     std::lock_guard lock(script_.textMutex);
@@ -341,7 +350,9 @@ void FakeNetworkServer::answer(const std::string& d, const sockaddr_in& from) {
   if (key == "GETOUT") return sendTo("<FOLDEROUT>" + out, from);
   if (key == "GETDTD") return sendTo("<GETDTD>" + dtd, from);
   if (key == "GETTIMEOUT") return reply("GETTIMEOUT", script_.timeoutValue);
-  if (key == "FILE") return reply("START", script_.startAnswer >= 0 ? script_.startAnswer.load() : script_.nextJob++);
+  if (key == "FILE")
+    return reply("START",
+                 script_.startAnswer >= 0 ? script_.startAnswer.load() : script_.nextJob++);
   if (key == "LOCK") return reply("LOCKSTS", script_.lockId);
   if (key == "UNLOCK") return reply("UNLOCKSTS", script_.unlockAnswer);
   if (key == "OPENWORK") return reply("OPENSTS", script_.sessionResult);
@@ -359,8 +370,8 @@ void FakeNetworkServer::answer(const std::string& d, const sockaddr_in& from) {
     reply(key == "DIRECTIO" ? "DIRECTIOSTS" : "COMMANDSTS", id);
     if (!script_.endAsyncCommands) return;
     if (!extra.empty()) sendTo("<EXTRAINFO>" + extra, from);
-    sendTo(std::string(key == "DIRECTIO" ? "<ENDDIRECT>" : "<ENDCOMMAND>") + std::to_string(id) + "-" +
-               std::to_string(script_.commandResult.load()),
+    sendTo(std::string(key == "DIRECTIO" ? "<ENDDIRECT>" : "<ENDCOMMAND>") + std::to_string(id) +
+               "-" + std::to_string(script_.commandResult.load()),
            from);
   }
 }
@@ -368,7 +379,8 @@ void FakeNetworkServer::answer(const std::string& d, const sockaddr_in& from) {
 // --- The environment --------------------------------------------------------------------------
 
 ClientEnvironment::ClientEnvironment()
-    : registry_("VOK_REGISTRY", dir_.file("registry.db")), runtime_("VOK_RUNTIME_DIR", dir_.file("run")) {
+    : registry_("VOK_REGISTRY", dir_.file("registry.db")),
+      runtime_("VOK_RUNTIME_DIR", dir_.file("run")) {
   namespace key = config::key;
   for (std::string_view k : {key::kMain, key::kMessageClient, key::kLogClient, key::kComputerName,
                              key::kIoFolder, key::kProgId, key::kControls}) {

@@ -26,17 +26,17 @@ namespace vok::client::testing {
 struct Script {
   std::atomic<int32_t> state{34};
   std::atomic<int32_t> build{18201};
-  std::atomic<int32_t> lockId{77};     // 0: refused
+  std::atomic<int32_t> lockId{77};  // 0: refused
   std::atomic<int32_t> unlockAnswer{0};
-  std::atomic<int32_t> nextJob{100};   // job, command and direct I/O ids
+  std::atomic<int32_t> nextJob{100};     // job, command and direct I/O ids
   std::atomic<int32_t> startAnswer{-1};  // -1: the next id
   std::atomic<int32_t> commandResult{0};
   std::atomic<int32_t> sessionResult{0};
   std::atomic<int32_t> shutdownAnswer{1};
   std::atomic<int32_t> regAnswer{1};
   std::atomic<uint32_t> timeoutValue{(2u << 16) | 6000u};
-  std::atomic<int32_t> replyDelayMs{0};   // before each reply
-  std::atomic<bool> silent{false};        // no reply at all
+  std::atomic<int32_t> replyDelayMs{0};  // before each reply
+  std::atomic<bool> silent{false};       // no reply at all
   std::mutex textMutex;
   std::string extraInfo;  // sent before the answer of a synchronous command
   std::string folderIn = "/srv/io/IN";

@@ -1,14 +1,14 @@
 #include "client/transport/client_log.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
 
+#include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "lib/settings/config.h"
 
 namespace vok::client {
 

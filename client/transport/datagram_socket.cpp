@@ -27,12 +27,14 @@ struct ErrnoToWinsock {
 
 // Winsock numbers are 10000 plus the BSD numbers of the same conditions.
 constexpr std::array<ErrnoToWinsock, 22> kWinsockErrors{{
-    {EINTR, 10004},        {EBADF, 10009},          {EACCES, 10013},      {EFAULT, 10014},
-    {EINVAL, 10022},       {EMFILE, 10024},         {EWOULDBLOCK, 10035}, {ENOTSOCK, 10038},
-    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},       {EAFNOSUPPORT, 10047}, {EADDRINUSE, 10048},
-    {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},      {ENETUNREACH, 10051}, {ENOBUFS, 10055},
-    {ENOTCONN, 10057},     {ETIMEDOUT, kWsaTimedOut}, {ECONNREFUSED, 10061}, {EHOSTDOWN, 10064},
-    {EHOSTUNREACH, 10065}, {EPERM, 10013},
+    {EINTR, 10004},         {EBADF, 10009},        {EACCES, 10013},
+    {EFAULT, 10014},        {EINVAL, 10022},       {EMFILE, 10024},
+    {EWOULDBLOCK, 10035},   {ENOTSOCK, 10038},     {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},      {EAFNOSUPPORT, 10047}, {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},     {ENETUNREACH, 10051},
+    {ENOBUFS, 10055},       {ENOTCONN, 10057},     {ETIMEDOUT, kWsaTimedOut},
+    {ECONNREFUSED, 10061},  {EHOSTDOWN, 10064},    {EHOSTUNREACH, 10065},
+    {EPERM, 10013},
 }};
 constexpr int32_t kWsaSysCallFailure = 10107;
 
@@ -131,7 +133,8 @@ void DatagramSocket::receiveLoop() {
   while (!stopping_) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    const ssize_t n =
+        ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (stopping_) break;
     if (n < 0) {
       if (errno != EINTR) clock::sleepMs(kReceiveErrorPauseMs);

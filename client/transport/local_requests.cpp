@@ -25,21 +25,22 @@ std::string withNul(std::string_view text) {
 }
 }  // namespace
 
-int32_t Module::localCopyData(HWND core, uint32_t dwData, std::string_view bytes, uint32_t timeoutMs,
-                              LRESULT* answer) {
+int32_t Module::localCopyData(HWND core, uint32_t dwData, std::string_view bytes,
+                              uint32_t timeoutMs, LRESULT* answer) {
   win::COPYDATASTRUCT cds;
   cds.dwData = dwData;
   cds.cbData = static_cast<uint32_t>(bytes.size());
   cds.lpData = bytes.empty() ? nullptr : bytes.data();
   return localMessage(core, win::WM_COPYDATA, listener_,
-                      static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)), timeoutMs, answer);
+                      static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)), timeoutMs,
+                      answer);
 }
 
 int32_t Module::localMessage(HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
                              uint32_t timeoutMs, LRESULT* answer) {
   LRESULT result = 0;
-  if (hwnd == 0 ||
-      win::SendMessageTimeout(hwnd, msg, wParam, lParam, win::SMTO_NORMAL, timeoutMs, &result) == 0) {
+  if (hwnd == 0 || win::SendMessageTimeout(hwnd, msg, wParam, lParam, win::SMTO_NORMAL, timeoutMs,
+                                           &result) == 0) {
     return isErrTimeOut;
   }
   *answer = result;
@@ -58,12 +59,14 @@ int32_t Module::localFolderText(HWND core, Request request, RequestArgs& args) {
   if (core == 0) return isErrServerNoRun;
   extraInfo_.clear();
   LRESULT ignored = 0;
-  if (localMessage(core, static_cast<win::UINT>(request), listener_, 0, kUntimedSendBoundMs, &ignored) != 0) {
+  if (localMessage(core, static_cast<win::UINT>(request), listener_, 0, kUntimedSendBoundMs,
+                   &ignored) != 0) {
     return isErrTimeOut;
   }
   // The server copies the text back before its answer returns; another thread's listener may
   // still be handling it.
-  if (!waitDispatching([this] { return !extraInfo_.empty(); }, kBaseTimeoutMs, extraInfo_.filled())) {
+  if (!waitDispatching([this] { return !extraInfo_.empty(); }, kBaseTimeoutMs,
+                       extraInfo_.filled())) {
     return isErrTimeOut;
   }
   args.text = extraInfo_.get();
@@ -81,7 +84,8 @@ struct LocalForms {
   static int32_t startWithPending(Module& m, ModuleClient* c, HWND core, win::UINT msg,
                                   const std::string& text) {
     LRESULT answer = 0;
-    if (m.localCopyData(core, msg, withNul(text), kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    if (m.localCopyData(core, msg, withNul(text), kBaseTimeoutMs, &answer) != 0)
+      return isErrTimeOut;
     const auto id = static_cast<int32_t>(answer);
     if (id != 0) m.addPending(id, c);
     return id;
@@ -91,8 +95,8 @@ struct LocalForms {
   }
   static int32_t sendToServer(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.number), a.number2 != 0 ? 1 : 0,
-                       kBaseTimeoutMs, &answer) != 0) {
+    if (m.localMessage(core, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.number),
+                       a.number2 != 0 ? 1 : 0, kBaseTimeoutMs, &answer) != 0) {
       return isErrTimeOut;
     }
     return static_cast<int32_t>(answer);
@@ -111,7 +115,8 @@ struct LocalForms {
   }
   static int32_t registration(Module& m, HWND core, win::UINT msg) {
     LRESULT answer = 0;
-    if (m.localMessage(core, msg, m.listener_, kLocalActivation, kUntimedSendBoundMs, &answer) != 0) return 0;
+    if (m.localMessage(core, msg, m.listener_, kLocalActivation, kUntimedSendBoundMs, &answer) != 0)
+      return 0;
     return static_cast<int32_t>(answer);
   }
   static int32_t regClient(Module& m, ModuleClient*, HWND core, RequestArgs&) {
@@ -122,7 +127,8 @@ struct LocalForms {
   }
   static int32_t lock(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_LOCK, {}, kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    if (m.localCopyData(core, core::VOK_LOCK, {}, kBaseTimeoutMs, &answer) != 0)
+      return isErrTimeOut;
     a.number = static_cast<int32_t>(answer);
     if (a.number == 0) return isErrPeriphericalsLocked;
     m.addPending(a.number, c);
@@ -133,14 +139,15 @@ struct LocalForms {
     const std::string id = std::to_string(a.number);
     std::memcpy(payload.data(), id.data(), std::min(id.size(), kUnlockPayloadSize - 1));
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_UNLOCK, payload, kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    if (m.localCopyData(core, core::VOK_UNLOCK, payload, kBaseTimeoutMs, &answer) != 0)
+      return isErrTimeOut;
     return static_cast<int32_t>(answer);
   }
   static int32_t session(Module& m, HWND core, win::UINT msg, std::string_view name) {
     const uint64_t wait = static_cast<uint64_t>(m.multiplier_) * kBaseTimeoutMs + kSessionExtraMs;
     const auto timeWait = static_cast<uint32_t>(std::min<uint64_t>(wait, win::kInfinite - 1));
-    m.log_.writef("--> ExecuteLocalCommand(). Command %.*s. timeWait: %u", static_cast<int>(name.size()),
-                  name.data(), timeWait);
+    m.log_.writef("--> ExecuteLocalCommand(). Command %.*s. timeWait: %u",
+                  static_cast<int>(name.size()), name.data(), timeWait);
     LRESULT answer = 0;
     if (m.localMessage(core, msg, 0, 0, timeWait, &answer) != 0) return isErrTimeOut;
     return static_cast<int32_t>(answer);
@@ -156,9 +163,11 @@ struct LocalForms {
     m.log_.writef("                           VOK Command: %s", a.text.c_str());
     m.log_.writef("                           TypeSend: %d", async ? kSendAsync : kSendSync);
     const std::string payload = withNul((async ? "NOWAIT;" : "WAIT;") + a.text);
-    const uint32_t timeout = async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
+    const uint32_t timeout =
+        async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_SENDCOMMAND, payload, timeout, &answer) != 0) return isErrTimeOut;
+    if (m.localCopyData(core, core::VOK_SENDCOMMAND, payload, timeout, &answer) != 0)
+      return isErrTimeOut;
     const auto result = static_cast<int32_t>(answer);
     if (async && result != 0) m.addPending(result, c);
     return result;
@@ -168,8 +177,8 @@ struct LocalForms {
   }
   static int32_t removeJob(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_REMOVEJOB, static_cast<uint32_t>(a.number), 0, kBaseTimeoutMs,
-                       &answer) != 0) {
+    if (m.localMessage(core, core::VOK_REMOVEJOB, static_cast<uint32_t>(a.number), 0,
+                       kBaseTimeoutMs, &answer) != 0) {
       return isErrTimeOut;
     }
     return 0;
@@ -189,7 +198,8 @@ struct LocalForms {
   static int32_t getTimeout(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
     if (core == 0) return isErrServerNoRun;
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_GETTIMEOUT, m.listener_, 0, kUntimedSendBoundMs, &answer) != 0) {
+    if (m.localMessage(core, core::VOK_GETTIMEOUT, m.listener_, 0, kUntimedSendBoundMs, &answer) !=
+        0) {
       return isErrTimeOut;
     }
     a.number = static_cast<int32_t>(answer);
@@ -197,7 +207,8 @@ struct LocalForms {
   }
   static int32_t shutdown(Module& m, ModuleClient*, HWND core, RequestArgs&) {
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_SHUTDOWN, 0, 0, kBaseTimeoutMs, &answer) != 0) return isErrTimeOut;
+    if (m.localMessage(core, core::VOK_SHUTDOWN, 0, 0, kBaseTimeoutMs, &answer) != 0)
+      return isErrTimeOut;
     return answer != 0 ? 0 : isErrServerBusy;
   }
 
@@ -227,7 +238,8 @@ int32_t Module::executeLocal(ModuleClient* control, HWND core, Request request, 
   const std::string_view name = requestName(request);
   for (const LocalForms::Row& row : LocalForms::kRows) {
     if (row.request != request) continue;
-    log_.writef("--> ExecuteLocalCommand(). Command %.*s", static_cast<int>(name.size()), name.data());
+    log_.writef("--> ExecuteLocalCommand(). Command %.*s", static_cast<int>(name.size()),
+                name.data());
     const int32_t result = row.run(*this, control, core, args);
     log_.writef("--> ExecuteLocalCommand() --> return %d", result);
     return result;

@@ -6,11 +6,11 @@
 
 #include "client/transport/incoming_datagram.h"
 #include "client/transport/module_client.h"
+#include "lib/settings/config.h"
+#include "lib/wire/event_codes.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
-#include "lib/wire/event_codes.h"
 
 namespace vok::client {
 
@@ -189,7 +189,8 @@ void Module::teardown() {
       win::DestroyWindow(listener_);
     } else {
       LRESULT ignored = 0;
-      (void)win::SendMessageTimeout(listener_, win::WM_CLOSE, 0, 0, win::SMTO_NORMAL, 1000, &ignored);
+      (void)win::SendMessageTimeout(listener_, win::WM_CLOSE, 0, 0, win::SMTO_NORMAL, 1000,
+                                    &ignored);
     }
   }
   listener_ = 0;
@@ -240,7 +241,8 @@ void Module::removeLive(ModuleClient* control) {
 
 void Module::addActive(ModuleClient* control) {
   std::lock_guard lock(controlsMutex_);
-  if (std::find(active_.begin(), active_.end(), control) == active_.end()) active_.push_back(control);
+  if (std::find(active_.begin(), active_.end(), control) == active_.end())
+    active_.push_back(control);
 }
 
 void Module::removeActive(ModuleClient* control) {
@@ -333,7 +335,8 @@ LRESULT Module::listenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case kPendingAddMessage:
       // Carries a control pointer: only from this process.
       if (!win::messageFromOtherProcess()) {
-        pending_.add(asInt32(wParam), reinterpret_cast<ModuleClient*>(static_cast<intptr_t>(lParam)));
+        pending_.add(asInt32(wParam),
+                     reinterpret_cast<ModuleClient*>(static_cast<intptr_t>(lParam)));
       }
       return 0;
     case kJobStatusMessage:
@@ -351,7 +354,8 @@ LRESULT Module::listenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 LRESULT Module::onCopyData(LPARAM lParam) {
   const auto* cds = reinterpret_cast<const win::COPYDATASTRUCT*>(static_cast<intptr_t>(lParam));
   if (cds == nullptr) return 0;
-  const std::string_view bytes(static_cast<const char*>(cds->lpData), cds->lpData ? cds->cbData : 0);
+  const std::string_view bytes(static_cast<const char*>(cds->lpData),
+                               cds->lpData ? cds->cbData : 0);
   switch (cds->dwData) {
     case core::VOK_GETFOLDERIN:
     case core::VOK_GETFOLDEROUT:
@@ -375,7 +379,8 @@ void Module::queueNotice(QueuedNotice notice) {
   notices_.push_back(std::move(notice));
   // One posted message per notice, so notices and the server's posted end notices keep their
   // order.
-  if (listener_ == 0 || !win::PostMessage(listener_, kQueuedNoticeMessage, 0, 0)) notices_.pop_back();
+  if (listener_ == 0 || !win::PostMessage(listener_, kQueuedNoticeMessage, 0, 0))
+    notices_.pop_back();
 }
 
 void Module::onQueuedNotice() {
@@ -409,8 +414,8 @@ void Module::onNotice(UINT msg, int32_t id, int32_t value, const std::string* ex
   }
   const std::string extraText = extra ? *extra : extraInfo_.get();
   const bool piggy = piggyWaiting_ && id == piggyId_;
-  const bool raise = msg == core::VOK_ENDDIRECT ||
-                     (control && control->sendType() == kSendAsync && !piggy);
+  const bool raise =
+      msg == core::VOK_ENDDIRECT || (control && control->sendType() == kSendAsync && !piggy);
   if (control && raise && !piggy) control->raiseNotifyCommand(id, value, extraText);
   lastCommandResult_ = value;
   if (!piggy) return;

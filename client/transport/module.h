@@ -42,15 +42,15 @@ class ModuleClient;
 
 inline constexpr const char* kListenerClass = "VOKILISTNERCLASS1.0";
 inline constexpr std::string_view kModuleMutexName = "VOKMI.Mutext.100";
-inline constexpr uint32_t kBaseTimeoutMs = 5000;     // T
+inline constexpr uint32_t kBaseTimeoutMs = 5000;      // T
 inline constexpr uint32_t kModuleMutexWaitMs = 2000;  // the instance counter's mutex
 // The sends the server answers at once, made without a time-out by the original: bounded here.
 inline constexpr uint32_t kUntimedSendBoundMs = 60000;
 // The longest request datagram the server reads whole.
 inline constexpr size_t kRequestDatagramMax = 255;
 // Private listener messages (never sent by the server).
-inline constexpr win::UINT kQueuedNoticeMessage = win::WM_APP + 0x100;  // one queued notice
-inline constexpr win::UINT kPendingAddMessage = core::VOK_STARTEXECUTE;   // 1124: id, control
+inline constexpr win::UINT kQueuedNoticeMessage = win::WM_APP + 0x100;   // one queued notice
+inline constexpr win::UINT kPendingAddMessage = core::VOK_STARTEXECUTE;  // 1124: id, control
 inline constexpr win::UINT kJobStatusMessage = win::WM_USER + 199;       // 1223: id -> status
 
 // The arguments of one request. In: number (job id, lock id, id), number2 (the continue flag of

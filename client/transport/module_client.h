@@ -21,7 +21,8 @@ class ModuleClient {
   virtual void raiseNotifyJob(int32_t jobId, int32_t jobCode) = 0;
   virtual void raiseNotifyError(int32_t jobId, int32_t errorCode) = 0;
   virtual void raiseNotifyInputEvent(int32_t source, const std::string& data) = 0;
-  virtual void raiseNotifyCommand(int32_t cmdId, int32_t cmdError, const std::string& extraInfo) = 0;
+  virtual void raiseNotifyCommand(int32_t cmdId, int32_t cmdError,
+                                  const std::string& extraInfo) = 0;
 
  protected:
   ~ModuleClient() = default;

@@ -19,7 +19,8 @@ int32_t PendingList::status(int32_t id) const {
 
 std::optional<PendingEntry> PendingList::take(int32_t id) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(entries_.begin(), entries_.end(), [id](const PendingEntry& e) { return e.id == id; });
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [id](const PendingEntry& e) { return e.id == id; });
   if (it == entries_.end()) return std::nullopt;
   PendingEntry taken = *it;
   entries_.erase(it);

@@ -5,8 +5,8 @@
 
 #include "client/transport/module.h"
 #include "client/transport/module_client.h"
-#include "platform/text.h"
 #include "lib/wire/tokens.h"
+#include "platform/text.h"
 
 namespace vok::client {
 
@@ -36,16 +36,19 @@ struct RemoteForms {
   };
 
   // Exchanges text and reads the reply as a number; failures as most requests report them.
-  static int32_t numberReply(Module& m, std::string_view text, std::string_view keyword, uint32_t timeoutMs,
-                             int32_t* value) {
+  static int32_t numberReply(Module& m, std::string_view text, std::string_view keyword,
+                             uint32_t timeoutMs, int32_t* value) {
     std::string reply;
-    if (const int32_t error = m.remote(text, keyword, timeoutMs, &reply); error != 0) return failure(error);
+    if (const int32_t error = m.remote(text, keyword, timeoutMs, &reply); error != 0)
+      return failure(error);
     *value = text::atol32(reply);
     return 0;
   }
-  static int32_t textReply(Module& m, std::string_view text, std::string_view keyword, RequestArgs& a) {
+  static int32_t textReply(Module& m, std::string_view text, std::string_view keyword,
+                           RequestArgs& a) {
     std::string reply;
-    if (const int32_t error = m.remote(text, keyword, kBaseTimeoutMs, &reply); error != 0) return failure(error);
+    if (const int32_t error = m.remote(text, keyword, kBaseTimeoutMs, &reply); error != 0)
+      return failure(error);
     a.text = reply;
     return 0;
   }
@@ -63,11 +66,15 @@ struct RemoteForms {
     int32_t v = 0;
     return numberReply(m, "<CHECKSTATUS>", tok::kCheckStatus, kBaseTimeoutMs, &v) == 0 ? v : 0;
   }
-  static int32_t folderIn(Module& m, ModuleClient*, RequestArgs& a) { return textReply(m, "<GETIN>", tok::kFolderIn, a); }
+  static int32_t folderIn(Module& m, ModuleClient*, RequestArgs& a) {
+    return textReply(m, "<GETIN>", tok::kFolderIn, a);
+  }
   static int32_t folderOut(Module& m, ModuleClient*, RequestArgs& a) {
     return textReply(m, "<GETOUT>", tok::kFolderOut, a);
   }
-  static int32_t dtdFile(Module& m, ModuleClient*, RequestArgs& a) { return textReply(m, "<GETDTD>", tok::kGetDtd, a); }
+  static int32_t dtdFile(Module& m, ModuleClient*, RequestArgs& a) {
+    return textReply(m, "<GETDTD>", tok::kGetDtd, a);
+  }
   static int32_t getTimeout(Module& m, ModuleClient*, RequestArgs& a) {
     const int32_t rc = textReply(m, "<GETTIMEOUT>", tok::kGetTimeout, a);
     if (rc == 0) a.number = static_cast<int32_t>(std::strtoul(a.text.c_str(), nullptr, 10));
@@ -75,26 +82,31 @@ struct RemoteForms {
   }
   static int32_t startExecute(Module& m, ModuleClient* c, RequestArgs& a) {
     int32_t id = 0;
-    if (const int32_t rc = numberReply(m, "<FILE>" + a.text, tok::kStart, kBaseTimeoutMs, &id); rc != 0) return rc;
+    if (const int32_t rc = numberReply(m, "<FILE>" + a.text, tok::kStart, kBaseTimeoutMs, &id);
+        rc != 0)
+      return rc;
     if (id != 0) m.addPending(id, c);
     return id;
   }
   static int32_t sendToServer(Module& m, ModuleClient*, RequestArgs& a) {
-    const std::string text = "<SENDSRV>" + std::to_string(a.number) + "-" + (a.number2 != 0 ? "1" : "0");
+    const std::string text =
+        "<SENDSRV>" + std::to_string(a.number) + "-" + (a.number2 != 0 ? "1" : "0");
     // The server sends no reply: the time-out counts as success.
     const int32_t error = m.remote(text, "", kBaseTimeoutMs, nullptr);
     return error == kWsaTimedOut ? 0 : error;
   }
   static int32_t lock(Module& m, ModuleClient* c, RequestArgs& a) {
-    if (const int32_t rc = numberReply(m, "<LOCK>", tok::kLockSts, kBaseTimeoutMs, &a.number); rc != 0) return rc;
+    if (const int32_t rc = numberReply(m, "<LOCK>", tok::kLockSts, kBaseTimeoutMs, &a.number);
+        rc != 0)
+      return rc;
     if (a.number == 0) return isErrPeriphericalsLocked;
     m.addPending(a.number, c);
     return 0;
   }
   static int32_t unlock(Module& m, ModuleClient*, RequestArgs& a) {
     int32_t answer = 0;
-    if (const int32_t rc = numberReply(m, "<UNLOCK>" + std::to_string(a.number), tok::kUnlockSts, kBaseTimeoutMs,
-                                       &answer);
+    if (const int32_t rc = numberReply(m, "<UNLOCK>" + std::to_string(a.number), tok::kUnlockSts,
+                                       kBaseTimeoutMs, &answer);
         rc != 0) {
       return rc;
     }
@@ -103,17 +115,21 @@ struct RemoteForms {
   static int32_t session(Module& m, std::string_view text, std::string_view keyword) {
     const uint64_t wait = static_cast<uint64_t>(m.multiplier_) * kBaseTimeoutMs + kSessionExtraMs;
     int32_t v = 0;
-    const int32_t rc = numberReply(m, text, keyword, static_cast<uint32_t>(std::min<uint64_t>(wait, win::kInfinite - 1)), &v);
+    const int32_t rc = numberReply(
+        m, text, keyword, static_cast<uint32_t>(std::min<uint64_t>(wait, win::kInfinite - 1)), &v);
     return rc != 0 ? rc : v;
   }
-  static int32_t openSession(Module& m, ModuleClient*, RequestArgs&) { return session(m, "<OPENWORK>", tok::kOpenSts); }
+  static int32_t openSession(Module& m, ModuleClient*, RequestArgs&) {
+    return session(m, "<OPENWORK>", tok::kOpenSts);
+  }
   static int32_t closeSession(Module& m, ModuleClient*, RequestArgs&) {
     return session(m, "<CLOSEWORK>", tok::kCloseSts);
   }
   static int32_t sendCommand(Module& m, ModuleClient* c, RequestArgs& a) {
     const bool async = c != nullptr && c->sendType() == kSendAsync;
     const std::string text = std::string("<SENDCOMMAND>") + (async ? "NOWAIT;" : "WAIT;") + a.text;
-    const uint32_t timeout = async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
+    const uint32_t timeout =
+        async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     int32_t v = 0;
     if (const int32_t rc = numberReply(m, text, tok::kCommandSts, timeout, &v); rc != 0) return rc;
     if (async && v != 0) m.addPending(v, c);
@@ -121,7 +137,9 @@ struct RemoteForms {
   }
   static int32_t directIo(Module& m, ModuleClient* c, RequestArgs& a) {
     int32_t id = 0;
-    if (const int32_t rc = numberReply(m, "<DIRECTIO>" + a.text, tok::kDirectIoSts, kBaseTimeoutMs, &id); rc != 0) {
+    if (const int32_t rc =
+            numberReply(m, "<DIRECTIO>" + a.text, tok::kDirectIoSts, kBaseTimeoutMs, &id);
+        rc != 0) {
       return rc;
     }
     if (id != 0) m.addPending(id, c);
@@ -129,7 +147,8 @@ struct RemoteForms {
   }
   static int32_t removeJob(Module& m, ModuleClient*, RequestArgs& a) {
     // The socket error number unchanged (10060 for a time-out).
-    return m.remote("<REMOVEJOB>" + std::to_string(a.number), tok::kRemoveSts, kBaseTimeoutMs, nullptr);
+    return m.remote("<REMOVEJOB>" + std::to_string(a.number), tok::kRemoveSts, kBaseTimeoutMs,
+                    nullptr);
   }
   static int32_t serverInfo(Module& m, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
@@ -137,7 +156,8 @@ struct RemoteForms {
   }
   static int32_t shutdown(Module& m, ModuleClient*, RequestArgs&) {
     std::string reply;
-    if (const int32_t error = m.remote("<SHUTDOWN>", tok::kShutdown, kBaseTimeoutMs, &reply); error != 0) {
+    if (const int32_t error = m.remote("<SHUTDOWN>", tok::kShutdown, kBaseTimeoutMs, &reply);
+        error != 0) {
       return error;  // the socket error number unchanged
     }
     return text::atol32(reply) != 0 ? 0 : isErrServerBusy;
@@ -169,7 +189,8 @@ int32_t Module::executeRemote(ModuleClient* control, Request request, RequestArg
   const std::string_view name = requestName(request);
   for (const RemoteForms::Row& row : RemoteForms::kRows) {
     if (row.request != request) continue;
-    log_.writef("--> ExecuteRemoteCommand(). Command: %.*s", static_cast<int>(name.size()), name.data());
+    log_.writef("--> ExecuteRemoteCommand(). Command: %.*s", static_cast<int>(name.size()),
+                name.data());
     if (!socket_.valid()) {
       log_.write("--> ExecuteRemoteCommand() return isErrSocket");
       return isErrSocket;

@@ -14,9 +14,9 @@
 #include "client/transport/pending_list.h"
 #include "client/transport/requests.h"
 #include "client/transport/share_mount.h"
+#include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "lib/settings/config.h"
 
 namespace vok::client {
 namespace {

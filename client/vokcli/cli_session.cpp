@@ -35,7 +35,8 @@ void Session::useNetwork(const std::string& host, int32_t port) {
 }
 
 std::string Session::describe(int32_t status) {
-  return text::cp1252ToUtf8(control_.GetErrorDescription(status)) + " (codice " + std::to_string(status) + ")";
+  return text::cp1252ToUtf8(control_.GetErrorDescription(status)) + " (codice " +
+         std::to_string(status) + ")";
 }
 
 void Session::fail(const std::string& what, int32_t status) {
@@ -45,7 +46,9 @@ void Session::fail(const std::string& what, int32_t status) {
 bool Session::initialize() {
   const int32_t rc = control_.Initialize(mode_);
   if (rc == 0) return true;
-  fail(mode_ == client::NetworkActivation ? "collegamento al server in rete" : "collegamento al server locale", rc);
+  fail(mode_ == client::NetworkActivation ? "collegamento al server in rete"
+                                          : "collegamento al server locale",
+       rc);
   return false;
 }
 
@@ -56,8 +59,8 @@ bool Session::lock() {
   return false;
 }
 
-std::optional<Event> Session::waitFor(const std::function<bool(const Event&)>& match, uint32_t timeoutMs,
-                                      const std::function<bool()>& stop) {
+std::optional<Event> Session::waitFor(const std::function<bool(const Event&)>& match,
+                                      uint32_t timeoutMs, const std::function<bool()>& stop) {
   const uint32_t start = clock::tickCount();
   for (;;) {
     for (auto it = events_.begin(); it != events_.end(); ++it) {
@@ -75,7 +78,8 @@ std::optional<Event> Session::waitFor(const std::function<bool(const Event&)>& m
 }
 
 void Session::add(Event e) {
-  if (e.kind == Event::Input && e.a == client::SourceServer && e.text == "END-APPSERVER") serverClosed_ = true;
+  if (e.kind == Event::Input && e.a == client::SourceServer && e.text == "END-APPSERVER")
+    serverClosed_ = true;
   events_.push_back(std::move(e));
 }
 

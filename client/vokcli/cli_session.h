@@ -16,8 +16,8 @@ namespace vok::cli {
 
 struct Event {
   enum Kind { Job, Error, Input, Command } kind;
-  int32_t a = 0;  // job, command id; or the input source
-  int32_t b = 0;  // code
+  int32_t a = 0;     // job, command id; or the input source
+  int32_t b = 0;     // code
   std::string text;  // input data or extra information (UTF-8)
 };
 

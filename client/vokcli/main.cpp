@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  execute FILE.xml [--continue|--abort] [--out CARTELLA]\n"
     "                                          esegue un lavoro e stampa il file dei risultati\n"
     "  command '<SALE>...</SALE>' [--async]    invia un comando con l'accesso esclusivo\n"
-    "  directio TESTO                          invia un testo di direct I/O con l'accesso esclusivo\n"
+    "  directio TESTO                          invia un testo di direct I/O con l'accesso "
+    "esclusivo\n"
     "  events [--count N]                      stampa gli eventi, uno per riga\n"
     "  shutdown                                chiede al server di chiudersi\n"
     "--wait: quanto attendere la fine di un lavoro o di un comando (predefinito 600 s).\n"
@@ -85,9 +86,10 @@ int runStatus(Session& s, const Options& o) {
   const int32_t state = c.IsEcrConnected();
   const client::VOKMInfo server = c.GetReleaseInfo(client::ServerRelease);
   const client::VOKMInfo mine = c.GetReleaseInfo(client::ClientRelease);
-  std::printf("server: %s\n", state == 0 ? "attivo, registratore connesso" : s.describe(state).c_str());
-  std::printf("versione server: %d.%d.%d, controllo client: %d.%d.%d\n", server.relMajor, server.relMinor,
-              server.verNumber, mine.relMajor, mine.relMinor, mine.verNumber);
+  std::printf("server: %s\n",
+              state == 0 ? "attivo, registratore connesso" : s.describe(state).c_str());
+  std::printf("versione server: %d.%d.%d, controllo client: %d.%d.%d\n", server.relMajor,
+              server.relMinor, server.verNumber, mine.relMajor, mine.relMinor, mine.verNumber);
   std::printf("modo: %s\n", c.ActivationMode() == client::NetworkActivation ? "rete" : "locale");
   std::printf("cartella IN: %s\n", text::cp1252ToUtf8(c.FolderInput()).c_str());
   std::printf("cartella OUT: %s\n", text::cp1252ToUtf8(c.FolderOutput()).c_str());
@@ -97,13 +99,16 @@ int runStatus(Session& s, const Options& o) {
 
 // The application's answer to a job's question: from the options, else from the terminal.
 bool answerContinue(Session& s, std::optional<bool> told, int32_t job, int32_t code) {
-  std::fprintf(stderr, "vokcli: il lavoro %d chiede come proseguire dopo l'errore: %s\n", job, s.describe(code).c_str());
+  std::fprintf(stderr, "vokcli: il lavoro %d chiede come proseguire dopo l'errore: %s\n", job,
+               s.describe(code).c_str());
   if (told) {
     std::fprintf(stderr, "vokcli: risposta: %s\n", *told ? "continua" : "annulla");
     return *told;
   }
   if (!::isatty(STDIN_FILENO)) {
-    std::fprintf(stderr, "vokcli: nessun terminale per chiedere: il lavoro viene annullato (--continue per proseguire)\n");
+    std::fprintf(stderr,
+                 "vokcli: nessun terminale per chiedere: il lavoro viene annullato (--continue per "
+                 "proseguire)\n");
     return false;
   }
   std::fprintf(stderr, "Continuare? [s/N] ");
@@ -155,7 +160,9 @@ int runExecute(Session& s, const Options& o) {
   std::fprintf(stderr, "vokcli: lavoro %d avviato\n", job);
   for (;;) {
     const std::optional<Event> e = s.waitFor(
-        [job](const Event& ev) { return (ev.kind == Event::Job || ev.kind == Event::Error) && ev.a == job; },
+        [job](const Event& ev) {
+          return (ev.kind == Event::Job || ev.kind == Event::Error) && ev.a == job;
+        },
         o.waitMs, [&s] { return gStop != 0 || s.serverClosed(); });
     if (!e) {
       if (s.serverClosed()) {
@@ -163,13 +170,15 @@ int runExecute(Session& s, const Options& o) {
       } else if (gStop) {
         std::fprintf(stderr, "vokcli: interrotto: il lavoro %d prosegue sul server\n", job);
       } else {
-        std::fprintf(stderr, "vokcli: il lavoro %d non è terminato entro %u secondi\n", job, o.waitMs / 1000);
+        std::fprintf(stderr, "vokcli: il lavoro %d non è terminato entro %u secondi\n", job,
+                     o.waitMs / 1000);
       }
       return kExitFailed;
     }
     if (e->kind == Event::Error) {
       const bool go = answerContinue(s, told, job, e->b);
-      if (const int32_t rc = c.ResumeJob(job, go ? 1 : 0); rc != 0) s.fail("risposta al server", rc);
+      if (const int32_t rc = c.ResumeJob(job, go ? 1 : 0); rc != 0)
+        s.fail("risposta al server", rc);
       continue;
     }
     const int32_t code = e->b;
@@ -186,8 +195,8 @@ int runExecute(Session& s, const Options& o) {
     }
     std::fputs(text::cp1252ToUtf8(result).c_str(), stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "vokcli: lavoro %d terminato con codice %d: %s (risultati in %s)\n", job, code,
-                 code == 0 ? "eseguito" : s.describe(code).c_str(), path.c_str());
+    std::fprintf(stderr, "vokcli: lavoro %d terminato con codice %d: %s (risultati in %s)\n", job,
+                 code, code == 0 ? "eseguito" : s.describe(code).c_str(), path.c_str());
     return code == 0 ? kExitOk : kExitFailed;
   }
 }
@@ -219,7 +228,8 @@ int runCommand(Session& s, const Options& o) {
       return usage("argomento non previsto: " + a);
     }
   }
-  if (xml.empty()) return usage("command vuole il comando in XML, per esempio '<GETFISSTATUS></GETFISSTATUS>'");
+  if (xml.empty())
+    return usage("command vuole il comando in XML, per esempio '<GETFISSTATUS></GETFISSTATUS>'");
   if (!s.initialize() || !s.lock()) return kExitFailed;
   client::VOKMI& c = s.control();
   c.SetSendType(async ? client::SendAsync : client::SendSync);
@@ -227,8 +237,10 @@ int runCommand(Session& s, const Options& o) {
   const int32_t rc = c.SendCommand(text::utf8ToCp1252(xml), extra);
   if (async) {
     if (rc <= 0) {
-      if (rc == 0) std::fprintf(stderr, "vokcli: il server ha rifiutato il comando\n");
-      else s.fail("invio del comando", rc);
+      if (rc == 0)
+        std::fprintf(stderr, "vokcli: il server ha rifiutato il comando\n");
+      else
+        s.fail("invio del comando", rc);
       return kExitFailed;
     }
     std::fprintf(stderr, "vokcli: comando %d avviato\n", rc);
@@ -245,8 +257,10 @@ int runDirectIo(Session& s, const Options& o) {
   if (!s.initialize() || !s.lock()) return kExitFailed;
   const int32_t id = s.control().DirectIO(text::utf8ToCp1252(o.args[0]));
   if (id <= 0) {
-    if (id == 0) std::fprintf(stderr, "vokcli: il server ha rifiutato la richiesta\n");
-    else s.fail("invio del testo", id);
+    if (id == 0)
+      std::fprintf(stderr, "vokcli: il server ha rifiutato la richiesta\n");
+    else
+      s.fail("invio del testo", id);
     return kExitFailed;
   }
   return finishAsync(s, o, id);
@@ -255,7 +269,8 @@ int runDirectIo(Session& s, const Options& o) {
 int runEvents(Session& s, const Options& o) {
   std::optional<long> count;
   for (size_t i = 0; i < o.args.size(); ++i) {
-    if (o.args[i] == "--count" && i + 1 < o.args.size() && (count = number(o.args[i + 1], 1, 1000000))) {
+    if (o.args[i] == "--count" && i + 1 < o.args.size() &&
+        (count = number(o.args[i + 1], 1, 1000000))) {
       ++i;
       continue;
     }

@@ -2,10 +2,10 @@
 // exit status, never a hang.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "platform/testing.h"
 
@@ -23,7 +23,8 @@ CliRun runVokcli(const std::string& args) {
   if (pipe == nullptr) return run;
   std::array<char, 4096> chunk{};
   size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.output.append(chunk.data(), n);
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    run.output.append(chunk.data(), n);
   const int raw = ::pclose(pipe);
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return run;
@@ -42,7 +43,8 @@ TEST_F(VokcliTest, NoServerRunningIsAClearFailure) {
                                  "execute job.xml", "command '<CANCEL/>'"}) {
     const CliRun run = runVokcli(args);
     EXPECT_EQ(run.status, 1) << args << "\n" << run.output;
-    EXPECT_NE(run.output.find("non \xC3\xA8 attiva"), std::string::npos) << args << "\n" << run.output;
+    EXPECT_NE(run.output.find("non \xC3\xA8 attiva"), std::string::npos) << args << "\n"
+                                                                         << run.output;
     EXPECT_NE(run.output.find("-5002"), std::string::npos) << args << "\n" << run.output;
   }
 }
@@ -51,7 +53,8 @@ TEST_F(VokcliTest, BadCommandLinesShowTheUsage) {
   for (const std::string args : {"", "bogus", "execute", "events --count x", "--network"}) {
     const CliRun run = runVokcli(args);
     EXPECT_EQ(run.status, 2) << '"' << args << "\"\n" << run.output;
-    EXPECT_NE(run.output.find("uso: vokcli"), std::string::npos) << '"' << args << "\"\n" << run.output;
+    EXPECT_NE(run.output.find("uso: vokcli"), std::string::npos) << '"' << args << "\"\n"
+                                                                 << run.output;
   }
 }
 

@@ -20,11 +20,21 @@ com::ClassFactory* makeFactory() {
 
 // By role, in the order of kSimClasses.
 constexpr std::array<MakeFactory, 16> kFactories{
-    makeFactory<Box>,           makeFactory<DrawerControl>,   makeFactory<KeySwitch>,
-    makeFactory<FiscalPrinter>, makeFactory<CustomerDisplay>, makeFactory<OperatorDisplay>,
-    makeFactory<BadgeReader>,   makeFactory<ClockControl>,    makeFactory<PrinterControl>,
-    makeFactory<PiggyControl>,  makeFactory<BarcodeScanner>,  makeFactory<PhoneTopUp>,
-    makeFactory<ChipCardReader>, makeFactory<KeyboardControl>, makeFactory<Application>,
+    makeFactory<Box>,
+    makeFactory<DrawerControl>,
+    makeFactory<KeySwitch>,
+    makeFactory<FiscalPrinter>,
+    makeFactory<CustomerDisplay>,
+    makeFactory<OperatorDisplay>,
+    makeFactory<BadgeReader>,
+    makeFactory<ClockControl>,
+    makeFactory<PrinterControl>,
+    makeFactory<PiggyControl>,
+    makeFactory<BarcodeScanner>,
+    makeFactory<PhoneTopUp>,
+    makeFactory<ChipCardReader>,
+    makeFactory<KeyboardControl>,
+    makeFactory<Application>,
     makeFactory<EcrInfo>,
 };
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "devices/sim/class_ids.h"
 #include "devices/sim/model/register.h"
 #include "platform/automation_types.h"
-#include "devices/sim/class_ids.h"
 
 namespace vok::sim {
 
@@ -21,7 +21,8 @@ struct SimClass {
 
 // The class of control number n, as the installation registers it.
 consteval SimClass simClass(Role role, size_t n) {
-  return {role, kSimControlClasses[n].progId.data(), com::guidLiteral(kSimControlClasses[n].classId)};
+  return {role, kSimControlClasses[n].progId.data(),
+          com::guidLiteral(kSimControlClasses[n].classId)};
 }
 
 inline constexpr std::array<SimClass, 16> kSimClasses{{

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/registry.h"
 #include "lib/settings/keys.h"
+#include "platform/registry.h"
 
 namespace vok::catalogue {
 
@@ -13,8 +13,8 @@ namespace {
 namespace name = vok::config::name;
 
 constexpr std::string_view kValueNames[] = {
-    name::kFiscalTimeout, name::kVokTimeout, name::kMaxDailyClose, name::kMaxDailyTicket,
-    name::kDailyReportTimeout,
+    name::kFiscalTimeout,  name::kVokTimeout,         name::kMaxDailyClose,
+    name::kMaxDailyTicket, name::kDailyReportTimeout,
 };
 static_assert(std::size(kValueNames) == static_cast<size_t>(Control::DailyReportTimeout) + 1);
 
@@ -22,8 +22,8 @@ static_assert(std::size(kValueNames) == static_cast<size_t>(Control::DailyReport
 
 uint32_t readControl(Control control) {
   uint32_t number = 0;
-  if (!vok::reg::readNumber(vok::config::key::kControls, kValueNames[static_cast<size_t>(control)], number,
-                            vok::reg::NumberKinds::AnyFirstFourBytes)) {
+  if (!vok::reg::readNumber(vok::config::key::kControls, kValueNames[static_cast<size_t>(control)],
+                            number, vok::reg::NumberKinds::AnyFirstFourBytes)) {
     return 0;
   }
   return number;

@@ -39,7 +39,8 @@ static_assert(daysSinceEpoch({1, 3, 2000}) - daysSinceEpoch({28, 2, 2000}) == 2)
 }  // namespace
 
 std::optional<CivilDate> parseDdMmYyyy(std::string_view field) {
-  const CivilDate date{vok::text::atoi32(partOf(field, 0, 2)), vok::text::atoi32(partOf(field, 2, 2)),
+  const CivilDate date{vok::text::atoi32(partOf(field, 0, 2)),
+                       vok::text::atoi32(partOf(field, 2, 2)),
                        vok::text::atoi32(partOf(field, 4, 4))};
   if (date.year < 1 || date.month < 1 || date.month > 12) return std::nullopt;
   if (date.day < 1 || date.day > daysInMonth(date.month, date.year)) return std::nullopt;

@@ -21,14 +21,29 @@ constexpr ErrorText kErrorTexts[] = {
     {500, "Impossibile trovare la descrizione associata al codice di errore richiesto."},
     {501, "Errore nel caricamento delle librerie di sistema per il supporto XML."},
     {502, "Errore nell'apertura del file xml. Verificarne il nome e il percorso specificato."},
-    {503, "Impossibile creare il file di output per registrare l'esecuzione dei comandi per il file di scambio specificato."},
+    {503,
+     "Impossibile creare il file di output per registrare l'esecuzione dei comandi per il file di "
+     "scambio specificato."},
     {504, "Errore nella lettura e/o caricamento del file."},
-    {505, "Errore nel file di comando. L'elenco riporta un comando non corretto e/o non gestito dal modulo."},
-    {506, "Errore nel file di comando. Un tag di comando riporta un'espressione costante non prevista."},
-    {507, "La procedura di inizializzazione ha riscontrato dei problemi o dei semplici warning nel caricamento e/o inizializzazione di uno o più controlli OCX. Viene riportata la registrazione degli eventi di inizializzazione registrata nel file di log:"},
-    {508, "La procedura di inizializzazione ha riscontrato un problema nel caricamento e/o inizializzazione del servizio Socket per il supporto TCP/IP. Viene riportata la registrazione degli eventi contenuta nel file di log:"},
-    {509, "Creazione della finestra di gestione dei messaggi VOK Manager Fallita. La natura dell'errore non permette la corretta gestione delle richieste dei Client."},
-    {510, "Non è possibile avviare più istanze del Server.\n Questa istanza dell'applicazione verrà terminata."},
+    {505,
+     "Errore nel file di comando. L'elenco riporta un comando non corretto e/o non gestito dal "
+     "modulo."},
+    {506,
+     "Errore nel file di comando. Un tag di comando riporta un'espressione costante non prevista."},
+    {507,
+     "La procedura di inizializzazione ha riscontrato dei problemi o dei semplici warning nel "
+     "caricamento e/o inizializzazione di uno o più controlli OCX. Viene riportata la "
+     "registrazione degli eventi di inizializzazione registrata nel file di log:"},
+    {508,
+     "La procedura di inizializzazione ha riscontrato un problema nel caricamento e/o "
+     "inizializzazione del servizio Socket per il supporto TCP/IP. Viene riportata la "
+     "registrazione degli eventi contenuta nel file di log:"},
+    {509,
+     "Creazione della finestra di gestione dei messaggi VOK Manager Fallita. La natura dell'errore "
+     "non permette la corretta gestione delle richieste dei Client."},
+    {510,
+     "Non è possibile avviare più istanze del Server.\n Questa istanza dell'applicazione verrà "
+     "terminata."},
     {511, "Il documento XML caricato non è del tipo previsto (ECR)."},
     {1000, "File di scambio elaborato correttamente."},
     {1001, "Registratore di cassa non connesso o connessione persa durante l'eleborazione"},
@@ -77,7 +92,9 @@ constexpr ErrorText kErrorTexts[] = {
     {1062, "Cartuccia assente"},
     {1082, "CHIAMATA ASSISTENZA TECNICA.\nL'ECR è in attesa di restart. "},
     {1085, "CHIAMATA ASSISTENZA TECNICA.\nErrore per bruciatura della memoria fiscale (EPROM)."},
-    {1095, "L'ECR è in attesa della conferma per l'identificativo necessaria per l'operazione di integrazione del sistema."},
+    {1095,
+     "L'ECR è in attesa della conferma per l'identificativo necessaria per l'operazione di "
+     "integrazione del sistema."},
     {1101, "Giornale elettronico pieno."},
     {1130, "Errore di buffer overflow con fattura ordinaria"},
     {1131, "Dimensione modulo non sufficiente (fattura/ricevuta)"},
@@ -93,7 +110,8 @@ constexpr ErrorText kErrorTexts[] = {
     {2003, "Errore in ricezione da parte della periferica seriale."},
     {2004, "Invio del comando verso la periferica seriale fallito."},
     {2005, "Errore dei parametri passati al modulo chiamante."},
-    {2006, "E' stata forzata la chiusura di VOk-Manager Server. La connesione con il server è persa."},
+    {2006,
+     "E' stata forzata la chiusura di VOk-Manager Server. La connesione con il server è persa."},
     {2007, "Errore durante il tentativo di ripristino automatico dello stato del modulo fiscale."},
     {2008, "Errore nel riferimento all'ActiveX della periferica seriale."},
     {2009, "Errore, l'ECR non risponde perché occupato."},

@@ -77,8 +77,8 @@ uint32_t ejPrint(std::string_view line) {
       *days * std::max(readControl(Control::MaxDailyTicket), kMinDailyTicket) * kMsPerDayFactor;
   // The lower bound counts as signed: a negative setting never raises the time-out.
   const uint32_t lowerBound = readControl(Control::DailyReportTimeout);
-  const bool boundIsGreater = static_cast<int64_t>(static_cast<int32_t>(lowerBound)) >
-                              static_cast<int64_t>(byTickets);
+  const bool boundIsGreater =
+      static_cast<int64_t>(static_cast<int32_t>(lowerBound)) > static_cast<int64_t>(byTickets);
   return boundIsGreater ? lowerBound : byTickets;
 }
 
@@ -88,18 +88,12 @@ struct NamedRule {
 };
 
 constexpr NamedRule kNamedRules[] = {
-    {kEjReadAbort, abortWait},
-    {kFisPrintAbort, abortWait},
-    {kSlipClose, abortWait},
-    {kFiscalReport, fixed<10000>},
-    {kFzReport, fzReport},
-    {kDateReport, dateReport},
-    {kTecnicalReport, fixed<60000>},
-    {kEjPrint, ejPrint},
-    {kPrintXReport, fixed<1800000>},
-    {kPrintZReport, fixed<1800000>},
-    {kEPayment, tenTimesFiscal},
-    {kEPaymentClientAccount, tenTimesFiscal},
+    {kEjReadAbort, abortWait},       {kFisPrintAbort, abortWait},
+    {kSlipClose, abortWait},         {kFiscalReport, fixed<10000>},
+    {kFzReport, fzReport},           {kDateReport, dateReport},
+    {kTecnicalReport, fixed<60000>}, {kEjPrint, ejPrint},
+    {kPrintXReport, fixed<1800000>}, {kPrintZReport, fixed<1800000>},
+    {kEPayment, tenTimesFiscal},     {kEPaymentClientAccount, tenTimesFiscal},
 };
 
 // The rule of every other command, by its type.

@@ -52,7 +52,9 @@ class CatalogueTimeOut : public ::testing::Test {
     }
   }
 
-  uint32_t timeOut(const std::string& line) { return GetTimeOutForCommand(list_.data(), line.c_str()); }
+  uint32_t timeOut(const std::string& line) {
+    return GetTimeOutForCommand(list_.data(), line.c_str());
+  }
 
   // Each case starts from no settings at all.
   void check(std::initializer_list<Case> cases) {

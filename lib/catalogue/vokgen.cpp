@@ -76,8 +76,9 @@ VOKGEN_API int32_t GetTypeOfCommand(const CommandEntry* list, const char* name) 
 // Reads at most the first 511 characters of the line.
 VOKGEN_API uint32_t GetTimeOutForCommand(const CommandEntry* list, const char* line) {
   const std::string_view bounded =
-      line == nullptr ? std::string_view()
-                      : std::string_view(line, strnlen(line, vok::catalogue::kMaxCommandLineLength));
+      line == nullptr
+          ? std::string_view()
+          : std::string_view(line, strnlen(line, vok::catalogue::kMaxCommandLineLength));
   return vok::catalogue::commandTimeOut(list, bounded);
 }
 

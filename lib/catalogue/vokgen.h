@@ -29,16 +29,16 @@ extern "C" {
 
 /* Command types. */
 enum {
-  CT_GENERAL = 0,   /* CONFIG, phone top-up, chip card, paper cut, keyboard, GETBRCDATA, KEYROTATION */
-  CT_FISCAL = 1,    /* fiscal printer commands */
-  CT_OUTPUT = 2,    /* displays, printing, drawer, barcode printing */
-  CT_QUERY = 3,     /* status and information queries */
-  CT_REPORT = 4,    /* fiscal reports and journal print */
-  CT_PRESET = 5,    /* presetting (programming) commands */
-  CT_E_REPORT = 6,  /* E_PRINT_X_REPORT, E_PRINT_Z_REPORT */
-  CT_E_COMMAND = 7  /* the other E_ commands except E_MULTIPLETICKET */
+  CT_GENERAL =
+      0,         /* CONFIG, phone top-up, chip card, paper cut, keyboard, GETBRCDATA, KEYROTATION */
+  CT_FISCAL = 1, /* fiscal printer commands */
+  CT_OUTPUT = 2, /* displays, printing, drawer, barcode printing */
+  CT_QUERY = 3,  /* status and information queries */
+  CT_REPORT = 4, /* fiscal reports and journal print */
+  CT_PRESET = 5, /* presetting (programming) commands */
+  CT_E_REPORT = 6, /* E_PRINT_X_REPORT, E_PRINT_Z_REPORT */
+  CT_E_COMMAND = 7 /* the other E_ commands except E_MULTIPLETICKET */
 };
-
 
 /* 154. */
 VOKGEN_API int32_t GetCommandNumber(void);

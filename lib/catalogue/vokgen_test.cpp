@@ -57,25 +57,43 @@ TEST(CatalogueCommandList, RecordsStandAtTheirFixedIndexes) {
     int32_t type;
   };
   constexpr Expected kExpected[] = {
-      {0, "CONFIG", 2, CT_GENERAL},         {1, "SALE", 7, CT_FISCAL},
-      {3, "PAYMENT", 6, CT_FISCAL},         {4, "CANCEL", 0, CT_FISCAL},
-      {8, "NOPAYMENT", 5, CT_FISCAL},       {11, "GETINFO", 1, CT_QUERY},
-      {16, "PRESETTING", 7, CT_PRESET},     {21, "FISCALREPORT", 0, CT_REPORT},
-      {22, "FZREPORT", 2, CT_REPORT},       {23, "DATEREPORT", 3, CT_REPORT},
-      {41, "GETDRWSTATUS", 2, CT_QUERY},    {47, "GETPIGINFO", 1, CT_QUERY},
-      {51, "TECNICALREPORT", 0, CT_REPORT}, {53, "PHONECHARGE", 4, CT_GENERAL},
-      {64, "EJPRINT", 7, CT_REPORT},        {66, "PRINTRECOVERY", 0, CT_FISCAL},
-      {75, "SALESPEC", 8, CT_FISCAL},       {79, "EJREADABORT", 0, CT_FISCAL},
-      {85, "SETKBDBUZZER", 4, CT_GENERAL},  {93, "E_PRINT_X_REPORT", 1, CT_E_REPORT},
-      {94, "E_PRINT_Z_REPORT", 1, CT_E_REPORT}, {96, "E_SALE", 13, CT_E_COMMAND},
-      {107, "E_PAYMENT", 4, CT_E_COMMAND},  {111, "E_PRINTRECOVERY", 0, CT_E_COMMAND},
-      {113, "GETECRINFO", 1, CT_QUERY},     {115, "PRESETLOGO", 27, CT_FISCAL},
-      {119, "GETBRCDATA", 0, CT_GENERAL},   {127, "FISPRINTABORT", 0, CT_FISCAL},
-      {131, "SLIPCLOSE", 1, CT_FISCAL},     {134, "SLIPSETVATVALUES", 21, CT_FISCAL},
-      {138, "E_MULTIPLETICKET", 1, CT_FISCAL}, {140, "PRESETOPERATORID", 1, CT_PRESET},
+      {0, "CONFIG", 2, CT_GENERAL},
+      {1, "SALE", 7, CT_FISCAL},
+      {3, "PAYMENT", 6, CT_FISCAL},
+      {4, "CANCEL", 0, CT_FISCAL},
+      {8, "NOPAYMENT", 5, CT_FISCAL},
+      {11, "GETINFO", 1, CT_QUERY},
+      {16, "PRESETTING", 7, CT_PRESET},
+      {21, "FISCALREPORT", 0, CT_REPORT},
+      {22, "FZREPORT", 2, CT_REPORT},
+      {23, "DATEREPORT", 3, CT_REPORT},
+      {41, "GETDRWSTATUS", 2, CT_QUERY},
+      {47, "GETPIGINFO", 1, CT_QUERY},
+      {51, "TECNICALREPORT", 0, CT_REPORT},
+      {53, "PHONECHARGE", 4, CT_GENERAL},
+      {64, "EJPRINT", 7, CT_REPORT},
+      {66, "PRINTRECOVERY", 0, CT_FISCAL},
+      {75, "SALESPEC", 8, CT_FISCAL},
+      {79, "EJREADABORT", 0, CT_FISCAL},
+      {85, "SETKBDBUZZER", 4, CT_GENERAL},
+      {93, "E_PRINT_X_REPORT", 1, CT_E_REPORT},
+      {94, "E_PRINT_Z_REPORT", 1, CT_E_REPORT},
+      {96, "E_SALE", 13, CT_E_COMMAND},
+      {107, "E_PAYMENT", 4, CT_E_COMMAND},
+      {111, "E_PRINTRECOVERY", 0, CT_E_COMMAND},
+      {113, "GETECRINFO", 1, CT_QUERY},
+      {115, "PRESETLOGO", 27, CT_FISCAL},
+      {119, "GETBRCDATA", 0, CT_GENERAL},
+      {127, "FISPRINTABORT", 0, CT_FISCAL},
+      {131, "SLIPCLOSE", 1, CT_FISCAL},
+      {134, "SLIPSETVATVALUES", 21, CT_FISCAL},
+      {138, "E_MULTIPLETICKET", 1, CT_FISCAL},
+      {140, "PRESETOPERATORID", 1, CT_PRESET},
       {142, "E_PAYMENTCLIENTACCOUNT_CANCEL", 5, CT_E_COMMAND},
-      {144, "KEYROTATION", 1, CT_GENERAL},  {147, "PRINTBARCODE", 4, CT_OUTPUT},
-      {149, "E_TICKETOPEN_A", 12, CT_E_COMMAND}, {150, "E_SALE_A", 17, CT_E_COMMAND},
+      {144, "KEYROTATION", 1, CT_GENERAL},
+      {147, "PRINTBARCODE", 4, CT_OUTPUT},
+      {149, "E_TICKETOPEN_A", 12, CT_E_COMMAND},
+      {150, "E_SALE_A", 17, CT_E_COMMAND},
       {153, "E_RETGOODS_CANCEL_A", 17, CT_E_COMMAND},
   };
   const auto list = fetchList();
@@ -116,10 +134,9 @@ TEST(CatalogueCommandLookup, FindsWholeNamesWithoutRegardToCase) {
   };
   const std::string tooLong(36, 'A');
   const Case kCases[] = {
-      {"sale", 1},          {"SALE", 1},       {"getpiginfo", 47},
-      {"E_Retgoods_Cancel_A", 153}, {"config", 0}, {"SALE ", -1},
-      {" SALE", -1},        {"SAL", -1},       {"", -1},
-      {"NOSUCHCOMMAND", -1}, {tooLong.c_str(), -1},
+      {"sale", 1},   {"SALE", 1},           {"getpiginfo", 47},    {"E_Retgoods_Cancel_A", 153},
+      {"config", 0}, {"SALE ", -1},         {" SALE", -1},         {"SAL", -1},
+      {"", -1},      {"NOSUCHCOMMAND", -1}, {tooLong.c_str(), -1},
   };
   const auto list = fetchList();
   for (const Case& c : kCases) {
@@ -164,22 +181,27 @@ TEST(CatalogueErrorTexts, DeliversTheItalianTextsAsCp1252) {
   };
   const Case kCases[] = {
       {500, "Impossibile trovare la descrizione associata al codice di errore richiesto."},
-      {505, "Errore nel file di comando. L'elenco riporta un comando non corretto e/o non gestito "
-            "dal modulo."},
-      {510, "Non \xE8 possibile avviare pi\xF9 istanze del Server.\n Questa istanza "
-            "dell'applicazione verr\xE0 terminata."},
+      {505,
+       "Errore nel file di comando. L'elenco riporta un comando non corretto e/o non gestito "
+       "dal modulo."},
+      {510,
+       "Non \xE8 possibile avviare pi\xF9 istanze del Server.\n Questa istanza "
+       "dell'applicazione verr\xE0 terminata."},
       {1000, "File di scambio elaborato correttamente."},
       {1002, "Comando non gestito dal Registratore di cassa"},
       {1004, "Errore di Paper Jam Slip Printer "},
       {1016, "Manca il rotolo dello scontrino. Il rotolo giornale \xE8 prossimo alla fine"},
       {1082, "CHIAMATA ASSISTENZA TECNICA.\nL'ECR \xE8 in attesa di restart. "},
       {1140, "Barcode troppo lungo per essere stampato."},
-      {2006, "E' stata forzata la chiusura di VOk-Manager Server. La connesione con il server \xE8 "
-             "persa."},
+      {2006,
+       "E' stata forzata la chiusura di VOk-Manager Server. La connesione con il server \xE8 "
+       "persa."},
       {2009, "Errore, l'ECR non risponde perch\xE9 occupato."},
       {3002, "Superata capacit\xE0 del registro interno."},
       {3006, "Quantita\x92 uguale a zero."},
-      {3019, "Sconto superiore all\x92" "ammontare."},
+      {3019,
+       "Sconto superiore all\x92"
+       "ammontare."},
       {3065, "Errore di programmazione modulo Slip Printer."},
   };
   for (const Case& c : kCases) EXPECT_EQ(errorTextOf(c.code), c.cp1252) << c.code;
@@ -187,8 +209,8 @@ TEST(CatalogueErrorTexts, DeliversTheItalianTextsAsCp1252) {
 
 TEST(CatalogueErrorTexts, CodesWithoutATextGiveTheFallbackText) {
   const std::string fallback = errorTextOf(500);
-  for (int32_t code : {4242, 0, 1, -1, 499, 512, 1018, 1034, 1059, 1141, 2010, 3059, 3066,
-                       INT32_MIN, INT32_MAX}) {
+  for (int32_t code :
+       {4242, 0, 1, -1, 499, 512, 1018, 1034, 1059, 1141, 2010, 3059, 3066, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(errorTextOf(code), fallback) << code;
   }
 }
@@ -196,9 +218,9 @@ TEST(CatalogueErrorTexts, CodesWithoutATextGiveTheFallbackText) {
 // The codes that carry their own text, as ranges: any code lost or added in the table shows.
 TEST(CatalogueErrorTexts, ExactlyTheListedCodesHaveTheirOwnText) {
   const std::vector<std::pair<int32_t, int32_t>> kRanges = {
-      {500, 511},   {1000, 1017}, {1030, 1033}, {1035, 1035}, {1038, 1056}, {1060, 1062},
-      {1082, 1082}, {1085, 1085}, {1095, 1095}, {1101, 1101}, {1130, 1132}, {1140, 1140},
-      {1996, 2009}, {3001, 3058}, {3061, 3065},
+      {500, 511},   {1000, 1017}, {1030, 1033}, {1035, 1035}, {1038, 1056},
+      {1060, 1062}, {1082, 1082}, {1085, 1085}, {1095, 1095}, {1101, 1101},
+      {1130, 1132}, {1140, 1140}, {1996, 2009}, {3001, 3058}, {3061, 3065},
   };
   std::set<int32_t> expected;
   for (const auto& [first, last] : kRanges) {
@@ -274,7 +296,7 @@ TEST(CatalogueLineTemplates, GivesPaymentAndCancelOnly) {
     EXPECT_STREQ(buffer.data(), c.line);
   }
   for (const char* other : std::initializer_list<const char*>{"SALE", "E_PAYMENT", "PAYMENT ",
-                                                               "NOSUCHCOMMAND", "", nullptr}) {
+                                                              "NOSUCHCOMMAND", "", nullptr}) {
     std::array<char, 64> buffer;
     buffer.fill('#');
     int32_t length = static_cast<int32_t>(buffer.size());

@@ -22,8 +22,8 @@ enum class LineEnd {
 
 struct PhysicalLine {
   LineEnd end = LineEnd::Normal;
-  size_t length = 0;    // full length of the line, whatever part of it was stored
-  int firstChar = -1;   // its first byte (0..255), -1 when the line is empty
+  size_t length = 0;   // full length of the line, whatever part of it was stored
+  int firstChar = -1;  // its first byte (0..255), -1 when the line is empty
 };
 
 // Thread: reads on one file must be serialised by the caller (the library's read lock); writes

@@ -4,9 +4,7 @@
 
 namespace vok::cmdfile {
 
-std::string_view commandName(std::string_view line) {
-  return line.substr(0, line.find(';'));
-}
+std::string_view commandName(std::string_view line) { return line.substr(0, line.find(';')); }
 
 std::optional<std::string_view> fieldOf(std::string_view line, char separator, uint16_t n) {
   size_t start = 0;

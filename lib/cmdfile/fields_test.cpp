@@ -130,7 +130,9 @@ TEST(GetCmdField, LengthOfAHugeFieldSaysItDidNotFit) {
 
 class CheckCmdLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(InitCmdFile(list_, static_cast<int32_t>(std::size(list_))), 1); }
+  void SetUp() override {
+    ASSERT_EQ(InitCmdFile(list_, static_cast<int32_t>(std::size(list_))), 1);
+  }
   void TearDown() override { ReleaseCmdFile(); }
 
   // A name field filled to all 36 bytes, no NUL: the library must not read past it.

@@ -65,12 +65,11 @@ std::optional<std::string> resultLine(uint16_t lineNumber, uint16_t code, std::s
                                       uint16_t kind) {
   const std::optional<std::string_view> prefix = prefixOf(kind);
   if (!prefix) return std::nullopt;
-  std::string line =
-      lineNumber != 0
-          ? format("%.*s[%04d]: %2d, %.*s", lengthOf(*prefix), prefix->data(), int{lineNumber},
-                   int{code}, lengthOf(text), text.data())
-          : format("%.*s      : %2d, %.*s", lengthOf(*prefix), prefix->data(), int{code},
-                   lengthOf(text), text.data());
+  std::string line = lineNumber != 0
+                         ? format("%.*s[%04d]: %2d, %.*s", lengthOf(*prefix), prefix->data(),
+                                  int{lineNumber}, int{code}, lengthOf(text), text.data())
+                         : format("%.*s      : %2d, %.*s", lengthOf(*prefix), prefix->data(),
+                                  int{code}, lengthOf(text), text.data());
   line.append(kCrLf);
   return line;
 }

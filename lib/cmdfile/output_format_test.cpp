@@ -82,8 +82,8 @@ TEST_F(OutputFileTest, InformationLinesAreCutTo511Characters) {
   ASSERT_TRUE(output.opened());
   EXPECT_EQ(WriteCmdStringInfo(output.handle(), "EJREAD", fits.c_str()), CMDFILE_OK);
   EXPECT_EQ(WriteCmdStringInfo(output.handle(), "EJREAD", over.c_str()), CMDFILE_OK);
-  EXPECT_EQ(output.contents(), prefix + fits + "\r\n" +
-                                   (prefix + over).substr(0, CMDFILE_INFO_MAX) + "\r\n");
+  EXPECT_EQ(output.contents(),
+            prefix + fits + "\r\n" + (prefix + over).substr(0, CMDFILE_INFO_MAX) + "\r\n");
 }
 
 std::string expectedHeader(const std::string& source, std::time_t when) {
@@ -91,8 +91,7 @@ std::string expectedHeader(const std::string& source, std::time_t when) {
   ::localtime_r(&when, &local);
   char created[64];
   std::snprintf(created, sizeof created, "//Created    : %02d-%02d-%4d , h. %02d.%02d",
-                local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
-                local.tm_min);
+                local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min);
   const std::string rule(73, '/');
   return rule + "\r\n//VOK Manager - Output file\r\n//File Source: " + source + "\r\n" + created +
          "\r\n" + rule + "\r\n\r\n";

@@ -209,8 +209,7 @@ int32_t GetCmdField(const char* line, char separator, uint16_t field, char* dest
   const size_t capacity = *length;
   // A field longer than the capacity is cut to capacity - 1 characters; the caller sees it by
   // the full length returned.
-  const size_t copied =
-      text->size() <= capacity ? text->size() : (capacity > 0 ? capacity - 1 : 0);
+  const size_t copied = text->size() <= capacity ? text->size() : (capacity > 0 ? capacity - 1 : 0);
   std::memcpy(destination, text->data(), copied);
   destination[copied] = '\0';
   *length = static_cast<uint16_t>(std::min<size_t>(text->size(), CMDFILE_NO_FIT));

@@ -30,7 +30,6 @@
 extern "C" {
 #endif
 
-
 /* Reading state of one open command file; the caller owns it and zeroes it before use. */
 typedef struct CmdFileCfg {
   void* file;         /* handle from OpenCmdFile(CMDFILE_READ) */
@@ -45,13 +44,13 @@ typedef struct CmdFileCfg {
 
 /* Results. */
 #define CMDFILE_OK 0
-#define CMDFILE_LAST_LINE (-1)      /* ReadCmdLine: the file's last line delivered */
-#define CMDFILE_READ_ERROR 3        /* the file cannot be read */
-#define CMDFILE_WRITE_ERROR 4       /* the output was not written in full */
-#define CMDFILE_TOO_LONG 5          /* longer than the capacity; or an unknown kind of line */
-#define CMDFILE_NO_FIELD 7          /* the line has fewer fields */
-#define CMDFILE_UNKNOWN_COMMAND 8   /* the command is not in the command list */
-#define CMDFILE_BAD_SEPARATORS 9    /* wrong number of separators */
+#define CMDFILE_LAST_LINE (-1)    /* ReadCmdLine: the file's last line delivered */
+#define CMDFILE_READ_ERROR 3      /* the file cannot be read */
+#define CMDFILE_WRITE_ERROR 4     /* the output was not written in full */
+#define CMDFILE_TOO_LONG 5        /* longer than the capacity; or an unknown kind of line */
+#define CMDFILE_NO_FIELD 7        /* the line has fewer fields */
+#define CMDFILE_UNKNOWN_COMMAND 8 /* the command is not in the command list */
+#define CMDFILE_BAD_SEPARATORS 9  /* wrong number of separators */
 
 /* The length value meaning "did not fit". */
 #define CMDFILE_NO_FIT 0xFFFF
@@ -93,8 +92,8 @@ VOKCMD_API int32_t GetCommand(const char* line, char* destination, uint16_t* len
 /* Field number (1 = the command name; 0 gives it too) split at separator; 0 and *length = the
  * field's full length (a longer field than the capacity delivers capacity - 1 characters), or
  * 7 when the line has fewer fields (*length = 0, destination empty). */
-VOKCMD_API int32_t GetCmdField(const char* line, char separator, uint16_t field,
-                               char* destination, uint16_t* length);
+VOKCMD_API int32_t GetCmdField(const char* line, char separator, uint16_t field, char* destination,
+                               uint16_t* length);
 /* 0 when the command is in the command list and the line holds exactly its number of
  * separators; 8 when it is not in the list (or no list is lent); 9 when the count differs. */
 VOKCMD_API int32_t CheckCmdLine(const char* line, char separator);
@@ -103,8 +102,8 @@ VOKCMD_API int32_t CheckCmdLine(const char* line, char separator);
 VOKCMD_API int32_t WriteCmdHeader(void** handle, const char* sourceFile);
 /* Writes "PFX[nnnn]: cc, text" (line number 0: "PFX      : cc, text") with CR LF in one write;
  * 0 when all of it was written, 4 when not, 5 for a kind other than 1, 2, 3 (nothing written). */
-VOKCMD_API int32_t WriteCmdLine(void** handle, uint16_t lineNumber, uint16_t code,
-                                const char* text, uint16_t kind);
+VOKCMD_API int32_t WriteCmdLine(void** handle, uint16_t lineNumber, uint16_t code, const char* text,
+                                uint16_t kind);
 /* Writes "ECR [name] : Result, number"; 0, or 4 when writing failed. */
 VOKCMD_API int32_t WriteCmdNumberInfo(void** handle, const char* command, int32_t number);
 /* Writes "ECR [name] : Result, text" (cut to 511 characters); 0, or 4 when writing failed. */

@@ -69,8 +69,8 @@ TEST(VokcmdLocks, TwoThreadsWritingOneOutputFileNeverMixALine) {
   const std::string texts[2] = {std::string(300, 'a'), std::string(300, 'b')};
   auto writeLines = [&](int which) {
     for (int i = 1; i <= kLinesEach; ++i) {
-      ASSERT_EQ(WriteCmdLine(output.handle(), static_cast<uint16_t>(i), 3,
-                             texts[which].c_str(), static_cast<uint16_t>(which + 1)),
+      ASSERT_EQ(WriteCmdLine(output.handle(), static_cast<uint16_t>(i), 3, texts[which].c_str(),
+                             static_cast<uint16_t>(which + 1)),
                 CMDFILE_OK);
     }
   };

@@ -19,7 +19,8 @@ std::string stripBraces(std::string_view classId) {
 
 // A default value of a class-root key, with the same 256-byte rule as the system's text reads.
 std::string classesRootDefault(const std::string& keyPath) {
-  const std::optional<reg::Value> v = reg::getValue(reg::Hive::ClassesRoot, keyPath, name::kDefault);
+  const std::optional<reg::Value> v =
+      reg::getValue(reg::Hive::ClassesRoot, keyPath, name::kDefault);
   if (!v || v->kind != reg::kSz || v->data.size() + 1 > reg::kTextCapacity) return {};
   return v->data.substr(0, v->data.find('\0'));
 }
@@ -48,7 +49,9 @@ std::string read(const TextSetting& s) {
   return out;
 }
 
-bool write(const TextSetting& s, std::string_view text) { return reg::writeText(s.key, s.name, text); }
+bool write(const TextSetting& s, std::string_view text) {
+  return reg::writeText(s.key, s.name, text);
+}
 
 uint32_t read(const NumberSetting& s) {
   uint32_t n = 0;
@@ -76,7 +79,9 @@ std::string readFlagText(const FlagSetting& s) {
 
 bool read(const FlagSetting& s) { return isYes(readFlagText(s), s.compare); }
 
-bool write(const FlagSetting& s, bool yes) { return reg::writeText(s.key, s.name, yes ? kYes : kNo); }
+bool write(const FlagSetting& s, bool yes) {
+  return reg::writeText(s.key, s.name, yes ? kYes : kNo);
+}
 
 std::vector<std::string> usbDevices() {
   std::vector<std::string> names;
@@ -161,8 +166,8 @@ std::string send1374Bytes() {
 }
 
 std::optional<uint8_t> integrationMask() {
-  const std::optional<reg::Value> v =
-      reg::getValue(reg::Hive::LocalMachine, setting::kIntegrationMask.key, setting::kIntegrationMask.name);
+  const std::optional<reg::Value> v = reg::getValue(
+      reg::Hive::LocalMachine, setting::kIntegrationMask.key, setting::kIntegrationMask.name);
   const std::optional<uint32_t> n = v ? reg::dwordOf(*v) : std::nullopt;
   if (!n || *n > 0xFF) return std::nullopt;
   return static_cast<uint8_t>(*n);

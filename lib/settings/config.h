@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry.h"
 #include "lib/settings/keys.h"
+#include "platform/registry.h"
 
 namespace vok::config {
 
@@ -216,7 +216,8 @@ inline constexpr TextSetting kComputerName{key::kComputerName, name::kComputerNa
 // bounds the readers apply.
 namespace limits {
 inline constexpr uint32_t kNumRetryCmdMax = 4;  // an entry above it is reset to 0
-inline constexpr std::array<uint32_t, 7> kBaudRates = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+inline constexpr std::array<uint32_t, 7> kBaudRates = {2400,  4800,  9600,  19200,
+                                                       38400, 57600, 115200};
 inline constexpr uint32_t kBaudRateShownWhenUnlisted = 2400;
 inline constexpr uint32_t kServerFiscalTimeoutMin = 6000;     // ms
 inline constexpr uint32_t kCatalogueFiscalTimeoutMin = 4000;  // ms
@@ -232,7 +233,7 @@ inline constexpr uint32_t kLogSizeKbMin = 150;
 inline constexpr uint32_t kLogSizeKbMax = 2500;
 inline constexpr uint32_t kNumberArchiveMin = 10;
 inline constexpr uint32_t kNumberArchiveMax = 50;
-inline constexpr size_t kChipKeyLength = 4;          // a key is empty or exactly this long
+inline constexpr size_t kChipKeyLength = 4;  // a key is empty or exactly this long
 inline constexpr size_t kOrfeoTelephoneMax = 64;
 // ECRType: the entries of the server applet and of the server's components dialog.
 inline constexpr std::array<std::string_view, 7> kEcrTypesApplet = {
@@ -504,9 +505,13 @@ inline bool setChipTrace(std::string_view v) { return write(setting::kChipTrace,
 
 // --- Dictionary (file names relative to Root; written by the installation) ---------------------
 inline std::string dictionaryIniFile() { return read(setting::kDictionaryIniFile); }
-inline bool setDictionaryIniFile(std::string_view v) { return write(setting::kDictionaryIniFile, v); }
+inline bool setDictionaryIniFile(std::string_view v) {
+  return write(setting::kDictionaryIniFile, v);
+}
 inline std::string dictionaryDicFile() { return read(setting::kDictionaryDicFile); }
-inline bool setDictionaryDicFile(std::string_view v) { return write(setting::kDictionaryDicFile, v); }
+inline bool setDictionaryDicFile(std::string_view v) {
+  return write(setting::kDictionaryDicFile, v);
+}
 
 // --- Outside the main key ---------------------------------------------------------------------
 // PrinterPort: "COM%d", the register's serial port on the host platform.

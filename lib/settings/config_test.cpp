@@ -88,9 +88,9 @@ struct FlagCase {
 
 TEST_F(ConfigTest, FlagsCompareWithYesAsEachSettingSays) {
   const FlagCase cases[] = {
-      {"YES", true, true},   {"yes", true, false}, {"Yes", true, false}, {"NO", false, false},
-      {"", false, false},    {"YES ", false, false}, {"Y", false, false}, {"YESS", false, false},
-      {"DISABLE", false, false},
+      {"YES", true, true},  {"yes", true, false},   {"Yes", true, false},
+      {"NO", false, false}, {"", false, false},     {"YES ", false, false},
+      {"Y", false, false},  {"YESS", false, false}, {"DISABLE", false, false},
   };
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -131,8 +131,8 @@ TEST_F(ConfigTest, ValuesOfTheWrongKindAreLeftUnread) {
 
 TEST_F(ConfigTest, ServerReaderTakesBinaryAndMultiStringTextsClientReaderDoesNot) {
   put(key::kMain, raw(name::kIni, reg::kBinary, std::string("/srv/vok/VOKEcr.ini\0junk", 24)));
-  put(key::kProductOptions, raw(name::kProductSuite, reg::kMultiSz,
-                                std::string("EmbeddedNT\0Terminal\0\0", 21)));
+  put(key::kProductOptions,
+      raw(name::kProductSuite, reg::kMultiSz, std::string("EmbeddedNT\0Terminal\0\0", 21)));
   put(key::kMessageClient, raw(name::kRemoteHostName, reg::kBinary, "server1"));
   EXPECT_EQ(ini(), "/srv/vok/VOKEcr.ini");
   EXPECT_EQ(productSuite(), "EmbeddedNT");
@@ -166,8 +166,10 @@ TEST_F(ConfigTest, TextsOfAbsurdSizeAreNotRead) {
 
 TEST_F(ConfigTest, TextNumbersReadAsAtoiReads) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"2", 2}, {"  3", 3}, {"-1", -1}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"+7", 7},
-      {"99999999999999999999", text::atoi32("99999999999999999999")},
+      {"2", 2},   {"  3", 3},
+      {"-1", -1}, {"12abc", 12},
+      {"abc", 0}, {"", 0},
+      {"+7", 7},  {"99999999999999999999", text::atoi32("99999999999999999999")},
   };
   for (const auto& [stored, expected] : cases) {
     SCOPED_TRACE(stored);
@@ -241,11 +243,13 @@ TEST_F(ConfigTest, ClassesAreFoundThroughTheClassesRoot) {
   const std::string server = inprocServerKey("0185B1CC-5D2A-47E3-BDA0-A58EB15604CB");
   EXPECT_EQ(server, "CLSID\\{0185B1CC-5D2A-47E3-BDA0-A58EB15604CB}\\InprocServer32");
   ASSERT_TRUE(reg::createKey(Hive::ClassesRoot, server));
-  ASSERT_TRUE(reg::setValue(Hive::ClassesRoot, server, reg::textValue("", "/opt/vok/lib/libvoksim.so")));
+  ASSERT_TRUE(
+      reg::setValue(Hive::ClassesRoot, server, reg::textValue("", "/opt/vok/lib/libvoksim.so")));
   const std::string classId = classIdOfProgId("VokSim.Box");
   EXPECT_EQ(classId, "{0185B1CC-5D2A-47E3-BDA0-A58EB15604CB}");
   EXPECT_EQ(inprocServerOfClassId(classId), "/opt/vok/lib/libvoksim.so");
-  EXPECT_EQ(inprocServerOfClassId("0185B1CC-5D2A-47E3-BDA0-A58EB15604CB"), "/opt/vok/lib/libvoksim.so");
+  EXPECT_EQ(inprocServerOfClassId("0185B1CC-5D2A-47E3-BDA0-A58EB15604CB"),
+            "/opt/vok/lib/libvoksim.so");
   EXPECT_EQ(inprocServerOfClassId("{}"), "");
   EXPECT_EQ(classIdOfProgId(""), "");
 }

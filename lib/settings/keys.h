@@ -12,25 +12,31 @@ namespace vok::config::key {
 inline constexpr std::string_view kMain = "Software\\Moravel Quadrix\\VOK Manager";
 inline constexpr std::string_view kUsbPid = "Software\\Moravel Quadrix\\VOK Manager\\UsbPid";
 inline constexpr std::string_view kControls = "Software\\Moravel Quadrix\\VOK Manager\\Controls";
-inline constexpr std::string_view kProgId = "Software\\Moravel Quadrix\\VOK Manager\\Controls\\ProgID";
+inline constexpr std::string_view kProgId =
+    "Software\\Moravel Quadrix\\VOK Manager\\Controls\\ProgID";
 inline constexpr std::string_view kMessageServer =
     "Software\\Moravel Quadrix\\VOK Manager\\Message\\Server";
 inline constexpr std::string_view kMessageClient =
     "Software\\Moravel Quadrix\\VOK Manager\\Message\\Client";
 inline constexpr std::string_view kIoFolder = "Software\\Moravel Quadrix\\VOK Manager\\IOFolder";
-inline constexpr std::string_view kLogServer = "Software\\Moravel Quadrix\\VOK Manager\\LOG\\Server";
-inline constexpr std::string_view kLogClient = "Software\\Moravel Quadrix\\VOK Manager\\LOG\\Client";
+inline constexpr std::string_view kLogServer =
+    "Software\\Moravel Quadrix\\VOK Manager\\LOG\\Server";
+inline constexpr std::string_view kLogClient =
+    "Software\\Moravel Quadrix\\VOK Manager\\LOG\\Client";
 inline constexpr std::string_view kStartApplication =
     "Software\\Moravel Quadrix\\VOK Manager\\StartApplication";
-inline constexpr std::string_view kPhoneCharge = "Software\\Moravel Quadrix\\VOK Manager\\PhoneCharge";
+inline constexpr std::string_view kPhoneCharge =
+    "Software\\Moravel Quadrix\\VOK Manager\\PhoneCharge";
 inline constexpr std::string_view kChipCard = "Software\\Moravel Quadrix\\VOK Manager\\ChipCard";
-inline constexpr std::string_view kDictionary = "Software\\Moravel Quadrix\\VOK Manager\\Dictionary";
+inline constexpr std::string_view kDictionary =
+    "Software\\Moravel Quadrix\\VOK Manager\\Dictionary";
 
 // HKEY_LOCAL_MACHINE, keys of the host platform.
 inline constexpr std::string_view kZefira = "Software\\MORAVEL\\Zefira";
 inline constexpr std::string_view kZefiraHardware = "Software\\MORAVEL\\Zefira\\Hardware";
 inline constexpr std::string_view kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr std::string_view kProductOptions = "SYSTEM\\Controlset001\\Control\\ProductOptions";
+inline constexpr std::string_view kProductOptions =
+    "SYSTEM\\Controlset001\\Control\\ProductOptions";
 inline constexpr std::string_view kComputerName =
     "SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
 inline constexpr std::string_view kSerialComm = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -81,8 +87,8 @@ inline constexpr std::array<std::string_view, kControlCount> kCtrl = {
     "CTRL0", "CTRL1", "CTRL2",  "CTRL3",  "CTRL4",  "CTRL5",  "CTRL6",  "CTRL7",
     "CTRL8", "CTRL9", "CTRL10", "CTRL11", "CTRL12", "CTRL13", "CTRL14", "CTRL15"};
 inline constexpr std::array<std::string_view, kControlCount> kUseCtrl = {
-    "UseCTRL0", "UseCTRL1", "UseCTRL2",  "UseCTRL3",  "UseCTRL4",  "UseCTRL5",
-    "UseCTRL6", "UseCTRL7", "UseCTRL8",  "UseCTRL9",  "UseCTRL10", "UseCTRL11",
+    "UseCTRL0",  "UseCTRL1",  "UseCTRL2",  "UseCTRL3", "UseCTRL4",  "UseCTRL5",
+    "UseCTRL6",  "UseCTRL7",  "UseCTRL8",  "UseCTRL9", "UseCTRL10", "UseCTRL11",
     "UseCTRL12", "UseCTRL13", "UseCTRL14", "UseCTRL15"};
 
 // Message\Server.

@@ -1,14 +1,14 @@
 #include "lib/xmljob/command_file_writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/fault.h"
+#include "platform/files.h"
 
 namespace vok::xmljob {
 namespace {

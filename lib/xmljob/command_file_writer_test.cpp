@@ -56,7 +56,8 @@ TEST_F(WriteFaultTest, ReportIsWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
   EXPECT_TRUE(writeErrorReport(dir_.path(), "/io/IN/PC01-job.xml", failure));
   const std::string report = readBytes(dir_.file("PC01-job.out"));
-  EXPECT_EQ(report.substr(report.find("XML[")), "XML[03 , 07]: Opening and ending tag mismatch\r\n");
+  EXPECT_EQ(report.substr(report.find("XML[")),
+            "XML[03 , 07]: Opening and ending tag mismatch\r\n");
 }
 
 }  // namespace

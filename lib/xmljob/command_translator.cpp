@@ -86,9 +86,9 @@ int32_t CommandTranslator::appendField(const CommandContext& command, const xmlN
                                        Buffers& buffers, std::string& line) const {
   line.push_back(kSeparator);
   const std::string_view value = asCp1252(textOf(parameter, buffers.text), buffers.textCp1252);
-  const std::string_view name =
-      command.inDictionary ? asCp1252(nameOf(parameter, buffers.name), buffers.nameCp1252)
-                           : std::string_view();
+  const std::string_view name = command.inDictionary
+                                    ? asCp1252(nameOf(parameter, buffers.name), buffers.nameCp1252)
+                                    : std::string_view();
   if (!command.inDictionary || !dictionary_.translates(command.name, name)) {
     appendPlainField(value, command.keepsEmpty, line);
     return VOKXML_OK;
@@ -114,8 +114,7 @@ int32_t CommandTranslator::translate(const xmlNode* commandNode, std::string& li
   for (const xmlNode* p = firstChildOf(commandNode); p != nullptr; p = nextSiblingOf(p)) {
     // More parameters than the command has fields cannot be written as a well-formed line.
     if (++parameters > command->separators) return VOKXML_BAD_CONSTANT;
-    if (const int32_t code = appendField(context, p, parameterBuffers, line);
-        code != VOKXML_OK) {
+    if (const int32_t code = appendField(context, p, parameterBuffers, line); code != VOKXML_OK) {
       return code;
     }
   }

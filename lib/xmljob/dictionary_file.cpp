@@ -14,11 +14,11 @@ constexpr std::string_view kFormatText = "1.1.0";
 constexpr size_t kFormatTextSize = 8;
 
 // Field sizes of the records.
-constexpr size_t kCommandField = 20;     // followed by one zero byte
+constexpr size_t kCommandField = 20;  // followed by one zero byte
 constexpr size_t kParameterOffset = 21;
 constexpr size_t kParameterField = 512;  // followed by three zero bytes
 constexpr size_t kConstantCountOffset = 536;
-constexpr size_t kConstantField = 512;   // followed by four zero bytes
+constexpr size_t kConstantField = 512;  // followed by four zero bytes
 constexpr size_t kNumberOffset = 516;
 
 // What the source allows for each value, as the reader's buffer capacities (NUL included).
@@ -101,14 +101,14 @@ std::vector<TagEntry> decodeCompiledDictionary(std::string_view bytes) {
     const uint32_t constantCount = getLittleEndian(record, kConstantCountOffset);
     at += kDictionaryEntrySize;
     if ((bytes.size() - at) / kDictionaryConstantSize < constantCount) break;
-    TagEntry entry{getText(record, 0, kCommandField),
-                   getText(record, kParameterOffset, kParameterField), {}};
+    TagEntry entry{
+        getText(record, 0, kCommandField), getText(record, kParameterOffset, kParameterField), {}};
     entry.constants.reserve(constantCount);
     for (uint32_t c = 0; c < constantCount; ++c) {
       const std::string_view constant = bytes.substr(at, kDictionaryConstantSize);
-      entry.constants.push_back(TagConstant{
-          getText(constant, 0, kConstantField),
-          static_cast<int32_t>(getLittleEndian(constant, kNumberOffset))});
+      entry.constants.push_back(
+          TagConstant{getText(constant, 0, kConstantField),
+                      static_cast<int32_t>(getLittleEndian(constant, kNumberOffset))});
       at += kDictionaryConstantSize;
     }
     entries.push_back(std::move(entry));

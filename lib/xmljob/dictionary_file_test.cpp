@@ -89,9 +89,8 @@ TEST(CompiledDictionary, RoundTripsWhatTheSourceCanHold) {
       {"OPENDRAWER", "Drawer", {{"Primo", 1}, {"Secondo", -2147483647 - 1}}},
   };
   EXPECT_THAT(decodeCompiledDictionary(encodeCompiledDictionary(entries)),
-              ::testing::ElementsAre(
-                  IsEntry("PAYMENT", "TYPE", entries[0].constants),
-                  IsEntry("OPENDRAWER", "Drawer", entries[1].constants)));
+              ::testing::ElementsAre(IsEntry("PAYMENT", "TYPE", entries[0].constants),
+                                     IsEntry("OPENDRAWER", "Drawer", entries[1].constants)));
 }
 
 TEST(CompiledDictionary, ADamagedFileKeepsOnlyItsCompleteEntries) {
@@ -130,8 +129,9 @@ TEST(DictionarySource, ReadsEveryEntryItsSectionsDescribe) {
                   // The section name is the command name cut to 20 characters.
                   IsEntry("COMANDO_CON_NOME_TRO", "F", Constants{{"K", 7}}),
                   IsEntry("MISSING", "", Constants{})));
-  writeBytes(dir.file("e.ini"), "[TAG]\r\nnTag=1\r\nTag1=P\r\n[P]\r\nField=T\r\nnValue=2\r\n"
-                                "Const1=A\r\nValue1=-5\r\nConst2=B\r\nValue2=x\r\n");
+  writeBytes(dir.file("e.ini"),
+             "[TAG]\r\nnTag=1\r\nTag1=P\r\n[P]\r\nField=T\r\nnValue=2\r\n"
+             "Const1=A\r\nValue1=-5\r\nConst2=B\r\nValue2=x\r\n");
   EXPECT_THAT(readDictionarySource(dir.file("e.ini")),
               ::testing::ElementsAre(IsEntry("P", "T", Constants{{"A", -5}, {"B", 0}})));
   EXPECT_TRUE(readDictionarySource(dir.file("missing.ini")).empty());
@@ -140,8 +140,9 @@ TEST(DictionarySource, ReadsEveryEntryItsSectionsDescribe) {
 class DictionaryLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeBytes(ini(), "[TAG]\r\nnTag=1\r\nTag1=PAYMENT\r\n[PAYMENT]\r\nField=TYPE\r\nnValue=1\r\n"
-                      "Const1=CONTANTI\r\nValue1=1\r\n");
+    writeBytes(ini(),
+               "[TAG]\r\nnTag=1\r\nTag1=PAYMENT\r\n[PAYMENT]\r\nField=TYPE\r\nnValue=1\r\n"
+               "Const1=CONTANTI\r\nValue1=1\r\n");
   }
   std::string ini() const { return dir_.file("Dictionary.ini"); }
   std::string dic() const { return dir_.file("Dictionary.dic"); }

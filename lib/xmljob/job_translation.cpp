@@ -1,9 +1,9 @@
 #include "lib/xmljob/job_translation.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "lib/xmljob/error_report.h"
 #include "lib/xmljob/job_nodes.h"

@@ -17,9 +17,9 @@ namespace vok::xmljob {
 int openJobFile(const char* path);
 
 struct JobFiles {
-  int jobFd;                    // open job file
-  const std::string& jobFile;   // its path, for the report
-  const std::string& outFolder; // where the report of a job that does not load goes
+  int jobFd;                     // open job file
+  const std::string& jobFile;    // its path, for the report
+  const std::string& outFolder;  // where the report of a job that does not load goes
 };
 
 // Loads the job and writes one line per command holder of its ECR root; the node counter

@@ -36,7 +36,8 @@ std::string expected(const std::string& name,
 }
 
 // The text after prefix on the line of bytes that begins with it, when it matches format.
-std::string valueOfLine(const std::string& bytes, const std::string& prefix, const std::regex& format) {
+std::string valueOfLine(const std::string& bytes, const std::string& prefix,
+                        const std::regex& format) {
   for (const std::string& line : splitCrLf(bytes)) {
     if (line.rfind(prefix, 0) != 0) continue;
     const std::string value = line.substr(prefix.size());
@@ -81,8 +82,8 @@ TEST_F(PipelineTest, JobBecomesCommandLinesTheCatalogueAcceptsAndAnOutputFile) {
   EXPECT_EQ(GetParseNodeError(), 11);
 
   const std::string commandBytes = readBytes(commandFile);
-  const std::string date = valueOfLine(commandBytes, ";Creato il      : ",
-                                       std::regex(R"(\d\d-\d\d-\d{4})"));
+  const std::string date =
+      valueOfLine(commandBytes, ";Creato il      : ", std::regex(R"(\d\d-\d\d-\d{4})"));
   EXPECT_EQ(commandBytes,
             expected("pipeline_job.cmd", {{"@COMMANDFILE@", commandFile}, {"@DATE@", date}}));
 
@@ -128,8 +129,8 @@ TEST_F(PipelineTest, JobBecomesCommandLinesTheCatalogueAcceptsAndAnOutputFile) {
                                             "PAYMENT", "FISCALCLOSE", "OPENDRAWER", "SHOWCLIENT",
                                             "DATEREPORT", "PRESETTING"));
   const std::string outputBytes = readBytes(outputFile);
-  const std::string created = valueOfLine(outputBytes, "//Created    : ",
-                                          std::regex(R"(\d\d-\d\d-\d{4} , h\. \d\d\.\d\d)"));
+  const std::string created = valueOfLine(
+      outputBytes, "//Created    : ", std::regex(R"(\d\d-\d\d-\d{4} , h\. \d\d\.\d\d)"));
   EXPECT_EQ(outputBytes,
             expected("pipeline_job.out", {{"@JOBFILE@", jobFile}, {"@CREATED@", created}}));
 }

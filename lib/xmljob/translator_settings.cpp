@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "lib/settings/keys.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "lib/settings/keys.h"
 
 namespace vok::xmljob {
 namespace {

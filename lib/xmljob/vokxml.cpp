@@ -131,8 +131,8 @@ int32_t parseJob(const char* jobFile, const char* commandFile) {
   if (lib.session == nullptr) return VOKXML_PARSER_UNAVAILABLE;  // released meanwhile
   const std::string jobPath(jobFile);
   const JobFiles files{jobFd, jobPath, folders.out};
-  int32_t code =
-      translateJob(*lib.session->jobParser, files, lib.session->translator, *writer, lib.nodeCounter);
+  int32_t code = translateJob(*lib.session->jobParser, files, lib.session->translator, *writer,
+                              lib.nodeCounter);
   if (!writer->close() && code == VOKXML_OK) code = VOKXML_COMMAND_FILE_FAILED;
   return code;
 }

@@ -30,7 +30,6 @@
 extern "C" {
 #endif
 
-
 /* Results of InitVOKXML, ParseXML and TranslateTagToString. */
 #define VOKXML_OK 0
 #define VOKXML_ALREADY_INITIALISED 30000 /* InitVOKXML called twice */
@@ -39,12 +38,13 @@ extern "C" {
 #define VOKXML_COMMAND_FILE_FAILED 30003 /* the command file cannot be created or written */
 #define VOKXML_BAD_ARGUMENTS 30004       /* a null command list or a count that is not positive */
 #define VOKXML_NOT_WELL_FORMED 30005     /* the job is not well-formed XML (report written) */
-#define VOKXML_TREE_FAILED 30006         /* a holder without a command; a line that cannot be made */
+#define VOKXML_TREE_FAILED 30006 /* a holder without a command; a line that cannot be made */
 #define VOKXML_NO_DOCUMENT_ELEMENT 30007 /* no document element; a fragment that does not parse */
-#define VOKXML_BAD_CONSTANT 30008        /* a value not in the dictionary, a bad DATEREPORT date,
-                                            or more parameters than the command has fields */
-#define VOKXML_UNKNOWN_COMMAND 30009     /* a command name not in the command list */
-#define VOKXML_NOT_ECR 30010             /* the document element is not ECR */
+#define VOKXML_BAD_CONSTANT                                                                   \
+  30008                              /* a value not in the dictionary, a bad DATEREPORT date, \
+                                        or more parameters than the command has fields */
+#define VOKXML_UNKNOWN_COMMAND 30009 /* a command name not in the command list */
+#define VOKXML_NOT_ECR 30010         /* the document element is not ECR */
 
 /* Capacity that GetFileOut's destination must have. */
 #define VOKXML_PATH_CAPACITY 260

@@ -93,13 +93,14 @@ TEST_F(HostileJobTest, ExternalEntitiesAreRefusedAndTheSecretNeverAppears) {
                             "\">]><ECR><CMD><PRINT><T>&s;</T></PRINT></CMD></ECR>"},
       {"PlainPath", "<!DOCTYPE ECR [<!ENTITY s SYSTEM \"" + secretFile_ +
                         "\">]><ECR><CMD><PRINT><T>&s;</T></PRINT></CMD></ECR>"},
-      {"InAnAttributeDefault", "<!DOCTYPE ECR [<!ENTITY s SYSTEM \"" + url +
-                                   "\"><!ATTLIST T a CDATA \"&s;\">]><ECR/>"},
+      {"InAnAttributeDefault",
+       "<!DOCTYPE ECR [<!ENTITY s SYSTEM \"" + url + "\"><!ATTLIST T a CDATA \"&s;\">]><ECR/>"},
       {"ParameterEntity", "<!DOCTYPE ECR [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><ECR/>"},
       {"UnparsedEntity", "<!DOCTYPE ECR [<!NOTATION n SYSTEM \"x\"><!ENTITY u SYSTEM \"" + url +
                              "\" NDATA n>]><ECR/>"},
-      {"InternalEntity", "<!DOCTYPE ECR [<!ENTITY c \"Contati\">]>"
-                         "<ECR><CMD><PRINT><T>&c;</T></PRINT></CMD></ECR>"},
+      {"InternalEntity",
+       "<!DOCTYPE ECR [<!ENTITY c \"Contati\">]>"
+       "<ECR><CMD><PRINT><T>&c;</T></PRINT></CMD></ECR>"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out("PC01-job.out"));
@@ -113,7 +114,8 @@ TEST_F(HostileJobTest, AnExternalDefinitionIsNeverReadAndItsEntitiesStayUnknown)
   const std::string dtd = secretFile_ + ".dtd";
   writeBytes(dtd, "<!ENTITY s SYSTEM \"file://" + secretFile_ + "\">\n<!ENTITY c \"Contati\">\n");
   // Without references the job is fine: the definition it names is not needed.
-  EXPECT_EQ(parse("<!DOCTYPE ECR SYSTEM \"" + dtd + "\"><ECR><CMD><CANCEL/></CMD></ECR>"), VOKXML_OK);
+  EXPECT_EQ(parse("<!DOCTYPE ECR SYSTEM \"" + dtd + "\"><ECR><CMD><CANCEL/></CMD></ECR>"),
+            VOKXML_OK);
   EXPECT_THAT(commandLines(commandFile()), ::testing::ElementsAre("CANCEL"));
   // An entity only the definition declares cannot be known: refused.
   for (const char* entity : {"&s;", "&c;"}) {
@@ -142,8 +144,8 @@ TEST_F(HostileJobTest, XIncludeIsNotProcessed) {
 // Runs the translation of text while watching a pipe: a reader that opens it would block until
 // a writer comes, so the watcher opens the pipe for writing whenever a reader holds it, and
 // tells whether that ever happened.
-bool pipeOpenedWhileParsing(const std::string& fifo,
-                            const std::function<int32_t()>& run, int32_t& result) {
+bool pipeOpenedWhileParsing(const std::string& fifo, const std::function<int32_t()>& run,
+                            int32_t& result) {
   std::future<int32_t> parsed = std::async(std::launch::async, run);
   bool opened = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -165,7 +167,8 @@ TEST_F(HostileJobTest, APipeNamedByTheJobIsNeverOpened) {
   const std::vector<std::string> jobs = {
       "<!DOCTYPE ECR SYSTEM \"" + fifo + "\"><ECR><CMD><CANCEL/></CMD></ECR>",
       "<!DOCTYPE ECR SYSTEM \"" + fifo + "\"><ECR><CMD><PRINT><T>&x;</T></PRINT></CMD></ECR>",
-      "<!DOCTYPE ECR [<!ENTITY x SYSTEM \"" + fifo + "\">]><ECR><CMD><PRINT><T>&x;</T></PRINT></CMD></ECR>",
+      "<!DOCTYPE ECR [<!ENTITY x SYSTEM \"" + fifo +
+          "\">]><ECR><CMD><PRINT><T>&x;</T></PRINT></CMD></ECR>",
       "<!DOCTYPE ECR [<!ENTITY % x SYSTEM \"" + fifo + "\"> %x;]><ECR/>",
   };
   for (const std::string& text : jobs) {

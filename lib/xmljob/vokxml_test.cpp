@@ -38,7 +38,8 @@ TEST_F(TranslatorLifecycleTest, RefusesANullListOrACountThatIsNotPositive) {
     const CommandEntry* list;
     int32_t count;
   };
-  for (const Case& c : {Case{nullptr, 154}, Case{commands_.data(), 0}, Case{commands_.data(), -1}}) {
+  for (const Case& c :
+       {Case{nullptr, 154}, Case{commands_.data(), 0}, Case{commands_.data(), -1}}) {
     EXPECT_EQ(InitVOKXML(c.list, c.count), VOKXML_BAD_ARGUMENTS);
     // Still uninitialised: nothing translates, and a proper set-up succeeds.
     EXPECT_EQ(translate("<CANCEL/>").first, VOKXML_PARSER_UNAVAILABLE);
@@ -263,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LineLongerThanTheDestination",
                     "<SALE><D>" + kLong600 + "</D><E>" + kLong600 + "</E></SALE>",
                     VOKXML_TREE_FAILED}),
-    [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(TranslatorTest, FragmentNullArgumentsAreRefused) {
   char destination[VOKXML_LINE_CAPACITY];
@@ -296,16 +299,16 @@ bool isToday(const std::string& ddmmyyyy, std::time_t before, std::time_t after)
 }
 
 TEST_F(TranslatorTest, WritesTheHeaderConfigurationAndOneLinePerHolder) {
-  const std::string jobFile = job(
-      "PC01-job.xml",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-      "<?xml-stylesheet type=\"text/xsl\" href=\"vok.xsl\"?>\n"
-      "<!DOCTYPE ECR SYSTEM \"vok.dtd\">\n"
-      "<ECR>\n"
-      "  <CMD><SALE><DES>Pane</DES><AMOUNT>150</AMOUNT><DEP>1</DEP></SALE></CMD>\n"
-      "  <CMD><PAYMENT><AMOUNT>150</AMOUNT><TYPE>CONTANTI</TYPE></PAYMENT></CMD>\n"
-      "  <CMD><FISCALCLOSE/></CMD>\n"
-      "</ECR>\n");
+  const std::string jobFile =
+      job("PC01-job.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+          "<?xml-stylesheet type=\"text/xsl\" href=\"vok.xsl\"?>\n"
+          "<!DOCTYPE ECR SYSTEM \"vok.dtd\">\n"
+          "<ECR>\n"
+          "  <CMD><SALE><DES>Pane</DES><AMOUNT>150</AMOUNT><DEP>1</DEP></SALE></CMD>\n"
+          "  <CMD><PAYMENT><AMOUNT>150</AMOUNT><TYPE>CONTANTI</TYPE></PAYMENT></CMD>\n"
+          "  <CMD><FISCALCLOSE/></CMD>\n"
+          "</ECR>\n");
   const std::time_t before = std::time(nullptr);
   ASSERT_EQ(ParseXML(jobFile.c_str(), commandFile().c_str()), VOKXML_OK);
   const std::time_t after = std::time(nullptr);
@@ -345,14 +348,13 @@ TEST_F(TranslatorTest, TextIsWrittenInCp1252WhateverTheJobEncoding) {
   const std::vector<Case> cases = {
       {"Utf8", ecr(cmd("<PRINT><T>\xE2\x82\xAC citt\xC3\xA0 \xCE\xA9</T></PRINT>")),
        "PRINT;\xD5 CITT\xE0 ?;;"},
-      {"Latin1", "<?xml version='1.0' encoding='ISO-8859-1'?>" +
-                     ecr(cmd("<PRINT><T>citt\xE0</T></PRINT>")),
+      {"Latin1",
+       "<?xml version='1.0' encoding='ISO-8859-1'?>" + ecr(cmd("<PRINT><T>citt\xE0</T></PRINT>")),
        "PRINT;CITT\xE0;;"},
-      {"Cp1252", "<?xml version='1.0' encoding='windows-1252'?>" +
-                     ecr(cmd("<PRINT><T>\x80 5</T></PRINT>")),
+      {"Cp1252",
+       "<?xml version='1.0' encoding='windows-1252'?>" + ecr(cmd("<PRINT><T>\x80 5</T></PRINT>")),
        "PRINT;\xD5 5;;"},
-      {"CharacterReference", ecr(cmd("<PRINT><T>&#8364;&amp;&lt;</T></PRINT>")),
-       "PRINT;\xD5&<;;"},
+      {"CharacterReference", ecr(cmd("<PRINT><T>&#8364;&amp;&lt;</T></PRINT>")), "PRINT;\xD5&<;;"},
   };
   for (const Case& c : cases) {
     const std::string jobFile = job("job.xml", c.job);
@@ -388,31 +390,49 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, JobTest,
     ::testing::Values(
         JobCase{"RootInLowerCase", "<ecr><CMD><CANCEL/></CMD></ecr>", VOKXML_OK, 1, {"CANCEL"}},
-        JobCase{"HolderNameIsFree", "<ECR><X><CANCEL/></X><Y><SUBTOTAL/></Y></ECR>", VOKXML_OK, 2,
+        JobCase{"HolderNameIsFree",
+                "<ECR><X><CANCEL/></X><Y><SUBTOTAL/></Y></ECR>",
+                VOKXML_OK,
+                2,
                 {"CANCEL", "SUBTOTAL"}},
-        JobCase{"OnlyTheFirstChildOfAHolder", ecr(cmd("<CANCEL/><SALE/>")), VOKXML_OK, 1,
-                {"CANCEL"}},
+        JobCase{
+            "OnlyTheFirstChildOfAHolder", ecr(cmd("<CANCEL/><SALE/>")), VOKXML_OK, 1, {"CANCEL"}},
         JobCase{"EmptyRoot", "<ECR/>", VOKXML_OK, 0, {}},
         JobCase{"RootNotEcr", "<JOB><CMD><CANCEL/></CMD></JOB>", VOKXML_NOT_ECR, 0, {}},
-        JobCase{"RootWithPrefix", "<x:ECR xmlns:x='urn:x'><CMD><CANCEL/></CMD></x:ECR>",
-                VOKXML_NOT_ECR, 0, {}},
-        JobCase{"HolderWithoutCommand", ecr(cmd("<CANCEL/>") + "<CMD/>"), VOKXML_TREE_FAILED, 2,
+        JobCase{"RootWithPrefix",
+                "<x:ECR xmlns:x='urn:x'><CMD><CANCEL/></CMD></x:ECR>",
+                VOKXML_NOT_ECR,
+                0,
+                {}},
+        JobCase{"HolderWithoutCommand",
+                ecr(cmd("<CANCEL/>") + "<CMD/>"),
+                VOKXML_TREE_FAILED,
+                2,
                 {"CANCEL"}},
         JobCase{"HolderWithBlanksOnly", ecr(cmd("  \n ")), VOKXML_TREE_FAILED, 1, {}},
-        JobCase{"CommentUnderTheRoot", ecr(cmd("<CANCEL/>") + "<!-- nota -->"),
-                VOKXML_TREE_FAILED, 2, {"CANCEL"}},
-        JobCase{"ProcessingInstructionUnderTheRoot", ecr("<?nota x?>"), VOKXML_TREE_FAILED, 1,
-                {}},
+        JobCase{"CommentUnderTheRoot",
+                ecr(cmd("<CANCEL/>") + "<!-- nota -->"),
+                VOKXML_TREE_FAILED,
+                2,
+                {"CANCEL"}},
+        JobCase{"ProcessingInstructionUnderTheRoot", ecr("<?nota x?>"), VOKXML_TREE_FAILED, 1, {}},
         JobCase{"TextUnderTheRoot", ecr("testo"), VOKXML_TREE_FAILED, 1, {}},
         JobCase{"IndentationIsNoHolder",
                 "<ECR>\n  <CMD><CANCEL/></CMD>\n  <CMD>\n    <NOSUCH/>\n  </CMD>\n</ECR>",
-                VOKXML_UNKNOWN_COMMAND, 2, {"CANCEL"}},
+                VOKXML_UNKNOWN_COMMAND,
+                2,
+                {"CANCEL"}},
         JobCase{"BadConstant",
                 ecr(cmd("<SUBTOTAL/>") + cmd("<PAYMENT><TYPE>BONIFICO</TYPE></PAYMENT>") +
                     cmd("<CANCEL/>")),
-                VOKXML_BAD_CONSTANT, 2, {"SUBTOTAL"}},
-        JobCase{"BadDate", ecr(cmd("<DATEREPORT><F>010209</F><T>28022009</T></DATEREPORT>")),
-                VOKXML_BAD_CONSTANT, 1, {}}),
+                VOKXML_BAD_CONSTANT,
+                2,
+                {"SUBTOTAL"}},
+        JobCase{"BadDate",
+                ecr(cmd("<DATEREPORT><F>010209</F><T>28022009</T></DATEREPORT>")),
+                VOKXML_BAD_CONSTANT,
+                1,
+                {}}),
     [](const ::testing::TestParamInfo<JobCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TranslatorTest, JobFileThatCannotBeReadGives30002AndNoCommandFile) {
@@ -448,7 +468,8 @@ ReportLine checkReport(const std::string& path, const std::string& jobFile) {
   EXPECT_EQ(lines[0], std::string(73, '/'));
   EXPECT_EQ(lines[1], "//VOK Manager - Output file");
   EXPECT_EQ(lines[2], "//File Source: " + jobFile);
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(//Created    : \d\d-\d\d-\d{4} , h\. \d\d\.\d\d)")))
+  EXPECT_TRUE(
+      std::regex_match(lines[3], std::regex(R"(//Created    : \d\d-\d\d-\d{4} , h\. \d\d\.\d\d)")))
       << lines[3];
   EXPECT_EQ(lines[4], std::string(73, '/'));
   std::smatch m;
@@ -494,11 +515,12 @@ TEST_F(TranslatorTest, MalformedJobsGive30005WithAReport) {
       {"BadUtf8", ecr(cmd("<PRINT><T>\xE0\xE0</T></PRINT>"))},
       {"Binary", std::string("\x00\x01\x02\xFF\xFE<ECR>", 10)},
       {"UndeclaredEntity", ecr(cmd("<PRINT><T>&nbsp;</T></PRINT>"))},
-      {"TooDeep", std::string("<ECR>") + [] {
-         std::string s;
-         for (int i = 0; i < 20000; ++i) s += "<a>";
-         return s;
-       }()},
+      {"TooDeep", std::string("<ECR>") +
+                      [] {
+                        std::string s;
+                        for (int i = 0; i < 20000; ++i) s += "<a>";
+                        return s;
+                      }()},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out("job.out"));
@@ -534,7 +556,8 @@ TEST_F(TranslatorTest, JobsFromSeveralThreadsAreEachTranslatedWhole) {
       const std::string file = temp("VOKT" + std::to_string(t) + ".tmp");
       const std::vector<std::string> expected(t + 1, "PRINT;T" + std::to_string(t) + ";;");
       for (int i = 0; i < kJobsEach; ++i) {
-        if (ParseXML(jobs[t].c_str(), file.c_str()) != VOKXML_OK || commandLines(file) != expected) {
+        if (ParseXML(jobs[t].c_str(), file.c_str()) != VOKXML_OK ||
+            commandLines(file) != expected) {
           ++failures[t];
         }
       }
@@ -568,8 +591,8 @@ TEST_F(TranslatorTest, CompiledDictionaryIsBuiltFromTheSourceByteForByte) {
   const std::string expected = std::string("1.1.0\0\0\0", 8) + le32(2) +
                                entryRecord("PAYMENT", "TYPE", 2) + constantRecord("CONTANTI", 1) +
                                constantRecord("ASSEGNO", 2) +
-                               entryRecord("OPENDRAWER", "Drawer", 2) +
-                               constantRecord("Primo", 1) + constantRecord("Secondo", -2);
+                               entryRecord("OPENDRAWER", "Drawer", 2) + constantRecord("Primo", 1) +
+                               constantRecord("Secondo", -2);
   ASSERT_EQ(expected.size(), 12u + 2 * 540 + 4 * 520);
   EXPECT_EQ(readBytes(TranslatorEnvironment::rootPath() + "/Dictionary.dic"), expected);
 }

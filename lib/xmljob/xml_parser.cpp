@@ -141,8 +141,8 @@ Document SafeParser::parseText(std::string_view utf8, ParseFailure& failure) {
   }
   context_->_private = watch_.get();
   armHandlers(context_);
-  xmlDocPtr doc = xmlCtxtReadMemory(context_, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, "UTF-8", kParseOptions);
+  xmlDocPtr doc = xmlCtxtReadMemory(context_, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                    "UTF-8", kParseOptions);
   return finish(doc, failure);
 }
 

@@ -10,8 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,12 +74,14 @@ inline std::string dictionarySource() {
 }
 
 // Registry and Root for the whole test program; install it once in one source of the program:
-//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TranslatorEnvironment);
+//   const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new
+//   TranslatorEnvironment);
 class TranslatorEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     root_ = std::make_unique<vok::testing::TempDir>();
-    registry_ = std::make_unique<vok::testing::ScopedEnv>("VOK_REGISTRY", root_->file("registry.db"));
+    registry_ =
+        std::make_unique<vok::testing::ScopedEnv>("VOK_REGISTRY", root_->file("registry.db"));
     ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, kDictionaryKey));
     ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, kIoFolderKey));
     ASSERT_TRUE(reg::writeText(kMainKey, "Root", root_->path()));

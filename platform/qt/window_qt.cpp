@@ -26,7 +26,8 @@ void endEventLoop(int code) {
 }  // namespace
 
 QueuePump::QueuePump(QObject* parent, std::function<void(int)> onQuit)
-    : QObject(parent), onQuit_(onQuit ? std::move(onQuit) : std::function<void(int)>(endEventLoop)) {
+    : QObject(parent),
+      onQuit_(onQuit ? std::move(onQuit) : std::function<void(int)>(endEventLoop)) {
   const int fd = queueFd();
   if (fd < 0) return;
   notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);

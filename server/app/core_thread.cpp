@@ -32,9 +32,8 @@ bool CoreThread::start(const CoreOptions& options) {
 void CoreThread::run(CoreOptions options) {
   auto core = std::make_unique<ServerCore>(options);
   win::WNDCLASS wc;
-  wc.lpfnWndProc = [d = &core->dispatcher()](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
-    return d->handle(h, m, w, l);
-  };
+  wc.lpfnWndProc = [d = &core->dispatcher()](win::HWND h, win::UINT m, win::WPARAM w,
+                                             win::LPARAM l) { return d->handle(h, m, w, l); };
   wc.lpszClassName = core::kCoreWindowClass;
   (void)win::RegisterClass(wc);
   const win::HWND hwnd = win::CreateWindow(core::kCoreWindowClass, "");
@@ -42,7 +41,8 @@ void CoreThread::run(CoreOptions options) {
   win::MSG msg;
   while (hwnd != 0) {
     // A WM_CLOSE posted to the core window goes before anything else.
-    if (win::IsWindow(hwnd) && win::PeekMessage(&msg, hwnd, win::WM_CLOSE, win::WM_CLOSE, win::PM_REMOVE)) {
+    if (win::IsWindow(hwnd) &&
+        win::PeekMessage(&msg, hwnd, win::WM_CLOSE, win::WM_CLOSE, win::PM_REMOVE)) {
       core->dispatcher().dispatchPosted(msg);
       break;
     }

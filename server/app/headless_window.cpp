@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/wire/messages.h"
 #include "platform/text.h"
-#include "server/core/dispatcher/test_result.h"
+#include "server/app/signals.h"
 #include "server/base/jobs/job_queue.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
+#include "server/core/dispatcher/test_result.h"
 #include "server/core/protocol/job_status.h"
-#include "server/app/signals.h"
 
 namespace vok::startup {
 
@@ -22,7 +22,9 @@ bool HeadlessMainWindow::create(win::HWND checkWindow, bool bootFlag) {
   checkWindow_ = checkWindow;
   bootFlag_ = bootFlag;
   win::WNDCLASS wc;
-  wc.lpfnWndProc = [this](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) { return handle(h, m, w, l); };
+  wc.lpfnWndProc = [this](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
+    return handle(h, m, w, l);
+  };
   wc.lpszClassName = core::kMainWindowClass;
   (void)win::RegisterClass(wc);
   hwnd_ = win::CreateWindow(core::kMainWindowClass, "VOK Manager");
@@ -39,7 +41,8 @@ int HeadlessMainWindow::run() {
   return r == 0 ? static_cast<int>(msg.wParam) : 0;
 }
 
-win::LRESULT HeadlessMainWindow::handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+win::LRESULT HeadlessMainWindow::handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp,
+                                        win::LPARAM lp) {
   // Notices of the core come from this process only.
   if (win::messageFromOtherProcess() && msg != win::WM_QUERYENDSESSION) return 0;
   switch (msg) {
@@ -64,7 +67,8 @@ win::LRESULT HeadlessMainWindow::handle(win::HWND hwnd, win::UINT msg, win::WPAR
       win::PostQuitMessage(0);
       return 0;
     case core::VOK_MW_JOBRUNNING:
-      (void)protocol::notifyJobStatus(jobs::jobQueue(), static_cast<uint32_t>(wp), static_cast<int32_t>(lp));
+      (void)protocol::notifyJobStatus(jobs::jobQueue(), static_cast<uint32_t>(wp),
+                                      static_cast<int32_t>(lp));
       return 0;
     case core::VOK_MW_TESTRESULT:
       showTestResult(wp);

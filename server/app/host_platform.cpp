@@ -1,8 +1,8 @@
 #include "server/app/host_platform.h"
 
+#include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
 
 namespace vok::startup {
 
@@ -11,8 +11,8 @@ int32_t hostAccessCheck(bool bootFlag, const AccessCheckTiming& timing) {
   const auto sleep = timing.sleep ? timing.sleep : [](uint32_t ms) { clock::sleepMs(ms); };
   sleep(timing.firstWaitMs);
   std::string state = config::accessCheckStat();
-  for (uint32_t polls = 0; text::equalsNoCase(state, "STARTED") || text::equalsNoCase(state, "PENDING");
-       ++polls) {
+  for (uint32_t polls = 0;
+       text::equalsNoCase(state, "STARTED") || text::equalsNoCase(state, "PENDING"); ++polls) {
     if (polls >= timing.maxPolls) return 0;  // the check never ends: refused
     sleep(timing.pollMs);
     state = config::accessCheckStat();

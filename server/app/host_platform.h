@@ -10,9 +10,9 @@
 namespace vok::startup {
 
 struct AccessCheckTiming {
-  uint32_t firstWaitMs = 20000;  // before the first reading of ACCESSCHECKSTAT
-  uint32_t pollMs = 1500;        // between readings while it is "STARTED" or "PENDING"
-  uint32_t maxPolls = 400;       // bound of the wait (10 minutes); then the check answers 0
+  uint32_t firstWaitMs = 20000;         // before the first reading of ACCESSCHECKSTAT
+  uint32_t pollMs = 1500;               // between readings while it is "STARTED" or "PENDING"
+  uint32_t maxPolls = 400;              // bound of the wait (10 minutes); then the check answers 0
   std::function<void(uint32_t)> sleep;  // default: clock::sleepMs
 };
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "server/core/dispatcher/check_window.h"
-#include "server/core/dispatcher/server_state.h"
 #include "server/app/command_line.h"
 #include "server/app/headless_window.h"
 #include "server/app/signals.h"
 #include "server/app/single_instance.h"
 #include "server/app/version_info.h"
+#include "server/core/dispatcher/check_window.h"
+#include "server/core/dispatcher/server_state.h"
 
 int main(int argc, char** argv) {
   using namespace vok;

@@ -6,20 +6,20 @@
 #include <cerrno>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
-#include "server/core/dispatcher/server_state.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
+#include "server/core/dispatcher/server_state.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/job_thread/inline_command.h"
 #include "server/exec/job_thread/worker_context.h"
@@ -48,7 +48,8 @@ core::StartedWorker started(const std::optional<exec::SuspendedWorker>& w) {
   return core::StartedWorker{id, w->handle, [id] {
                                errno = 0;
                                const int nice = ::getpriority(PRIO_PROCESS, 0);
-                               if (errno == 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice + 1);
+                               if (errno == 0)
+                                 (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice + 1);
                                (void)exec::workerThreads().resume(id);
                              }};
 }
@@ -84,18 +85,18 @@ void ServerCore::stopListener() {
 
 void ServerCore::startUp(win::HWND coreWindow) {
   core_ = coreWindow;
-  readTimeouts();                                                               // 1
-  openServerLog();                                                              // 2
+  readTimeouts();                                                                // 1
+  openServerLog();                                                               // 2
   dispatcher_.setThreadMutex(sync::CreateMutex(false, core::kThreadMutexName));  // 3
-  startNetwork();                                                               // 4, 5
-  moveExchangeFolders();                                                        // 6
-  names_.setDtdPath(fs::join(config::root(), config::ioDtdFile()));             // 7
-  properties_.setControls(&manager_);                                           // 8
+  startNetwork();                                                                // 4, 5
+  moveExchangeFolders();                                                         // 6
+  names_.setDtdPath(fs::join(config::root(), config::ioDtdFile()));              // 7
+  properties_.setControls(&manager_);                                            // 8
   (void)properties_.SetPropertiesFile(config::ini());
-  if (options_.timeOutWorkSession != 0) {                                       // 9
+  if (options_.timeOutWorkSession != 0) {  // 9
     jobs::ecrUserData().sessionTimeOut = options_.timeOutWorkSession;
   }
-  core::DispatcherSettings settings;                                            // 10
+  core::DispatcherSettings settings;  // 10
   settings.fiscalTimeout = manager_.fiscalTimeout();
   settings.numRetryCmd = options_.numRetryCmd;
   settings.timeOutWorkSession = options_.timeOutWorkSession;
@@ -103,11 +104,11 @@ void ServerCore::startUp(win::HWND coreWindow) {
   settings.dinamicComm = dinamicComm_ = config::dinamicComm();
   dispatcher_.setSettings(settings);
   manager_.setEventFlags(devices::EventFlags::fromSettings());
-  loadLibraries();                                                              // 11
-  loadDevices();                                                                // 12
-  checkComponents();                                                            // 13
-  signalStartUp();                                                              // 14
-  postMain(core::VOK_MW_COMPONENTS,                                             // 15
+  loadLibraries();                   // 11
+  loadDevices();                     // 12
+  checkComponents();                 // 13
+  signalStartUp();                   // 14
+  postMain(core::VOK_MW_COMPONENTS,  // 15
            static_cast<win::WPARAM>(reinterpret_cast<uintptr_t>(&statuses_)), 0);
   postMain(core::VOK_MW_STATUSICON, kStatusBarIconPart, kStatusBarReadyIcon);
   // 16: the notification-area icon belongs to a real main window, which adds it when it gets
@@ -150,7 +151,8 @@ void ServerCore::moveExchangeFolders() {
   const std::string oldRoot = config::ioRoot();
   const std::string newRoot = config::ioRootNew();
   const std::string program = config::ioBatchFile();
-  if (!program.empty()) (void)proc::startProgram(fs::join(config::root(), program), {oldRoot, newRoot});
+  if (!program.empty())
+    (void)proc::startProgram(fs::join(config::root(), program), {oldRoot, newRoot});
   log::WriteLog(" >> Change share folder\r", kL);
   (void)config::setIoRootChange(false);
   (void)config::setIoRoot(newRoot);
@@ -170,7 +172,8 @@ void ServerCore::loadLibraries() {
     log::WriteLog("Load libray VOKXml sussess", kL);
   }
   librariesLoaded_ = true;
-  executor_ = std::make_unique<exec::CommandExecutor>(commands_.data(), execution_, &properties_, topUp_);
+  executor_ =
+      std::make_unique<exec::CommandExecutor>(commands_.data(), execution_, &properties_, topUp_);
   exec::WorkerContext& c = exec::workerContext();
   c.commandList = commands_.data();
   c.properties = &properties_;
@@ -251,7 +254,8 @@ int32_t ServerCore::checkFiscalStatus() {
   if (dinamicComm_) {
     (void)manager_.OpenConnectionsWithIntegration(statuses_, false);
     storeWorkingMode();
-    postMain(core::VOK_MW_COMPONENTS, static_cast<win::WPARAM>(reinterpret_cast<uintptr_t>(&statuses_)), 0);
+    postMain(core::VOK_MW_COMPONENTS,
+             static_cast<win::WPARAM>(reinterpret_cast<uintptr_t>(&statuses_)), 0);
   }
   return exec::SessionStatusForMessage(manager_, exec::workerContext().workingMode.load());
 }
@@ -272,7 +276,8 @@ int32_t ServerCore::redoConnections() {
 void ServerCore::redoBoxConnection() { (void)manager_.RedoBoxConnection(); }
 
 void ServerCore::updateConnection(int control, bool working) {
-  statuses_.applyUpdate(control, working ? devices::kStatusConnected : devices::kStatusConnectFailed);
+  statuses_.applyUpdate(control,
+                        working ? devices::kStatusConnected : devices::kStatusConnectFailed);
 }
 
 bool ServerCore::componentsWorking() { return statuses_.summary() == devices::kSummaryAllWorking; }
@@ -303,12 +308,13 @@ void ServerCore::keyPositionChanged() {
   exec::workerContext().workingMode = manager_.ReadWorkingMode();
 }
 
-void ServerCore::topUpNotification(int16_t commandId, int32_t returnCode, std::string_view description) {
+void ServerCore::topUpNotification(int16_t commandId, int32_t returnCode,
+                                   std::string_view description) {
   topUp_.onTopUpNotification(commandId, returnCode, description);
 }
 
-void ServerCore::chipCardNotification(int16_t commandId, int32_t returnCode, std::string_view description,
-                                      std::string_view cardData) {
+void ServerCore::chipCardNotification(int16_t commandId, int32_t returnCode,
+                                      std::string_view description, std::string_view cardData) {
   topUp_.onChipCardNotification(commandId, returnCode, description, cardData);
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
-#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/core/dispatcher/core_services.h"
 #include "server/core/dispatcher/dispatcher.h"
 #include "server/core/events/client_events.h"
@@ -24,6 +23,7 @@
 #include "server/core/protocol/server_socket.h"
 #include "server/core/protocol/socket_port.h"
 #include "server/exec/device_manager/device_manager.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/executor/execution_devices.h"
 #include "server/exec/executor/executor.h"
 #include "server/exec/topup_chipcard/topup_chipcard.h"
@@ -79,7 +79,8 @@ class ServerCore final : public core::CoreServices, public events::EventServices
   void setExtraInfo(std::string_view text) override;
   void directIoEnded(int32_t result) override;
   void keyPositionChanged() override;
-  void topUpNotification(int16_t commandId, int32_t returnCode, std::string_view description) override;
+  void topUpNotification(int16_t commandId, int32_t returnCode,
+                         std::string_view description) override;
   void chipCardNotification(int16_t commandId, int32_t returnCode, std::string_view description,
                             std::string_view cardData) override;
 

@@ -1,12 +1,12 @@
 #include "server/app/server_run.h"
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "lib/settings/config.h"
-#include "server/base/jobs/folder_clearing.h"
-#include "lib/wire/messages.h"
 #include "server/app/host_platform.h"
+#include "server/base/jobs/folder_clearing.h"
 
 namespace vok::startup {
 
@@ -22,19 +22,20 @@ ServerRun::~ServerRun() {
 
 bool ServerRun::start(const RunOptions& options) {
   if (!hostPlatformAllows(options.bootFlag)) return false;  // 3
-  CoreOptions core;                                        // 4
+  CoreOptions core;                                         // 4
   core.mainWindow = options.mainWindow;
   core.checkWindow = options.checkWindow;
   core.hasWindow = options.hasWindow;
   core.timeOutRequestClient = config::timeOutRequestClient();
   core.numRetryCmd = config::numRetryCmd();
   core.timeOutWorkSession = config::enableTimeOutSession() ? config::timeOutWorkSession() : 0;
-  if (options.hasWindow && config::showSplash()) startSplash();  // 5
+  if (options.hasWindow && config::showSplash()) startSplash();                    // 5
   sync::Handle startUp = sync::CreateEvent(true, false, core::kStartUpEventName);  // 6
   if (core_.start(core)) (void)sync::WaitForSingleObject(startUp, options.startUpWaitMs);
   startUp.close();
   const pid_t clearing = jobs::runFolderClearing(proc::startProgram, std::nullopt);  // 7
-  if (clearing > 0) reaper_ = std::thread([clearing] { (void)proc::waitProgram(clearing, kReapWaitMs); });
+  if (clearing > 0)
+    reaper_ = std::thread([clearing] { (void)proc::waitProgram(clearing, kReapWaitMs); });
   closeSplash();  // 8
   return true;
 }

@@ -6,8 +6,8 @@
 // Thread: the main thread (the main window's).
 #pragma once
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 #include <thread>
 
 #include "platform/window.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/settings/config.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "lib/settings/config.h"
 #include "server/app/command_line.h"
 #include "server/app/host_platform.h"
 #include "server/app/single_instance.h"
@@ -45,10 +45,13 @@ class HostPlatformTest : public ::testing::Test {
     timing.sleep = [this](uint32_t ms) {
       slept += ms;
       // The platform's check moves on while we wait.
-      if (++polls == 3) reg::writeText(config::key::kZefira, config::name::kAccessCheckStat, finalState);
+      if (++polls == 3)
+        reg::writeText(config::key::kZefira, config::name::kAccessCheckStat, finalState);
     };
   }
-  void set(std::string_view name, std::string_view v) { ASSERT_TRUE(reg::writeText(config::key::kZefira, name, v)); }
+  void set(std::string_view name, std::string_view v) {
+    ASSERT_TRUE(reg::writeText(config::key::kZefira, name, v));
+  }
 
   testing::ScopedRegistry registry;
   AccessCheckTiming timing;

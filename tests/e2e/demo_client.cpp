@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
-#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -39,7 +39,8 @@ bool waitForServer(uint32_t timeoutMs) {
     const win::HWND check = win::FindWindow(core::kCheckWindowClass, nullptr);
     win::LRESULT state = 0;
     if (check != 0 && win::FindWindow(core::kCoreWindowClass, nullptr) != 0 &&
-        win::SendMessageTimeout(check, core::VOK_GETSTATE, 0, 0, win::SMTO_NORMAL, 2000, &state) != 0 &&
+        win::SendMessageTimeout(check, core::VOK_GETSTATE, 0, 0, win::SMTO_NORMAL, 2000, &state) !=
+            0 &&
         (state == 34 || state == 35)) {
       return true;
     }
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vok_demo_client: cannot read %s\n", jobFile.c_str());
     return kExitUsage;
   }
-  if (!waitForServer(timeoutMs) || (!waitCleared.empty() && !e2e::waitForFile(waitCleared, false, timeoutMs))) {
+  if (!waitForServer(timeoutMs) ||
+      (!waitCleared.empty() && !e2e::waitForFile(waitCleared, false, timeoutMs))) {
     std::fprintf(stderr, "vok_demo_client: the server is not running\n");
     return kExitUsage;
   }
@@ -92,7 +94,9 @@ int main(int argc, char** argv) {
   std::printf("Lavoro %ld avviato: %s\n", static_cast<long>(*id), name.c_str());
   std::fflush(stdout);
   const std::optional<e2e::Notice> end = client.waitFor(
-      [&](const e2e::Notice& n) { return n.msg == core::VOK_END && static_cast<win::LRESULT>(n.wp) == *id; },
+      [&](const e2e::Notice& n) {
+        return n.msg == core::VOK_END && static_cast<win::LRESULT>(n.wp) == *id;
+      },
       timeoutMs);
   if (!end) {
     std::fprintf(stderr, "vok_demo_client: no end of the job within %u ms\n", timeoutMs);
@@ -101,7 +105,8 @@ int main(int argc, char** argv) {
   const auto code = static_cast<int32_t>(end->lp);
   std::printf("Lavoro %ld terminato con codice %d\n", static_cast<long>(*id), code);
   const size_t dot = name.rfind('.');
-  const std::string result = fs::join(fs::join(config::ioRoot(), "OUT"), name.substr(0, dot) + ".out");
+  const std::string result =
+      fs::join(fs::join(config::ioRoot(), "OUT"), name.substr(0, dot) + ".out");
   std::printf("--- %s\n%s", result.c_str(), e2e::readText(result).c_str());
   return code == 0 ? kExitOk : kExitJobFailed;
 }

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <future>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
-#include "lib/wire/messages.h"
 #include "server/core/protocol/server_socket.h"
 
 extern char** environ;
@@ -31,7 +31,8 @@ namespace {
 constexpr uint32_t kPollMs = 20;
 constexpr const char* kStartMarker = "e2e-start-marker";
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::string& outFile) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -40,7 +41,8 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!outFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
   // The child starts with no signal blocked, whatever the test's threads do.
@@ -66,7 +68,8 @@ bool alive(pid_t pid) {
 
 std::string binPath(const std::string& program) { return std::string(VOK_BIN_DIR) + "/" + program; }
 
-int runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs, std::string* output) {
+int runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+               std::string* output) {
   char pattern[] = "/tmp/vok-e2e-out-XXXXXX";
   const int fd = ::mkstemp(pattern);
   if (fd >= 0) ::close(fd);
@@ -106,7 +109,9 @@ Installation::Installation()
   ok_ = ok_ && config::setPortNumber(port_);
 }
 
-std::string Installation::jobName(const std::string& name) const { return config::computerName() + "-" + name; }
+std::string Installation::jobName(const std::string& name) const {
+  return config::computerName() + "-" + name;
+}
 
 std::string Installation::putJob(const std::string& name, const std::string& xml) const {
   const std::string job = jobName(name);
@@ -142,7 +147,8 @@ bool ServerProcess::start(uint32_t timeoutMs) {
     const win::HWND check = checkWindow();
     win::LRESULT state = 0;
     if (check != 0 && coreWindow() != 0 &&
-        win::SendMessageTimeout(check, core::VOK_GETSTATE, 0, 0, win::SMTO_NORMAL, 2000, &state) != 0 &&
+        win::SendMessageTimeout(check, core::VOK_GETSTATE, 0, 0, win::SMTO_NORMAL, 2000, &state) !=
+            0 &&
         (state == 34 || state == 35) && !fs::exists(marker)) {
       return true;
     }
@@ -151,8 +157,12 @@ bool ServerProcess::start(uint32_t timeoutMs) {
   return false;
 }
 
-win::HWND ServerProcess::coreWindow() const { return win::FindWindow(core::kCoreWindowClass, nullptr); }
-win::HWND ServerProcess::checkWindow() const { return win::FindWindow(core::kCheckWindowClass, nullptr); }
+win::HWND ServerProcess::coreWindow() const {
+  return win::FindWindow(core::kCoreWindowClass, nullptr);
+}
+win::HWND ServerProcess::checkWindow() const {
+  return win::FindWindow(core::kCheckWindowClass, nullptr);
+}
 
 int ServerProcess::terminate(int timeoutMs) {
   if (pid_ <= 0) return -1;
@@ -189,7 +199,9 @@ LocalClient::LocalClient() {
   auto ready = made.get_future();
   thread_ = std::thread([this, &made] {
     win::WNDCLASS wc;
-    wc.lpfnWndProc = [this](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) { return handle(h, m, w, l); };
+    wc.lpfnWndProc = [this](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
+      return handle(h, m, w, l);
+    };
     wc.lpszClassName = className_.c_str();
     win::RegisterClass(wc);
     threadId_ = win::currentThreadId();
@@ -228,23 +240,28 @@ win::LRESULT LocalClient::handle(win::HWND h, win::UINT m, win::WPARAM w, win::L
   return 1;
 }
 
-std::optional<win::LRESULT> LocalClient::sendTo(win::HWND target, win::UINT msg, win::WPARAM wp, win::LPARAM lp,
-                                                uint32_t timeoutMs) const {
+std::optional<win::LRESULT> LocalClient::sendTo(win::HWND target, win::UINT msg, win::WPARAM wp,
+                                                win::LPARAM lp, uint32_t timeoutMs) const {
   win::LRESULT result = 0;
-  if (win::SendMessageTimeout(target, msg, wp, lp, win::SMTO_NORMAL, timeoutMs, &result) == 0) return std::nullopt;
+  if (win::SendMessageTimeout(target, msg, wp, lp, win::SMTO_NORMAL, timeoutMs, &result) == 0)
+    return std::nullopt;
   return result;
 }
 
-std::optional<win::LRESULT> LocalClient::send(win::UINT msg, win::WPARAM wp, win::LPARAM lp, uint32_t timeoutMs) const {
+std::optional<win::LRESULT> LocalClient::send(win::UINT msg, win::WPARAM wp, win::LPARAM lp,
+                                              uint32_t timeoutMs) const {
   return sendTo(core_, msg, wp, lp, timeoutMs);
 }
 
-std::optional<win::LRESULT> LocalClient::copyData(uintptr_t dwData, const std::string& bytes, uint32_t timeoutMs) const {
+std::optional<win::LRESULT> LocalClient::copyData(uintptr_t dwData, const std::string& bytes,
+                                                  uint32_t timeoutMs) const {
   win::COPYDATASTRUCT cds{dwData, static_cast<uint32_t>(bytes.size()), bytes.data()};
-  return send(win::WM_COPYDATA, window_, static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)), timeoutMs);
+  return send(win::WM_COPYDATA, window_, static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)),
+              timeoutMs);
 }
 
-std::optional<Notice> LocalClient::waitFor(const std::function<bool(const Notice&)>& match, uint32_t timeoutMs) {
+std::optional<Notice> LocalClient::waitFor(const std::function<bool(const Notice&)>& match,
+                                           uint32_t timeoutMs) {
   std::unique_lock g(lock_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -263,7 +280,9 @@ std::optional<Notice> LocalClient::waitForMessage(win::UINT msg, uint32_t timeou
 }
 
 std::optional<Notice> LocalClient::waitForCopyData(uintptr_t dwData, uint32_t timeoutMs) {
-  return waitFor([dwData](const Notice& n) { return n.msg == win::WM_COPYDATA && n.dwData == dwData; }, timeoutMs);
+  return waitFor(
+      [dwData](const Notice& n) { return n.msg == win::WM_COPYDATA && n.dwData == dwData; },
+      timeoutMs);
 }
 
 std::vector<Notice> LocalClient::received() {
@@ -347,7 +366,8 @@ void NetClient::drain() {
   }
 }
 
-std::optional<std::string> NetClient::ask(const std::string& text, const std::string& prefix, uint32_t timeoutMs) {
+std::optional<std::string> NetClient::ask(const std::string& text, const std::string& prefix,
+                                          uint32_t timeoutMs) {
   send(text);
   return waitFor(prefix, timeoutMs);
 }

@@ -95,11 +95,11 @@ class ServerProcess {
 
 // One message or copy-data record that reached a client window.
 struct Notice {
-  win::UINT msg = 0;       // WM_COPYDATA for copy-data
+  win::UINT msg = 0;  // WM_COPYDATA for copy-data
   win::WPARAM wp = 0;
   win::LPARAM lp = 0;
-  uintptr_t dwData = 0;    // copy-data only
-  std::string text;        // copy-data only
+  uintptr_t dwData = 0;  // copy-data only
+  std::string text;      // copy-data only
 };
 
 // A local client: a window of its own thread that collects what the server sends to it.
@@ -122,7 +122,8 @@ class LocalClient {
   std::optional<win::LRESULT> copyData(uintptr_t dwData, const std::string& bytes,
                                        uint32_t timeoutMs = 30000) const;
   // The first notice that matches (removed from the queue), waiting at most timeoutMs.
-  std::optional<Notice> waitFor(const std::function<bool(const Notice&)>& match, uint32_t timeoutMs = 30000);
+  std::optional<Notice> waitFor(const std::function<bool(const Notice&)>& match,
+                                uint32_t timeoutMs = 30000);
   std::optional<Notice> waitForMessage(win::UINT msg, uint32_t timeoutMs = 30000);
   std::optional<Notice> waitForCopyData(uintptr_t dwData, uint32_t timeoutMs = 30000);
   // Everything received so far, in order (left in the queue).
@@ -159,7 +160,8 @@ class NetClient {
   // The first datagram that starts with prefix (the others stay), waiting at most timeoutMs.
   std::optional<std::string> waitFor(const std::string& prefix, uint32_t timeoutMs = 30000);
   // send() then waitFor(prefix).
-  std::optional<std::string> ask(const std::string& text, const std::string& prefix, uint32_t timeoutMs = 30000);
+  std::optional<std::string> ask(const std::string& text, const std::string& prefix,
+                                 uint32_t timeoutMs = 30000);
   // Drops every datagram received so far.
   void drain();
   const sockaddr_in& address() const { return self_; }

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/clock.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "platform/clock.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {
@@ -74,7 +74,8 @@ TEST_F(SessionTimeOutTest, ExtendedWhileAJobRunsThenKillSessionFreesTheLock) {
   ASSERT_GT(lockId, 0);
   // A command that outlasts the first tick of the session timer (20 s after the lock).
   ASSERT_EQ(inst.simctl({"latency", "23000", "GetStatus"}), 0);
-  const int32_t job = numberOf(net->ask("<SENDCOMMAND>NOWAIT;GETFISSTATUS", "<COMMANDSTS>").value_or(""));
+  const int32_t job =
+      numberOf(net->ask("<SENDCOMMAND>NOWAIT;GETFISSTATUS", "<COMMANDSTS>").value_or(""));
   ASSERT_GT(job, 0);
   const std::optional<std::string> end = net->waitFor("<ENDCOMMAND>", 40000);
   ASSERT_TRUE(end);

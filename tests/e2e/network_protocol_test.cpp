@@ -65,7 +65,8 @@ TEST_F(NetworkProtocolTest, JobWithQuestionsAnsweredContinueAndAbort) {
   EXPECT_NE(readText(inst.resultFile(job)).find("1000"), std::string::npos);
 
   ASSERT_EQ(inst.simctl({"fault", "paper"}), 0);
-  const int32_t asking = numberOf(ask("<FILE>" + inst.putJob("net-continue.xml", kReceiptJob), "<START>"));
+  const int32_t asking =
+      numberOf(ask("<FILE>" + inst.putJob("net-continue.xml", kReceiptJob), "<START>"));
   EXPECT_EQ(pairOf(net->waitFor("<QRYCLIENT>").value_or("")), std::make_pair(asking, 1011));
   // While it waits for its client the job cannot be removed.
   EXPECT_EQ(ask("<REMOVEJOB>" + std::to_string(asking), "<REMOVESTS>"), "<REMOVESTS>0");
@@ -74,7 +75,8 @@ TEST_F(NetworkProtocolTest, JobWithQuestionsAnsweredContinueAndAbort) {
   EXPECT_EQ(pairOf(net->waitFor("<END>").value_or("")), std::make_pair(asking, 0));
 
   ASSERT_EQ(inst.simctl({"fault", "paper"}), 0);
-  const int32_t aborted = numberOf(ask("<FILE>" + inst.putJob("net-abort.xml", kReceiptJob), "<START>"));
+  const int32_t aborted =
+      numberOf(ask("<FILE>" + inst.putJob("net-abort.xml", kReceiptJob), "<START>"));
   EXPECT_EQ(pairOf(net->waitFor("<QRYCLIENT>").value_or("")), std::make_pair(aborted, 1011));
   net->send("<SENDSRV>" + std::to_string(aborted) + "-0");
   EXPECT_EQ(pairOf(net->waitFor("<END>").value_or("")), std::make_pair(aborted, 1011));

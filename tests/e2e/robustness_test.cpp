@@ -7,11 +7,11 @@
 #include <regex>
 #include <string>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "lib/settings/config.h"
-#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {
@@ -23,7 +23,8 @@ using namespace vok::core;
 std::vector<std::string> commandFiles(const Installation& inst) {
   std::vector<std::string> out;
   for (const std::string& name : fs::listDir(inst.ioRoot() + "/TEMP")) {
-    if (name.rfind("VOK", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") out.push_back(name);
+    if (name.rfind("VOK", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+      out.push_back(name);
   }
   return out;
 }
@@ -42,7 +43,8 @@ std::vector<int> blockNumbers(const Installation& inst) {
   const std::string log = readText(inst.logFile());
   std::vector<int> out;
   const std::regex start(R"(//START-BLOCK \[(\d+)\])");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), start); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), start); it != std::sregex_iterator();
+       ++it) {
     out.push_back(std::stoi((*it)[1]));
   }
   return out;
@@ -56,9 +58,21 @@ class FloodTest : public ServerTest {
 TEST_F(FloodTest, MalformedDatagramsNeverStopTheListener) {
   NetClient net(inst.port());
   std::mt19937 rng(20260101);
-  const std::string heads[] = {"<SENDSRV>", "<UNLOCK>", "<REMOVEJOB>", "<GETIN>", "<CHECKCONN>", "<",
-                               ">", "<>", "<<<", "<UNKNOWN>", "<SENDCOMMAND>", "<FILE>../../etc/",
-                               "<" + std::string(40, 'K') + ">", "<CHECKSTATUS", ""};
+  const std::string heads[] = {"<SENDSRV>",
+                               "<UNLOCK>",
+                               "<REMOVEJOB>",
+                               "<GETIN>",
+                               "<CHECKCONN>",
+                               "<",
+                               ">",
+                               "<>",
+                               "<<<",
+                               "<UNKNOWN>",
+                               "<SENDCOMMAND>",
+                               "<FILE>../../etc/",
+                               "<" + std::string(40, 'K') + ">",
+                               "<CHECKSTATUS",
+                               ""};
   for (int i = 0; i < 4000; ++i) {
     std::string s = heads[rng() % std::size(heads)];
     const size_t extra = rng() % 5 == 0 ? 300 + rng() % 3000 : rng() % 64;
@@ -72,12 +86,14 @@ TEST_F(FloodTest, MalformedDatagramsNeverStopTheListener) {
   // The listener still answers (a request sent while the flood fills its queue may be dropped
   // by the system, so it is sent again, as a client does) and the core still serves.
   bool answered = false;
-  for (int i = 0; i < 60 && !answered; ++i) answered = net.ask("<CHECKSTATUS>", "<CHECKSTATUS>34", 1000).has_value();
+  for (int i = 0; i < 60 && !answered; ++i)
+    answered = net.ask("<CHECKSTATUS>", "<CHECKSTATUS>34", 1000).has_value();
   EXPECT_TRUE(answered);
   net.drain();
   const int32_t lockId = numberOf(net.ask("<LOCK>", "<LOCKSTS>", 30000).value_or(""));
   EXPECT_GT(lockId, 0);
-  EXPECT_EQ(net.ask("<UNLOCK>" + std::to_string(lockId), "<UNLOCKSTS>", 30000).value_or(""), "<UNLOCKSTS>0");
+  EXPECT_EQ(net.ask("<UNLOCK>" + std::to_string(lockId), "<UNLOCKSTS>", 30000).value_or(""),
+            "<UNLOCKSTS>0");
   EXPECT_TRUE(server->running());
 }
 
@@ -138,7 +154,9 @@ TEST_F(ClientsTest, KilledMidJobTheServerStartsAgainCleanAndServes) {
 TEST_F(ClientsTest, ASecondInstanceSaysSoAndExitsWithZero) {
   std::string out;
   EXPECT_EQ(runProgram(binPath("vokserver"), {"--headless"}, 20000, &out), 0);
-  EXPECT_NE(out.find("Non è possibile avviare più istanze di VOK-Manager Server."), std::string::npos) << out;
+  EXPECT_NE(out.find("Non è possibile avviare più istanze di VOK-Manager Server."),
+            std::string::npos)
+      << out;
   LocalClient client;
   EXPECT_EQ(client.sendTo(server->checkWindow(), VOK_ALIVE, 0, 0).value_or(0), 1);
 }
@@ -151,8 +169,9 @@ TEST_F(ClientsTest, SignalsCloseLikeTheOperatorsConfirmedClose) {
   // A job is queued (the exclusive one): the first SIGTERM is refused with a log line.
   ::kill(server->pid(), SIGTERM);
   EXPECT_EQ(server->wait(1500), -1);
-  EXPECT_NE(readText(inst.logFile()).find("Impossibile eseguire la richiesta di chiusura applicazione"),
-            std::string::npos);
+  EXPECT_NE(
+      readText(inst.logFile()).find("Impossibile eseguire la richiesta di chiusura applicazione"),
+      std::string::npos);
   ASSERT_EQ(client.send(VOK_REGCLIENT, client.window(), 2).value_or(0), 1);
   // A second one closes anyway; the clients hear of it.
   ::kill(server->pid(), SIGINT);

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "lib/settings/config.h"
-#include "lib/wire/messages.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {

@@ -24,7 +24,8 @@ constexpr std::array kDataFiles = {
     DataFile{"template/Test-Corvo.xml", "Template/Test-Corvo.xml", Cp1252Crlf, Program, false},
     DataFile{"template/Test-PJ.xml", "Template/Test-PJ.xml", Cp1252Crlf, Program, false},
     DataFile{"template/Test-EJ.xml", "Template/Test-EJ.xml", Cp1252Crlf, Program, false},
-    DataFile{"template/Test-AstraJet.xml", "Template/Test-AstraJet.xml", Cp1252Crlf, Program, false},
+    DataFile{"template/Test-AstraJet.xml", "Template/Test-AstraJet.xml", Cp1252Crlf, Program,
+             false},
     DataFile{"template/Test-Astra.xml", "Template/Test-Astra.xml", Cp1252Crlf, Program, false},
     DataFile{"template/Test-gen.xml", "Template/Test-gen.xml", Cp1252Crlf, Program, false},
     // The administrator may extend these two; a re-run keeps them.
@@ -37,7 +38,8 @@ constexpr std::array kDataFiles = {
     DataFile{"help/vokserver_home.htm", "help/vokserver_home.htm", AsIs, Program, false},
     DataFile{"help/vokserver_cartelle.htm", "help/vokserver_cartelle.htm", AsIs, Program, false},
     DataFile{"help/vokserver_log.htm", "help/vokserver_log.htm", AsIs, Program, false},
-    DataFile{"help/vokserver_impostazioni.htm", "help/vokserver_impostazioni.htm", AsIs, Program, false},
+    DataFile{"help/vokserver_impostazioni.htm", "help/vokserver_impostazioni.htm", AsIs, Program,
+             false},
     DataFile{"help/vokserver.css", "help/vokserver.css", AsIs, Program, false},
 };
 

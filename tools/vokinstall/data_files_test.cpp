@@ -58,8 +58,10 @@ TEST(DataFiles, TextFilesBecomeCp1252WithCrLf) {
     const std::string_view source = *embeddedData(f.source);
     const std::string out = installedContent(source, f.encoding);
     // Every character has a CP1252 byte (nothing became '?'), and every line ends in CR LF.
-    EXPECT_EQ(std::count(out.begin(), out.end(), '?'), std::count(source.begin(), source.end(), '?'));
-    EXPECT_EQ(text::cp1252ToUtf8(out).size() - std::count(out.begin(), out.end(), '\r'), source.size());
+    EXPECT_EQ(std::count(out.begin(), out.end(), '?'),
+              std::count(source.begin(), source.end(), '?'));
+    EXPECT_EQ(text::cp1252ToUtf8(out).size() - std::count(out.begin(), out.end(), '\r'),
+              source.size());
     for (size_t i = out.find('\n'); i != std::string::npos; i = out.find('\n', i + 1)) {
       ASSERT_GT(i, 0u);
       EXPECT_EQ(out[i - 1], '\r');
@@ -81,21 +83,24 @@ TEST(DataFiles, ScriptsAreExecutableShellScripts) {
 
 TEST(DataFiles, TemplatesAreUnfilledRegisterPropertiesFiles) {
   const std::pair<const char*, const char*> templates[] = {
-      {"template/DEFCorvo.ini", "CORVO"},          {"template/DEFPJ.ini", "CRF PJ"},
-      {"template/DEFEJ.ini", "CRF EJ"},            {"template/DEFAstraJet.ini", "CRF ASTRA JET"},
-      {"template/DEFAstra.ini", "CRF ASTRA"},      {"template/DEFGen.ini", "PRT_F"},
+      {"template/DEFCorvo.ini", "CORVO"},     {"template/DEFPJ.ini", "CRF PJ"},
+      {"template/DEFEJ.ini", "CRF EJ"},       {"template/DEFAstraJet.ini", "CRF ASTRA JET"},
+      {"template/DEFAstra.ini", "CRF ASTRA"}, {"template/DEFGen.ini", "PRT_F"},
   };
   const std::pair<const char*, std::vector<const char*>> sections[] = {
-      {"ECR", {"Setting", "Type", "Number", "Software", "Nazione", "DataFiscale", "DataEuro", "Header",
-               "Footer", "Euro", "VersioneVok", "VersioneVokFis", "VersioneVokGest", "VersioneVokDB",
-               "VersioneSW"}},
+      {"ECR",
+       {"Setting", "Type", "Number", "Software", "Nazione", "DataFiscale", "DataEuro", "Header",
+        "Footer", "Euro", "VersioneVok", "VersioneVokFis", "VersioneVokGest", "VersioneVokDB",
+        "VersioneSW"}},
       {"DISPLAY CLIENTE", {"NChar", "NLine", "Type", "Brightness", "Blinking"}},
       {"DISPLAY OPERATORE", {"NChar", "NLine", "Type", "Brightness", "Blinking"}},
-      {"STAMPANTE", {"NChar", "Bold", "DoubleHeight", "DoubleWidth", "Underline", "Font", "Fonts",
-                     "Cutter", "Journal", "Receive"}},
+      {"STAMPANTE",
+       {"NChar", "Bold", "DoubleHeight", "DoubleWidth", "Underline", "Font", "Fonts", "Cutter",
+        "Journal", "Receive"}},
       {"CASSETTI", {"Drawners"}},
       {"CHIAVE", {"Posizioni"}},
-      {"PIG CONTROL", {"Posizioni", "DisplayType", "Rows", "Cols", "Brightness", "Blinking", "Drawners"}},
+      {"PIG CONTROL",
+       {"Posizioni", "DisplayType", "Rows", "Cols", "Brightness", "Blinking", "Drawners"}},
   };
   for (const auto& [source, type] : templates) {
     SCOPED_TRACE(source);
@@ -118,7 +123,8 @@ TEST(DataFiles, ComponentListNamesTheSixteenControlsAndTheListener) {
   InstalledIni ini("VOKComponents.ini");
   EXPECT_EQ(profile::getInt(ini.path(), "COMPONENT", "NUMBER", 0), 17);
   for (int n = 0; n < 17; ++n) {
-    const std::string name = profile::getString(ini.path(), "NAME", "CpName" + std::to_string(n), "");
+    const std::string name =
+        profile::getString(ini.path(), "NAME", "CpName" + std::to_string(n), "");
     EXPECT_FALSE(name.empty()) << n;
     EXPECT_LE(name.size(), 32u) << n;  // the start-up report shows 32 characters
   }
@@ -132,7 +138,8 @@ TEST(DataFiles, DictionaryEntriesAreComplete) {
   ASSERT_GT(entries, 0);
   std::set<std::string> commands;
   for (int i = 1; i <= entries; ++i) {
-    const std::string command = profile::getString(ini.path(), "TAG", "Tag" + std::to_string(i), "");
+    const std::string command =
+        profile::getString(ini.path(), "TAG", "Tag" + std::to_string(i), "");
     SCOPED_TRACE(command);
     ASSERT_FALSE(command.empty());
     EXPECT_LE(command.size(), 20u);
@@ -142,9 +149,11 @@ TEST(DataFiles, DictionaryEntriesAreComplete) {
     ASSERT_GT(values, 0);
     EXPECT_LT(values, 1000);  // read as at most three digits
     for (int v = 1; v <= values; ++v) {
-      const std::string constant = profile::getString(ini.path(), command, "Const" + std::to_string(v), "");
+      const std::string constant =
+          profile::getString(ini.path(), command, "Const" + std::to_string(v), "");
       EXPECT_FALSE(constant.empty());
-      EXPECT_EQ(constant.find(' '), std::string::npos);  // a blank would end it in the compiled file
+      EXPECT_EQ(constant.find(' '),
+                std::string::npos);  // a blank would end it in the compiled file
       EXPECT_NE(profile::getString(ini.path(), command, "Value" + std::to_string(v), ""), "");
     }
   }
@@ -175,7 +184,7 @@ TEST(DataFiles, MessageFileExplainsEveryStartUpStatus) {
 }
 
 TEST(DataFiles, TestJobsAreShortReceiptsOfTheJobFormat) {
-  const char* jobs[] = {"Test-Corvo.xml", "Test-PJ.xml", "Test-EJ.xml",
+  const char* jobs[] = {"Test-Corvo.xml",    "Test-PJ.xml",    "Test-EJ.xml",
                         "Test-AstraJet.xml", "Test-Astra.xml", "Test-gen.xml"};
   for (const char* job : jobs) {
     SCOPED_TRACE(job);
@@ -205,15 +214,16 @@ TEST(DataFiles, TestJobsAreShortReceiptsOfTheJobFormat) {
 
 TEST(DataFiles, DtdDeclaresTheJobElements) {
   const std::string dtd = installed("VOKJob.dtd");
-  for (const char* declaration : {"<!ELEMENT ECR (CMD)*>", "<!ELEMENT CMD (%command;)>",
-                                  "<!ELEMENT SALE (%parameter;)*>", "<!ELEMENT E_RETGOODS_CANCEL_A",
-                                  "<!ELEMENT DESCRIPTION (#PCDATA)>"}) {
+  for (const char* declaration :
+       {"<!ELEMENT ECR (CMD)*>", "<!ELEMENT CMD (%command;)>", "<!ELEMENT SALE (%parameter;)*>",
+        "<!ELEMENT E_RETGOODS_CANCEL_A", "<!ELEMENT DESCRIPTION (#PCDATA)>"}) {
     EXPECT_NE(dtd.find(declaration), std::string::npos) << declaration;
   }
 }
 
 TEST(DataFiles, HelpHasTheStartPage) {
-  EXPECT_NE(installed("help/vokserver_home.htm").find("<title>VOK Manager Server"), std::string::npos);
+  EXPECT_NE(installed("help/vokserver_home.htm").find("<title>VOK Manager Server"),
+            std::string::npos);
 }
 
 }  // namespace

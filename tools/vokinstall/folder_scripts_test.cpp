@@ -27,7 +27,8 @@ class FolderScriptsTest : public ::testing::Test {
     for (const char* name : {"VOKClear.sh", "VOKMove.sh"}) {
       const std::string path = root_ + "/" + name;
       ASSERT_TRUE(fs::makeDirs(root_));
-      ASSERT_TRUE(fs::writeFileAtomic(path, std::string(*embeddedData(std::string("scripts/") + name))));
+      ASSERT_TRUE(
+          fs::writeFileAtomic(path, std::string(*embeddedData(std::string("scripts/") + name))));
       ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
     }
     for (const char* folder : {"IN", "OUT", "TEMP"}) ASSERT_TRUE(fs::makeDirs(io_ + "/" + folder));
@@ -49,7 +50,8 @@ class FolderScriptsTest : public ::testing::Test {
   }
   // The attic folders made so far.
   std::vector<std::string> attics() const {
-    return fs::isDirectory(io_ + "/ATTIC") ? fs::listDir(io_ + "/ATTIC") : std::vector<std::string>{};
+    return fs::isDirectory(io_ + "/ATTIC") ? fs::listDir(io_ + "/ATTIC")
+                                           : std::vector<std::string>{};
   }
 
   testing::TempDir dir_;
@@ -117,8 +119,17 @@ TEST_F(FolderScriptsTest, ClearRefusesPathsAndBadRoots) {
   put(io_ + "/IN/a.xml", "a");
   put(dir_.file("outside/secret"), "s");
   const std::vector<std::vector<std::string>> refused = {
-      {io_, "../outside/secret"}, {io_, "IN/a.xml"}, {io_, "a\\b"}, {io_, "."}, {io_, ".."},
-      {io_, ""}, {"relative/io"}, {"/"}, {dir_.file("missing")}, {}, {io_, "a", "b"},
+      {io_, "../outside/secret"},
+      {io_, "IN/a.xml"},
+      {io_, "a\\b"},
+      {io_, "."},
+      {io_, ".."},
+      {io_, ""},
+      {"relative/io"},
+      {"/"},
+      {dir_.file("missing")},
+      {},
+      {io_, "a", "b"},
   };
   for (const auto& args : refused) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.back());

@@ -1,5 +1,7 @@
 #include "tools/vokinstall/installer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -7,13 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "lib/settings/config.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "lib/settings/config.h"
 #include "tools/vokinstall/data_files.h"
 #include "tools/vokinstall/layout.h"
 #include "tools/vokinstall/registry_defaults.h"
@@ -43,7 +43,9 @@ std::string checkFolder(std::string_view what, const std::string& path) {
 
 std::string hiveName(reg::Hive hive) { return hive == reg::Hive::LocalMachine ? "HKLM" : "HKCR"; }
 
-bool sameValue(const reg::Value& a, const reg::Value& b) { return a.kind == b.kind && a.data == b.data; }
+bool sameValue(const reg::Value& a, const reg::Value& b) {
+  return a.kind == b.kind && a.data == b.data;
+}
 
 class Run {
  public:
@@ -162,7 +164,8 @@ class Run {
       // A new link under a temporary name, renamed over the old one: never a moment without.
       const std::string temp = link + ".new";
       ::unlink(temp.c_str());
-      if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), link.c_str()) != 0) {
+      if (::symlink(target.c_str(), temp.c_str()) != 0 ||
+          ::rename(temp.c_str(), link.c_str()) != 0) {
         error("cannot make the link " + link + ": " + std::strerror(errno));
         ::unlink(temp.c_str());
         continue;
@@ -178,10 +181,12 @@ class Run {
         registryDefaults(InstallContext{out_.root, out_.ioRoot, libDir, host});
     // The defaults of the previous installation: a value still holding one follows the move.
     const std::string oldRoot = previousRoot_.empty() ? out_.root : previousRoot_;
-    const std::string oldIo = previousIoRoot_.empty() ? fs::join(oldRoot, kDefaultIoDir) : previousIoRoot_;
+    const std::string oldIo =
+        previousIoRoot_.empty() ? fs::join(oldRoot, kDefaultIoDir) : previousIoRoot_;
     const std::vector<RegistryDefault> previous =
         registryDefaults(InstallContext{oldRoot, oldIo, libDir, host});
-    assert(previous.size() == wanted.size() && "the defaults table has one shape for every context");
+    assert(previous.size() == wanted.size() &&
+           "the defaults table has one shape for every context");
 
     reg::Transaction transaction;
     if (!transaction.ok()) {

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "devices/sim/class_ids.h"
+#include "lib/settings/config.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "devices/sim/class_ids.h"
-#include "lib/settings/config.h"
 #include "server/base/log/log.h"
 
 extern char** environ;
@@ -47,7 +47,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   RunResult result;
@@ -78,7 +79,8 @@ std::map<std::string, std::string> treeSnapshot(const std::string& root) {
     struct stat st {};
     ::lstat(entry.path().c_str(), &st);
     std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + " " +
-                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+                        std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
     if (S_ISLNK(st.st_mode)) {
       state += " -> " + stdfs::read_symlink(entry.path()).string();
     } else if (S_ISREG(st.st_mode)) {
@@ -151,9 +153,9 @@ TEST_F(InstallerTest, FreshInstallYieldsATreeAndRegistryTheServerCanStartOn) {
   for (const std::string& script : {config::ioBatchFile(), config::ioClearFile()}) {
     EXPECT_EQ(::access((root_ + "/" + script).c_str(), X_OK), 0) << script;
   }
-  for (const char* name : {"DEFCorvo.ini", "DEFPJ.ini", "DEFEJ.ini", "DEFAstraJet.ini", "DEFAstra.ini",
-                           "DEFGen.ini", "Test-Corvo.xml", "Test-PJ.xml", "Test-EJ.xml",
-                           "Test-AstraJet.xml", "Test-Astra.xml", "Test-gen.xml"}) {
+  for (const char* name : {"DEFCorvo.ini", "DEFPJ.ini", "DEFEJ.ini", "DEFAstraJet.ini",
+                           "DEFAstra.ini", "DEFGen.ini", "Test-Corvo.xml", "Test-PJ.xml",
+                           "Test-EJ.xml", "Test-AstraJet.xml", "Test-Astra.xml", "Test-gen.xml"}) {
     EXPECT_TRUE(fs::exists(root_ + "/Template/" + name)) << name;
   }
   EXPECT_EQ(profile::getInt(config::listIni(), "COMPONENT", "NUMBER", 0), 17);
@@ -183,7 +185,8 @@ TEST_F(InstallerTest, FreshInstallYieldsATreeAndRegistryTheServerCanStartOn) {
     EXPECT_EQ(progId, sim::kSimControlClasses[static_cast<size_t>(n)].progId);
     EXPECT_EQ(config::useCtrl(n), n != 9);
     const std::string classId = config::classIdOfProgId(progId);
-    EXPECT_EQ(classId, "{" + std::string(sim::kSimControlClasses[static_cast<size_t>(n)].classId) + "}");
+    EXPECT_EQ(classId,
+              "{" + std::string(sim::kSimControlClasses[static_cast<size_t>(n)].classId) + "}");
     EXPECT_EQ(config::inprocServerOfClassId(classId), libDir + "/libvoksim.so");
   }
   EXPECT_EQ(config::inprocServerOfClassId(config::classIdOfProgId("VOKMI.VOKMIControl")),
@@ -318,7 +321,8 @@ TEST_F(InstallerTest, ExportOfTheResultIsReadable) {
   installInto();
   const RunResult r = runProgram(vokreg, {"export"}, dir_.file("export.reg"));
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(r.output.rfind("Windows Registry Editor Version 5.00", 0), 0u) << r.output.substr(0, 200);
+  EXPECT_EQ(r.output.rfind("Windows Registry Editor Version 5.00", 0), 0u)
+      << r.output.substr(0, 200);
   EXPECT_NE(r.output.find("[HKEY_LOCAL_MACHINE\\Software\\Moravel Quadrix\\VOK Manager\\Controls]"),
             std::string::npos);
   EXPECT_NE(r.output.find("\"PortNumber\"=dword:000007d1"), std::string::npos);
@@ -327,7 +331,8 @@ TEST_F(InstallerTest, ExportOfTheResultIsReadable) {
   const auto before = registrySnapshot();
   {
     testing::ScopedEnv other("VOK_REGISTRY", dir_.file("imported.db"));
-    const RunResult imported = runProgram(vokreg, {"import", dir_.file("export.reg")}, dir_.file("import.txt"));
+    const RunResult imported =
+        runProgram(vokreg, {"import", dir_.file("export.reg")}, dir_.file("import.txt"));
     ASSERT_EQ(imported.status, 0) << imported.output;
     EXPECT_EQ(registrySnapshot(), before);
   }

@@ -12,7 +12,8 @@ inline constexpr std::string_view kTemplateDir = "Template";
 inline constexpr std::string_view kHelpDir = "help";
 inline constexpr std::string_view kLogDir = "log";
 inline constexpr std::string_view kArchiveDir = "log/archive";
-inline constexpr std::string_view kPropertiesFile = "VOKEcr.ini";  // made by the server from a template
+inline constexpr std::string_view kPropertiesFile =
+    "VOKEcr.ini";  // made by the server from a template
 inline constexpr std::string_view kComponentListFile = "VOKComponents.ini";
 inline constexpr std::string_view kDictionaryIniFile = "VOKDictionary.ini";
 inline constexpr std::string_view kDictionaryDicFile = "VOKDictionary.dic";  // compiled by vokxml

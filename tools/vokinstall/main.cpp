@@ -63,12 +63,15 @@ int main(int argc, char** argv) {
     }
     std::printf("vokinstall: %s\n", line.c_str());
   }
-  if (registryChanges > 0) std::printf("vokinstall: registry: %zu keys and values written\n", registryChanges);
-  for (const std::string& line : outcome.errors) std::fprintf(stderr, "vokinstall: %s\n", line.c_str());
+  if (registryChanges > 0)
+    std::printf("vokinstall: registry: %zu keys and values written\n", registryChanges);
+  for (const std::string& line : outcome.errors)
+    std::fprintf(stderr, "vokinstall: %s\n", line.c_str());
   if (!outcome.ok()) return 1;
   std::printf("vokinstall: Root %s, IORoot %s, registry %s: %s\n", outcome.root.c_str(),
               outcome.ioRoot.c_str(), vok::reg::storePath().c_str(),
-              outcome.changes.empty() ? "nothing to change"
-                                      : (std::to_string(outcome.changes.size()) + " changes").c_str());
+              outcome.changes.empty()
+                  ? "nothing to change"
+                  : (std::to_string(outcome.changes.size()) + " changes").c_str());
   return 0;
 }

@@ -1,9 +1,9 @@
 #include "tools/vokinstall/registry_defaults.h"
 
-#include "platform/files.h"
 #include "client/vokmi_class.h"
 #include "devices/sim/class_ids.h"
 #include "lib/settings/config.h"
+#include "platform/files.h"
 #include "tools/vokinstall/layout.h"
 
 namespace vok::install {
@@ -17,14 +17,16 @@ class Table {
   void text(const config::TextSetting& setting, std::string value, Policy p = Policy::Default) {
     add(Hive::LocalMachine, setting.key, reg::textValue(setting.name, value), p);
   }
-  void textNumber(const config::TextNumberSetting& setting, int32_t value, Policy p = Policy::Default) {
+  void textNumber(const config::TextNumberSetting& setting, int32_t value,
+                  Policy p = Policy::Default) {
     add(Hive::LocalMachine, setting.key, reg::textValue(setting.name, std::to_string(value)), p);
   }
   void number(const config::NumberSetting& setting, uint32_t value, Policy p = Policy::Default) {
     add(Hive::LocalMachine, setting.key, reg::numberValue(setting.name, value), p);
   }
   void flag(const config::FlagSetting& setting, bool yes, Policy p = Policy::Default) {
-    add(Hive::LocalMachine, setting.key, reg::textValue(setting.name, yes ? config::kYes : config::kNo), p);
+    add(Hive::LocalMachine, setting.key,
+        reg::textValue(setting.name, yes ? config::kYes : config::kNo), p);
   }
   void add(Hive hive, std::string_view key, reg::Value value, Policy p) {
     rows_.push_back(RegistryDefault{hive, std::string(key), std::move(value), p});
@@ -40,7 +42,8 @@ constexpr std::string_view kSimUsbDevice = "VokSim USB";
 constexpr std::string_view kSimUsbProductId = "F001";
 constexpr std::array<std::string_view, 4> kSerialPorts = {"COM1", "COM2", "COM3", "COM4"};
 constexpr int kPiggyBackControl = 9;
-constexpr uint32_t kIntegrationMaskDefault = 0x5A;  // the simulated register runs without the piggy-back unit
+constexpr uint32_t kIntegrationMaskDefault =
+    0x5A;  // the simulated register runs without the piggy-back unit
 
 void addServer(Table& t, const InstallContext& c) {
   const std::string& root = c.root;

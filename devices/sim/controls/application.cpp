@@ -30,7 +30,9 @@ HRESULT Application::itemCall(CallArgs& a, Variant& r, bool cancelIt, bool retur
 HRESULT Application::sale(CallArgs& a, Variant& r) { return itemCall(a, r, false, false); }
 HRESULT Application::saleCancel(CallArgs& a, Variant& r) { return itemCall(a, r, true, false); }
 HRESULT Application::returnGoods(CallArgs& a, Variant& r) { return itemCall(a, r, false, true); }
-HRESULT Application::returnGoodsCancel(CallArgs& a, Variant& r) { return itemCall(a, r, true, true); }
+HRESULT Application::returnGoodsCancel(CallArgs& a, Variant& r) {
+  return itemCall(a, r, true, true);
+}
 
 // (type: 1 discount, 2 discount %, 3 increase, 4 increase %; 1 on the subtotal; amount; text)
 HRESULT Application::adjustment(CallArgs& a, Variant& r) {
@@ -72,9 +74,15 @@ HRESULT Application::paymentCall(CallArgs& a, Variant& r, bool cancelIt, bool ac
 }
 
 HRESULT Application::payment(CallArgs& a, Variant& r) { return paymentCall(a, r, false, false); }
-HRESULT Application::paymentCancel(CallArgs& a, Variant& r) { return paymentCall(a, r, true, false); }
-HRESULT Application::accountPayment(CallArgs& a, Variant& r) { return paymentCall(a, r, false, true); }
-HRESULT Application::accountPaymentCancel(CallArgs& a, Variant& r) { return paymentCall(a, r, true, true); }
+HRESULT Application::paymentCancel(CallArgs& a, Variant& r) {
+  return paymentCall(a, r, true, false);
+}
+HRESULT Application::accountPayment(CallArgs& a, Variant& r) {
+  return paymentCall(a, r, false, true);
+}
+HRESULT Application::accountPaymentCancel(CallArgs& a, Variant& r) {
+  return paymentCall(a, r, true, true);
+}
 
 HRESULT Application::fiscalCode(CallArgs& a, Variant& r) {
   const std::string code = a.text(0);
@@ -82,8 +90,12 @@ HRESULT Application::fiscalCode(CallArgs& a, Variant& r) {
   return answer(r, reg().appFiscalCode(code));
 }
 
-HRESULT Application::cleanReport(CallArgs&, Variant& r) { return answer(r, reg().appCleanReport()); }
-HRESULT Application::printRecovery(CallArgs&, Variant& r) { return answer(r, reg().printRecovery()); }
+HRESULT Application::cleanReport(CallArgs&, Variant& r) {
+  return answer(r, reg().appCleanReport());
+}
+HRESULT Application::printRecovery(CallArgs&, Variant& r) {
+  return answer(r, reg().printRecovery());
+}
 
 // (status number, the reason of the last refusal, the status text)
 HRESULT Application::getStatus(CallArgs& a, Variant& r) {

@@ -15,7 +15,9 @@ HRESULT DisplayControl::writeText(CallArgs& a, Variant& r) {
   return answer(r, reg().writeDisplay(role(), text, line));
 }
 
-HRESULT DisplayControl::clear(CallArgs&, Variant& r) { return answer(r, reg().writeDisplay(role(), "", 0)); }
+HRESULT DisplayControl::clear(CallArgs&, Variant& r) {
+  return answer(r, reg().writeDisplay(role(), "", 0));
+}
 
 HRESULT DisplayControl::getCallMethod(Variant& v) { return showInt(v, display().callMethod); }
 

@@ -6,14 +6,14 @@ DrawerControl::DrawerControl() : SimDispatch(Role::Drawer, "VokSim.Drawer") {}
 
 namespace {
 using D = DrawerControl;
-constexpr auto kMembers = com::joinTables(
-    drawerMembers<D>(50, "GetDRWStatus", 51),
-    com::joinTables(
-        std::array{
-            readyStatusMember<D>(),
-            com::property<D>("Drawers", 1000, &D::getDrawers, nullptr),
-        },
-        connectionMembers<D>()));
+constexpr auto kMembers =
+    com::joinTables(drawerMembers<D>(50, "GetDRWStatus", 51),
+                    com::joinTables(
+                        std::array{
+                            readyStatusMember<D>(),
+                            com::property<D>("Drawers", 1000, &D::getDrawers, nullptr),
+                        },
+                        connectionMembers<D>()));
 }  // namespace
 
 std::span<const com::Member<DrawerControl>> DrawerControl::members() { return kMembers; }

@@ -37,8 +37,12 @@ HRESULT FiscalPrinter::itemCall(CallArgs& a, Variant& r, bool refund, bool withT
 
 HRESULT FiscalPrinter::sale(CallArgs& a, Variant& r) { return itemCall(a, r, false, false); }
 HRESULT FiscalPrinter::refund(CallArgs& a, Variant& r) { return itemCall(a, r, true, false); }
-HRESULT FiscalPrinter::totalizerSale(CallArgs& a, Variant& r) { return itemCall(a, r, false, true); }
-HRESULT FiscalPrinter::totalizerRefund(CallArgs& a, Variant& r) { return itemCall(a, r, true, true); }
+HRESULT FiscalPrinter::totalizerSale(CallArgs& a, Variant& r) {
+  return itemCall(a, r, false, true);
+}
+HRESULT FiscalPrinter::totalizerRefund(CallArgs& a, Variant& r) {
+  return itemCall(a, r, true, true);
+}
 
 HRESULT FiscalPrinter::payment(CallArgs& a, Variant& r) {
   const std::string amount = a.text(0);
@@ -74,8 +78,12 @@ HRESULT FiscalPrinter::increase(CallArgs& a, Variant& r) {
 HRESULT FiscalPrinter::subtotal(CallArgs&, Variant& r) { return answer(r, reg().subtotal()); }
 HRESULT FiscalPrinter::fiscalOpen(CallArgs&, Variant& r) { return answer(r, reg().fiscalOpen()); }
 HRESULT FiscalPrinter::fiscalClose(CallArgs&, Variant& r) { return answer(r, reg().fiscalClose()); }
-HRESULT FiscalPrinter::nonFiscalOpen(CallArgs&, Variant& r) { return answer(r, reg().nonFiscalOpen()); }
-HRESULT FiscalPrinter::nonFiscalClose(CallArgs&, Variant& r) { return answer(r, reg().nonFiscalClose()); }
+HRESULT FiscalPrinter::nonFiscalOpen(CallArgs&, Variant& r) {
+  return answer(r, reg().nonFiscalOpen());
+}
+HRESULT FiscalPrinter::nonFiscalClose(CallArgs&, Variant& r) {
+  return answer(r, reg().nonFiscalClose());
+}
 
 HRESULT FiscalPrinter::appendixOpen(CallArgs& a, Variant& r) {
   const bool flag = a.flag(0);
@@ -85,7 +93,9 @@ HRESULT FiscalPrinter::appendixOpen(CallArgs& a, Variant& r) {
   return answer(r, reg().appendixOpen(flag, text, kind));
 }
 
-HRESULT FiscalPrinter::appendixClose(CallArgs&, Variant& r) { return answer(r, reg().appendixClose()); }
+HRESULT FiscalPrinter::appendixClose(CallArgs&, Variant& r) {
+  return answer(r, reg().appendixClose());
+}
 
 HRESULT FiscalPrinter::sectionOpen(CallArgs& a, Variant& r) {
   const int number = a.int16(0), kind = a.int16(1);
@@ -150,8 +160,12 @@ HRESULT FiscalPrinter::promotionA(CallArgs& a, Variant& r) {
   return answer(r, reg().promotion(lines));
 }
 
-HRESULT FiscalPrinter::printRecovery(CallArgs&, Variant& r) { return answer(r, reg().printRecovery()); }
-HRESULT FiscalPrinter::printAbort(CallArgs&, Variant& r) { return answer(r, reg().abortPrinting()); }
+HRESULT FiscalPrinter::printRecovery(CallArgs&, Variant& r) {
+  return answer(r, reg().printRecovery());
+}
+HRESULT FiscalPrinter::printAbort(CallArgs&, Variant& r) {
+  return answer(r, reg().abortPrinting());
+}
 
 // The status number is the return value, and the text starts with it.
 HRESULT FiscalPrinter::getStatus(CallArgs& a, Variant& r) {

@@ -16,11 +16,21 @@ HRESULT FiscalPrinter::presetLineCall(CallArgs& a, Variant& r, LineTable table) 
   return answer(r, v);
 }
 
-HRESULT FiscalPrinter::header(CallArgs& a, Variant& r) { return presetLineCall(a, r, LineTable::Header); }
-HRESULT FiscalPrinter::courtesy(CallArgs& a, Variant& r) { return presetLineCall(a, r, LineTable::Courtesy); }
-HRESULT FiscalPrinter::raee(CallArgs& a, Variant& r) { return presetLineCall(a, r, LineTable::Raee); }
-HRESULT FiscalPrinter::invoiceHeader(CallArgs& a, Variant& r) { return presetLineCall(a, r, LineTable::InvoiceHeader); }
-HRESULT FiscalPrinter::luckyMessage(CallArgs& a, Variant& r) { return presetLineCall(a, r, LineTable::Lucky); }
+HRESULT FiscalPrinter::header(CallArgs& a, Variant& r) {
+  return presetLineCall(a, r, LineTable::Header);
+}
+HRESULT FiscalPrinter::courtesy(CallArgs& a, Variant& r) {
+  return presetLineCall(a, r, LineTable::Courtesy);
+}
+HRESULT FiscalPrinter::raee(CallArgs& a, Variant& r) {
+  return presetLineCall(a, r, LineTable::Raee);
+}
+HRESULT FiscalPrinter::invoiceHeader(CallArgs& a, Variant& r) {
+  return presetLineCall(a, r, LineTable::InvoiceHeader);
+}
+HRESULT FiscalPrinter::luckyMessage(CallArgs& a, Variant& r) {
+  return presetLineCall(a, r, LineTable::Lucky);
+}
 
 static HRESULT codeCall(Register& reg, CallArgs& a, int which) {
   const std::string text = a.text(0);

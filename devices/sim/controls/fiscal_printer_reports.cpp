@@ -9,7 +9,9 @@ namespace {
 std::string numberText(int64_t n) { return std::to_string(n); }
 }  // namespace
 
-HRESULT FiscalPrinter::readingReport(CallArgs&, Variant& r) { return answer(r, reg().readingReport()); }
+HRESULT FiscalPrinter::readingReport(CallArgs&, Variant& r) {
+  return answer(r, reg().readingReport());
+}
 HRESULT FiscalPrinter::dailyClose(CallArgs&, Variant& r) { return answer(r, reg().dailyClose()); }
 
 HRESULT FiscalPrinter::memoryByNumber(CallArgs& a, Variant& r) {
@@ -57,7 +59,9 @@ HRESULT FiscalPrinter::journalCall(CallArgs& a, Variant& r, bool printIt) {
 HRESULT FiscalPrinter::journalPrint(CallArgs& a, Variant& r) { return journalCall(a, r, true); }
 HRESULT FiscalPrinter::journalRead(CallArgs& a, Variant& r) { return journalCall(a, r, false); }
 
-HRESULT FiscalPrinter::journalReadAbort(CallArgs&, Variant& r) { return answer(r, reg().journalReadAbort()); }
+HRESULT FiscalPrinter::journalReadAbort(CallArgs&, Variant& r) {
+  return answer(r, reg().journalReadAbort());
+}
 
 HRESULT FiscalPrinter::journalBlocks(CallArgs& a, Variant& r) {
   a.require(0);
@@ -123,8 +127,12 @@ HRESULT FiscalPrinter::totalizerDescription(CallArgs& a, Variant& r) {
   return answer(r, reg().setTotalizer(number, type, description));
 }
 
-HRESULT FiscalPrinter::totalizerReset(CallArgs&, Variant& r) { return answer(r, reg().resetTotalizers()); }
-HRESULT FiscalPrinter::totalizerReport(CallArgs&, Variant& r) { return answer(r, reg().printTotalizers()); }
+HRESULT FiscalPrinter::totalizerReset(CallArgs&, Variant& r) {
+  return answer(r, reg().resetTotalizers());
+}
+HRESULT FiscalPrinter::totalizerReport(CallArgs&, Variant& r) {
+  return answer(r, reg().printTotalizers());
+}
 
 HRESULT FiscalPrinter::postponedInfo(CallArgs& a, Variant& r) {
   a.setOutText(0, reg().presets().flagOn(flag::kPrintPostponed) ? "1" : "0");

@@ -89,9 +89,13 @@ class PrinterControl final : public SimDispatch<PrinterControl> {
   HRESULT getBold(Variant& v) { return showBool(v, reg().peripherals().bold); }
   HRESULT putBold(const Variant& v) { return putAttribute(v, reg().peripherals().bold); }
   HRESULT getDoubleHeight(Variant& v) { return showBool(v, reg().peripherals().doubleHeight); }
-  HRESULT putDoubleHeight(const Variant& v) { return putAttribute(v, reg().peripherals().doubleHeight); }
+  HRESULT putDoubleHeight(const Variant& v) {
+    return putAttribute(v, reg().peripherals().doubleHeight);
+  }
   HRESULT getDoubleWidth(Variant& v) { return showBool(v, reg().peripherals().doubleWidth); }
-  HRESULT putDoubleWidth(const Variant& v) { return putAttribute(v, reg().peripherals().doubleWidth); }
+  HRESULT putDoubleWidth(const Variant& v) {
+    return putAttribute(v, reg().peripherals().doubleWidth);
+  }
   HRESULT getUnderlined(Variant& v) { return showBool(v, reg().peripherals().underline); }
   HRESULT putUnderlined(const Variant& v) { return putAttribute(v, reg().peripherals().underline); }
   HRESULT getCols(Variant& v) { return showShort(v, Roll::kWidth); }

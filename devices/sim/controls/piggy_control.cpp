@@ -33,21 +33,22 @@ HRESULT PiggyControl::keyPosition(CallArgs& a, Variant& r) {
 
 namespace {
 using P = PiggyControl;
-constexpr auto kMembers = com::joinTables(
-    drawerMembers<P>(51, "GetDrawerStatus", 52),
-    com::joinTables(std::array{
-        com::method<P>("WriteText", 50, &P::writeText, 1, 2),
-        com::method<P>("GetKeyPosition", 53, &P::keyPosition, 0, 1),
-        readyStatusMember<P>(),
-        com::property<P>("Positions", 1000, &P::getPositions, nullptr),
-        com::property<P>("DisplayType", 1001, &P::getType, nullptr),
-        com::property<P>("Rows", 1002, &P::getRows, nullptr),
-        com::property<P>("Columns", 1003, &P::getColumns, nullptr),
-        com::property<P>("BrightCapable", 1004, &P::getBright, nullptr),
-        com::property<P>("BlinkCapale", 1005, &P::getBlink, nullptr),
-        com::property<P>("Drawers", 1006, &P::getDrawers, nullptr),
-    },
-    connectionMembers<P>()));
+constexpr auto kMembers =
+    com::joinTables(drawerMembers<P>(51, "GetDrawerStatus", 52),
+                    com::joinTables(
+                        std::array{
+                            com::method<P>("WriteText", 50, &P::writeText, 1, 2),
+                            com::method<P>("GetKeyPosition", 53, &P::keyPosition, 0, 1),
+                            readyStatusMember<P>(),
+                            com::property<P>("Positions", 1000, &P::getPositions, nullptr),
+                            com::property<P>("DisplayType", 1001, &P::getType, nullptr),
+                            com::property<P>("Rows", 1002, &P::getRows, nullptr),
+                            com::property<P>("Columns", 1003, &P::getColumns, nullptr),
+                            com::property<P>("BrightCapable", 1004, &P::getBright, nullptr),
+                            com::property<P>("BlinkCapale", 1005, &P::getBlink, nullptr),
+                            com::property<P>("Drawers", 1006, &P::getDrawers, nullptr),
+                        },
+                        connectionMembers<P>()));
 }  // namespace
 
 std::span<const com::Member<PiggyControl>> PiggyControl::members() { return kMembers; }

@@ -5,10 +5,14 @@ namespace vok::sim {
 namespace {
 const char* conditionText(int condition) {
   switch (condition) {
-    case printer::kCoverOpen: return "Coperchio aperto";
-    case printer::kPaperEnd: return "Fine carta";
-    case printer::kJournalEnd: return "Fine giornale";
-    default: return "Stampante pronta";
+    case printer::kCoverOpen:
+      return "Coperchio aperto";
+    case printer::kPaperEnd:
+      return "Fine carta";
+    case printer::kJournalEnd:
+      return "Fine giornale";
+    default:
+      return "Stampante pronta";
   }
 }
 }  // namespace

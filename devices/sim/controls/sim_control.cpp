@@ -110,7 +110,9 @@ HRESULT SimControl::storeText(const Variant& v, std::string& cell) {
   return com::S_OK;
 }
 
-HRESULT SimControl::devClose(CallArgs&, Variant& r) { return answer(r, register_->devClose(role_)); }
+HRESULT SimControl::devClose(CallArgs&, Variant& r) {
+  return answer(r, register_->devClose(role_));
+}
 
 }  // namespace vok::sim
 

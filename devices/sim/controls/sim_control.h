@@ -90,7 +90,8 @@ class SimDispatch : public SimControl {
     for (const com::Member<T>& m : T::members()) {
       if (m.id != id || m.kind != com::MemberKind::Method || !(iid == com::IID_NULL)) continue;
       bool isPut = false;
-      HRESULT hr = com::detail::checkInvoke(flags, m.kind, false, params, m.minArgs, m.maxArgs, &isPut);
+      HRESULT hr =
+          com::detail::checkInvoke(flags, m.kind, false, params, m.minArgs, m.maxArgs, &isPut);
       if (com::failed(hr)) return hr;
       hr = gateCall(m.name, id, result, excep);
       if (hr != com::S_FALSE) return hr;

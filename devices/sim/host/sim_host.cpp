@@ -58,7 +58,8 @@ SimHost::SimHost()
         return host->handle(h, m, w, l);
       return win::DefWindowProc(h, m, w, l);
     };
-    gClassRegistered = win::RegisterClass(wc) != 0 || win::GetLastError() == win::ERROR_CLASS_ALREADY_EXISTS;
+    gClassRegistered =
+        win::RegisterClass(wc) != 0 || win::GetLastError() == win::ERROR_CLASS_ALREADY_EXISTS;
   }
   hwnd_ = win::CreateWindow(kSimWindowClass, register_.dir().c_str());
   if (hwnd_) {

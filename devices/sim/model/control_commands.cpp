@@ -34,12 +34,15 @@ struct Command {
 std::string noCheck(const Words&) { return {}; }
 
 std::string checkKey(const Words& a) {
-  return number(a[0], 0, Peripherals::kKeyPositions - 1) ? "" : "posizione della chiave non valida: " + a[0];
+  return number(a[0], 0, Peripherals::kKeyPositions - 1)
+             ? ""
+             : "posizione della chiave non valida: " + a[0];
 }
 
 std::string checkDrawer(const Words& a) {
   if (!number(a[0], 1, Peripherals::kDrawers)) return "cassetto non valido: " + a[0];
-  if (a[1] != "open" && a[1] != "close") return "stato del cassetto non valido (open o close): " + a[1];
+  if (a[1] != "open" && a[1] != "close")
+    return "stato del cassetto non valido (open o close): " + a[1];
   return {};
 }
 
@@ -60,7 +63,8 @@ std::string checkFault(const Words& a) {
   }
   std::optional<FaultKind> f = faultByName(kind);
   if (!f) return "guasto sconosciuto: " + kind;
-  if (*f == FaultKind::Integration) return a.size() <= 2 ? "" : text::ansi("fault integration vuole al più un identificativo");
+  if (*f == FaultKind::Integration)
+    return a.size() <= 2 ? "" : text::ansi("fault integration vuole al più un identificativo");
   if (*f == FaultKind::PaperEnd && a.size() == 2)
     return number(a[1], 0, 100000) ? "" : "numero di righe non valido: " + a[1];
   return a.size() == 1 ? "" : "troppi argomenti per fault " + kind;
@@ -118,7 +122,8 @@ void runFault(Register& r, const Words& a) {
     const FaultKind k = *faultByName(a[0]);
     f.set(k, true);
     if (k == FaultKind::PaperEnd) r.emit({RegisterEvent::Kind::FiscalText, 0, 0, 0, "FINE CARTA"});
-    if (k == FaultKind::CoverOpen) r.emit({RegisterEvent::Kind::FiscalText, 0, 0, 0, "COPERCHIO APERTO"});
+    if (k == FaultKind::CoverOpen)
+      r.emit({RegisterEvent::Kind::FiscalText, 0, 0, 0, "COPERCHIO APERTO"});
   }
   r.save();
 }
@@ -149,7 +154,8 @@ void runClear(Register& r, const Words& a) {
 }
 
 void runLatency(Register& r, const Words& a) {
-  r.faults().setLatency(a.size() > 1 ? a[1] : "", static_cast<int>(*number(a[0], 0, Faults::kMaxLatencyMs)));
+  r.faults().setLatency(a.size() > 1 ? a[1] : "",
+                        static_cast<int>(*number(a[0], 0, Faults::kMaxLatencyMs)));
   r.save();
 }
 
@@ -163,8 +169,10 @@ void runCard(Register& r, const Words& a) {
 
 void runOutcome(Register& r, const Words& a) {
   const int32_t code = static_cast<int32_t>(*number(a[1], -99999, 99999));
-  if (a[0] == "topup") r.peripherals().nextTopUpOutcome = code;
-  else r.peripherals().nextChipOutcome = code;
+  if (a[0] == "topup")
+    r.peripherals().nextTopUpOutcome = code;
+  else
+    r.peripherals().nextChipOutcome = code;
   r.save();
 }
 
@@ -172,17 +180,23 @@ constexpr std::array<Command, 10> kCommands{{
     {"scan", 1, 1, true, "scan CODICE                 legge un codice a barre", noCheck, runScan},
     {"swipe", 1, 3, true, "swipe T1 [T2 [T3]]          passa un badge", noCheck, runSwipe},
     {"key", 1, 1, true, "key POSIZIONE               gira la chiave (0-4)", checkKey, runKey},
-    {"keyboard", 1, 1, true, "keyboard TESTO              digita sulla tastiera", noCheck, runKeyboard},
-    {"drawer", 2, 2, true, "drawer N open|close         apre o chiude un cassetto", checkDrawer, runDrawer},
+    {"keyboard", 1, 1, true, "keyboard TESTO              digita sulla tastiera", noCheck,
+     runKeyboard},
+    {"drawer", 2, 2, true, "drawer N open|close         apre o chiude un cassetto", checkDrawer,
+     runDrawer},
     {"fault", 1, 3, false,
      "fault GUASTO [ARG]          paper [RIGHE], cover, journal, noanswer, busy, send, receive,\n"
      "                            error N, exception [CODICE [TESTO]], integration [ID],\n"
      "                            devopen N (le prossime N aperture rispondono -1)",
      checkFault, runFault},
-    {"clear", 0, 1, false, "clear [GUASTO|all]          toglie un guasto (tutti senza argomento)", checkClear, runClear},
-    {"latency", 1, 2, false, "latency MS [METODO]         ritardo di ogni comando (o di un metodo)", checkLatency, runLatency},
-    {"card", 1, 3, false, "card insert [ID [SALDO]]|remove  la chip card nel lettore", checkCard, runCard},
-    {"outcome", 2, 2, false, "outcome topup|chipcard CODICE  esito della prossima operazione", checkOutcome, runOutcome},
+    {"clear", 0, 1, false, "clear [GUASTO|all]          toglie un guasto (tutti senza argomento)",
+     checkClear, runClear},
+    {"latency", 1, 2, false, "latency MS [METODO]         ritardo di ogni comando (o di un metodo)",
+     checkLatency, runLatency},
+    {"card", 1, 3, false, "card insert [ID [SALDO]]|remove  la chip card nel lettore", checkCard,
+     runCard},
+    {"outcome", 2, 2, false, "outcome topup|chipcard CODICE  esito della prossima operazione",
+     checkOutcome, runOutcome},
 }};
 
 const Command* find(const Words& words) {

@@ -24,7 +24,12 @@ struct RegisterEvent {
   };
   RegisterEvent(Kind k, int a_ = 0, int b_ = 0, int32_t code_ = 0, std::string text_ = {},
                 std::string text2_ = {}, std::string text3_ = {})
-      : kind(k), a(a_), b(b_), code(code_), text(std::move(text_)), text2(std::move(text2_)),
+      : kind(k),
+        a(a_),
+        b(b_),
+        code(code_),
+        text(std::move(text_)),
+        text2(std::move(text2_)),
         text3(std::move(text3_)) {}
 
   Kind kind;

@@ -15,15 +15,24 @@ constexpr std::array<std::string_view, static_cast<size_t>(FaultKind::kCount)> k
 
 const char* statusText(Status s) {
   switch (s) {
-    case Status::FiscalReport: return "Rapporto fiscale aperto";
-    case Status::Ready: return "Pronto";
-    case Status::FiscalOpen: return "Scontrino fiscale aperto";
-    case Status::NonFiscalOpen: return "Scontrino non fiscale aperto";
-    case Status::AwaitingPayment: return "In attesa di pagamento";
-    case Status::AwaitingClose: return "In attesa di chiusura scontrino";
-    case Status::Appendix: return "Appendice aperta";
-    case Status::Section: return "Sezione aperta";
-    case Status::Document: return "Documento aperto";
+    case Status::FiscalReport:
+      return "Rapporto fiscale aperto";
+    case Status::Ready:
+      return "Pronto";
+    case Status::FiscalOpen:
+      return "Scontrino fiscale aperto";
+    case Status::NonFiscalOpen:
+      return "Scontrino non fiscale aperto";
+    case Status::AwaitingPayment:
+      return "In attesa di pagamento";
+    case Status::AwaitingClose:
+      return "In attesa di chiusura scontrino";
+    case Status::Appendix:
+      return "Appendice aperta";
+    case Status::Section:
+      return "Sezione aperta";
+    case Status::Document:
+      return "Documento aperto";
   }
   return "";
 }
@@ -69,8 +78,8 @@ bool Faults::takeDevOpenFailure() {
 }
 
 bool Faults::lineFault() const {
-  return active(FaultKind::NoAnswer) || active(FaultKind::Busy) ||
-         active(FaultKind::SendFailure) || active(FaultKind::ReceiveFailure);
+  return active(FaultKind::NoAnswer) || active(FaultKind::Busy) || active(FaultKind::SendFailure) ||
+         active(FaultKind::ReceiveFailure);
 }
 
 std::optional<int32_t> Faults::gate(Gate g, bool* usedUp) {
@@ -146,7 +155,8 @@ std::string Faults::describe() const {
   }
   if (nextError_) out += (out.empty() ? "" : " ") + ("error " + std::to_string(*nextError_));
   if (nextException_) out += (out.empty() ? "" : " ") + std::string("exception");
-  if (devOpenFailures_) out += (out.empty() ? "" : " ") + ("devopen " + std::to_string(devOpenFailures_));
+  if (devOpenFailures_)
+    out += (out.empty() ? "" : " ") + ("devopen " + std::to_string(devOpenFailures_));
   if (latencyAll_) out += (out.empty() ? "" : " ") + ("latency " + std::to_string(latencyAll_));
   for (const auto& [m, ms] : latencyByMember_)
     out += (out.empty() ? "" : " ") + ("latency " + m + " " + std::to_string(ms));

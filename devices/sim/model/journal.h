@@ -24,8 +24,8 @@ enum class DocKind : char {
 };
 
 struct JournalDoc {
-  int z = 0;        // the Z block the document belongs to (closes made before it + 1)
-  int number = 0;   // number of the document within its kind and day
+  int z = 0;       // the Z block the document belongs to (closes made before it + 1)
+  int number = 0;  // number of the document within its kind and day
   com::Date when = 0;
   DocKind kind = DocKind::Fiscal;
   int64_t total = 0;

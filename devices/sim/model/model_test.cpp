@@ -22,7 +22,8 @@ TEST(SimMoney, AmountsAndPercentages) {
   EXPECT_EQ(formatAmount(-1999), "-19,99");
   EXPECT_EQ(parsePercent("10%"), 100);
   EXPECT_EQ(parsePercent("12,5%"), 125);
-  for (const char* bad : {"10", "%", "0%", "101%", "1,25%", "x%"}) EXPECT_FALSE(parsePercent(bad)) << bad;
+  for (const char* bad : {"10", "%", "0%", "101%", "1,25%", "x%"})
+    EXPECT_FALSE(parsePercent(bad)) << bad;
 }
 
 TEST(SimStateFile, KeepsEveryValueAndSkipsDamagedLines) {
@@ -30,7 +31,8 @@ TEST(SimStateFile, KeepsEveryValueAndSkipsDamagedLines) {
   f.set("a.text", "riga 1\nriga 2 \\ fine");
   f.setInt("a.number", -42);
   f.setDouble("a.date", 39845.75);
-  const StateFile g = StateFile::parse(f.serialize() + "questa riga non ha uguale\n=senza chiave\n");
+  const StateFile g =
+      StateFile::parse(f.serialize() + "questa riga non ha uguale\n=senza chiave\n");
   EXPECT_EQ(g.get("a.text"), "riga 1\nriga 2 \\ fine");
   EXPECT_EQ(g.getInt("a.number"), -42);
   EXPECT_DOUBLE_EQ(g.getDouble("a.date"), 39845.75);
@@ -44,7 +46,8 @@ TEST(SimJournal, ADocumentCutShortIsIgnoredAndTheRestKept) {
   JournalDoc doc{1, 1, 39845.5, DocKind::Fiscal, 250, {"PANE 2,50"}};
   const std::string whole = journalRecord(doc);
   ASSERT_TRUE(fs::writeFileAtomic(path, whole + "#DOC|1|2|01/02/2009 13:00:00|F|100\n|RIGA\n" +
-                                            "#DOC|x|y|non una data|Q|0\n#END\n" + whole.substr(0, 20)));
+                                            "#DOC|x|y|non una data|Q|0\n#END\n" +
+                                            whole.substr(0, 20)));
   Journal j(path);
   j.load();
   ASSERT_EQ(j.count(), 1u);
@@ -69,7 +72,8 @@ TEST(SimFiscalMemory, ReadsBackItsRecordsAndSkipsDamage) {
   }
   std::string text;
   ASSERT_TRUE(fs::readFile(path, text));
-  ASSERT_TRUE(fs::writeFileAtomic(path, text + "Z|nope\nZ|2|01/02/2009|1|2|3|4|5|6"));  // no line end
+  ASSERT_TRUE(
+      fs::writeFileAtomic(path, text + "Z|nope\nZ|2|01/02/2009|1|2|3|4|5|6"));  // no line end
   FiscalMemory m(path);
   m.load();
   ASSERT_EQ(m.records().size(), 1u);

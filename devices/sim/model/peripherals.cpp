@@ -6,9 +6,10 @@ bool Display::write(std::string_view text, int line) {
   if (line < 0 || line > rows) return false;
   if (line == 0) {
     row[1] = std::string(text.substr(0, static_cast<size_t>(columns)));
-    row[2] = text.size() > static_cast<size_t>(columns)
-                 ? std::string(text.substr(static_cast<size_t>(columns), static_cast<size_t>(columns)))
-                 : std::string();
+    row[2] =
+        text.size() > static_cast<size_t>(columns)
+            ? std::string(text.substr(static_cast<size_t>(columns), static_cast<size_t>(columns)))
+            : std::string();
     return true;
   }
   row[line] = std::string(text.substr(0, static_cast<size_t>(columns)));
@@ -38,7 +39,8 @@ void Peripherals::save(StateFile& f) const {
   for (int d = 1; d <= kDrawers; ++d) f.setInt("periph.drawer." + std::to_string(d), drawerOpen[d]);
   f.setInt("periph.key", keyPosition);
   f.setInt("periph.keyboard.async", keyboardAsync);
-  for (size_t i = 0; i < keys.size(); ++i) f.set("periph.keyboard.key." + std::to_string(i), keys[i]);
+  for (size_t i = 0; i < keys.size(); ++i)
+    f.set("periph.keyboard.key." + std::to_string(i), keys[i]);
   f.setInt("periph.keyboard.keys", static_cast<int64_t>(keys.size()));
   for (int i = 0; i < 4; ++i) f.setInt("periph.buzzer." + std::to_string(i), buzzer[i]);
   if (badge) {
@@ -50,7 +52,8 @@ void Peripherals::save(StateFile& f) const {
   f.setInt("periph.badge.port", badgePort);
   f.setInt("periph.barcode.async", barcodeAsync);
   f.setInt("periph.barcode.codes", static_cast<int64_t>(barcodes.size()));
-  for (size_t i = 0; i < barcodes.size(); ++i) f.set("periph.barcode.code." + std::to_string(i), barcodes[i]);
+  for (size_t i = 0; i < barcodes.size(); ++i)
+    f.set("periph.barcode.code." + std::to_string(i), barcodes[i]);
   f.setInt("periph.clock.offset", clockOffsetSeconds);
   f.setInt("periph.printer.subdevice", subDevice);
   f.setInt("periph.box.port", commPort);
@@ -72,19 +75,24 @@ void Peripherals::load(const StateFile& f) {
   loadDisplay(f, "periph.customer.", customer);
   loadDisplay(f, "periph.operator.", operatorDisplay);
   loadDisplay(f, "periph.piggy.", piggy);
-  for (int d = 1; d <= kDrawers; ++d) drawerOpen[d] = f.getInt("periph.drawer." + std::to_string(d)) != 0;
+  for (int d = 1; d <= kDrawers; ++d)
+    drawerOpen[d] = f.getInt("periph.drawer." + std::to_string(d)) != 0;
   keyPosition = static_cast<int>(f.getInt("periph.key", 1));
   keyboardAsync = f.getInt("periph.keyboard.async", 1) != 0;
   const int64_t nKeys = f.getInt("periph.keyboard.keys");
-  for (int64_t i = 0; i < nKeys && i < 1000; ++i) keys.push_back(f.get("periph.keyboard.key." + std::to_string(i)));
-  for (int i = 0; i < 4; ++i) buzzer[i] = static_cast<int>(f.getInt("periph.buzzer." + std::to_string(i)));
+  for (int64_t i = 0; i < nKeys && i < 1000; ++i)
+    keys.push_back(f.get("periph.keyboard.key." + std::to_string(i)));
+  for (int i = 0; i < 4; ++i)
+    buzzer[i] = static_cast<int>(f.getInt("periph.buzzer." + std::to_string(i)));
   if (f.has("periph.badge.track1"))
-    badge = Swipe{f.get("periph.badge.track1"), f.get("periph.badge.track2"), f.get("periph.badge.track3")};
+    badge = Swipe{f.get("periph.badge.track1"), f.get("periph.badge.track2"),
+                  f.get("periph.badge.track3")};
   badgeAsync = f.getInt("periph.badge.async", 1) != 0;
   badgePort = static_cast<int>(f.getInt("periph.badge.port"));
   barcodeAsync = f.getInt("periph.barcode.async", 1) != 0;
   const int64_t nCodes = f.getInt("periph.barcode.codes");
-  for (int64_t i = 0; i < nCodes && i < 1000; ++i) barcodes.push_back(f.get("periph.barcode.code." + std::to_string(i)));
+  for (int64_t i = 0; i < nCodes && i < 1000; ++i)
+    barcodes.push_back(f.get("periph.barcode.code." + std::to_string(i)));
   clockOffsetSeconds = f.getInt("periph.clock.offset");
   subDevice = static_cast<int>(f.getInt("periph.printer.subdevice", 3));
   commPort = static_cast<int>(f.getInt("periph.box.port", 1));
@@ -96,8 +104,10 @@ void Peripherals::load(const StateFile& f) {
   card.balance = f.getInt("periph.card.balance", 5000);
   card.points = f.getInt("periph.card.points");
   card.formatted = f.getInt("periph.card.formatted", 1) != 0;
-  if (f.has("periph.topup.next")) nextTopUpOutcome = static_cast<int32_t>(f.getInt("periph.topup.next"));
-  if (f.has("periph.chip.next")) nextChipOutcome = static_cast<int32_t>(f.getInt("periph.chip.next"));
+  if (f.has("periph.topup.next"))
+    nextTopUpOutcome = static_cast<int32_t>(f.getInt("periph.topup.next"));
+  if (f.has("periph.chip.next"))
+    nextChipOutcome = static_cast<int32_t>(f.getInt("periph.chip.next"));
 }
 
 }  // namespace vok::sim

@@ -14,10 +14,9 @@ Presets::Presets() {
   line(LineTable::Header, 3).text = "20100 MILANO";
   line(LineTable::Header, 4).text = "P.IVA 01234567897";
   line(LineTable::Courtesy, 1).text = "GRAZIE E ARRIVEDERCI";
-  static constexpr const char* kDepartments[] = {"", "REPARTO 1", "REPARTO 2", "REPARTO 3",
-                                                 "REPARTO 4", "REPARTO 5", "REPARTO 6",
-                                                 "REPARTO 7", "REPARTO 8", "REPARTO 9",
-                                                 "REPARTO 10"};
+  static constexpr const char* kDepartments[] = {"",          "REPARTO 1", "REPARTO 2", "REPARTO 3",
+                                                 "REPARTO 4", "REPARTO 5", "REPARTO 6", "REPARTO 7",
+                                                 "REPARTO 8", "REPARTO 9", "REPARTO 10"};
   for (int d = 1; d <= 10; ++d) descriptors[d] = kDepartments[d];
   descriptors[11] = "CONTANTI";
   descriptors[12] = "ASSEGNI";
@@ -36,7 +35,8 @@ Presets::Presets() {
   numerics[numeric::kMaxChange] = 100000;
   numerics[numeric::kMaxMultipleTickets] = 5;
   numerics[numeric::kWorkingMode] = 0;
-  for (int t = 1; t <= kTotalizers; ++t) totalizers[t].description = "TOTALIZZATORE " + std::to_string(t);
+  for (int t = 1; t <= kTotalizers; ++t)
+    totalizers[t].description = "TOTALIZZATORE " + std::to_string(t);
   operatorPassword[1] = "";
 }
 
@@ -151,7 +151,8 @@ void Presets::load(const StateFile& f) {
     }
   }
   const int64_t n = f.getInt("preset.promotions");
-  for (int64_t i = 0; i < n && i < 100; ++i) promotions.push_back(f.get("preset.promotion." + std::to_string(i)));
+  for (int64_t i = 0; i < n && i < 100; ++i)
+    promotions.push_back(f.get("preset.promotion." + std::to_string(i)));
   // The item number after the prefix; -1 for a damaged key.
   auto number = [](const std::string& key, std::string_view prefix) {
     int item = -1;

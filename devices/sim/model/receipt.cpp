@@ -4,11 +4,16 @@ namespace vok::sim {
 
 int departmentVat(int department) {
   switch (department) {
-    case 2: return 100;
-    case 3: return 40;
-    case 4: return 50;
-    case 5: return 0;
-    default: return 220;
+    case 2:
+      return 100;
+    case 3:
+      return 40;
+    case 4:
+      return 50;
+    case 5:
+      return 0;
+    default:
+      return 220;
   }
 }
 
@@ -108,19 +113,31 @@ void DayTotals::add(const Receipt& r) {
   returns += r.returned;
   for (const ReceiptLine& l : r.lines) {
     switch (l.kind) {
-      case ReceiptLine::Kind::Refund: refunds += -l.amount; break;
-      case ReceiptLine::Kind::Discount: discounts += -l.amount; break;
-      case ReceiptLine::Kind::Increase: increases += l.amount; break;
-      case ReceiptLine::Kind::Void: corrections += -l.amount; break;
-      case ReceiptLine::Kind::Sale: break;
+      case ReceiptLine::Kind::Refund:
+        refunds += -l.amount;
+        break;
+      case ReceiptLine::Kind::Discount:
+        discounts += -l.amount;
+        break;
+      case ReceiptLine::Kind::Increase:
+        increases += l.amount;
+        break;
+      case ReceiptLine::Kind::Void:
+        corrections += -l.amount;
+        break;
+      case ReceiptLine::Kind::Sale:
+        break;
     }
     if (l.department >= 1 && l.department <= kDepartments) department[l.department] += l.amount;
   }
   int64_t change = r.change();
   for (const Payment& p : r.payments) {
-    if (p.unpaid) unpaid += p.amount;
-    else if (p.cash) cash += p.amount;
-    else otherPayments += p.amount;
+    if (p.unpaid)
+      unpaid += p.amount;
+    else if (p.cash)
+      cash += p.amount;
+    else
+      otherPayments += p.amount;
   }
   cash -= change;
 }

@@ -54,7 +54,7 @@ struct Receipt {
 };
 
 struct DayTotals {
-  int64_t total = 0;       // net takings of the fiscal receipts
+  int64_t total = 0;  // net takings of the fiscal receipts
   int64_t receipts = 0;
   int64_t annulled = 0;
   int64_t refunds = 0;

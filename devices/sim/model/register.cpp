@@ -77,7 +77,8 @@ void Register::load() {
   integrationId_ = f.get("integration.id");
   slipKind_ = f.get("slip.kind");
   const int64_t n = f.getInt("slip.lines");
-  for (int64_t i = 0; i < n && i < 10000; ++i) slipLines_.push_back(f.get("slip.line." + std::to_string(i)));
+  for (int64_t i = 0; i < n && i < 10000; ++i)
+    slipLines_.push_back(f.get("slip.line." + std::to_string(i)));
   if (!memory_.records().empty()) lastCloseDate_ = memory_.records().back().when;
 }
 
@@ -100,7 +101,8 @@ void Register::save() {
   f.set("integration.id", integrationId_);
   f.set("slip.kind", slipKind_);
   f.setInt("slip.lines", static_cast<int64_t>(slipLines_.size()));
-  for (size_t i = 0; i < slipLines_.size(); ++i) f.set("slip.line." + std::to_string(i), slipLines_[i]);
+  for (size_t i = 0; i < slipLines_.size(); ++i)
+    f.set("slip.line." + std::to_string(i), slipLines_[i]);
   saveFailed_ = !fs::writeFileAtomic(fs::join(dir_, kStateFile), f.serialize());
 }
 
@@ -136,8 +138,8 @@ std::string Register::summary() const {
   };
   row("Stato", statusLine());
   if (status_ != Status::Ready)
-    row("Documento in corso", "totale " + formatAmount(receipt_.total()) + ", pagato " +
-                                  formatAmount(receipt_.paid()));
+    row("Documento in corso",
+        "totale " + formatAmount(receipt_.total()) + ", pagato " + formatAmount(receipt_.paid()));
   row("Chiusure giornaliere (Z)", std::to_string(memory_.lastNumber()));
   row("Scontrini dall'ultima chiusura", std::to_string(receiptNumber_));
   row("Totale giornaliero", formatAmount(day_.total));
@@ -174,7 +176,8 @@ int Register::devOpen(Role role) {
     return rc::kNoAnswer;
   }
   if (std::optional<int32_t> v = gate(Gate::Query)) return *v;
-  if (role == Role::Drawer && faults_.active(FaultKind::Integration)) return rc::kIntegrationRequired;
+  if (role == Role::Drawer && faults_.active(FaultKind::Integration))
+    return rc::kIntegrationRequired;
   const bool needsBox = role != Role::Badge && role != Role::Piggy && role != Role::ChipCard;
   if (needsBox && !periph_.commOpen) return rc::kNoAnswer;
   return rc::kOk;

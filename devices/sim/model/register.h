@@ -171,8 +171,8 @@ class Register {
   int appCorrection(int line);
   int appSubtotal();
   int appOpenDrawer(int drawer);
-  int appPayment(int type, const std::string& amount, const std::string& description,
-                 bool cancelIt, bool clientAccount);
+  int appPayment(int type, const std::string& amount, const std::string& description, bool cancelIt,
+                 bool clientAccount);
   int appFiscalCode(const std::string& code);
   int appCleanReport();
   int appMultipleTicket(const std::string& copies, std::string& answer);
@@ -285,7 +285,7 @@ class Register {
   Receipt receipt_;
   DayTotals day_;
   Status status_ = Status::Ready;
-  int receiptNumber_ = 0;     // fiscal receipts since the last close
+  int receiptNumber_ = 0;  // fiscal receipts since the last close
   int nonFiscalNumber_ = 0;
   int sectionNumber_ = 0;
   int64_t grandTotal_ = 0;

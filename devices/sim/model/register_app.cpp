@@ -33,12 +33,18 @@ bool validFiscalCode(std::string_view code) {
 // The presetting tables' valid item numbers.
 bool validItem(char table, int32_t id) {
   switch (table) {
-    case 'D': return id >= 1 && id <= 30;
-    case 'A': return id >= 1 && id <= 3;
-    case 'F': return id >= 1 && id <= 10;
-    case 'T': return id >= 1 && id <= 5 + kTotalizers;
-    case 'N': return id >= 1 && id <= 400;
-    default: return false;
+    case 'D':
+      return id >= 1 && id <= 30;
+    case 'A':
+      return id >= 1 && id <= 3;
+    case 'F':
+      return id >= 1 && id <= 10;
+    case 'T':
+      return id >= 1 && id <= 5 + kTotalizers;
+    case 'N':
+      return id >= 1 && id <= 400;
+    default:
+      return false;
   }
 }
 
@@ -84,12 +90,14 @@ int Register::appSale(const AppItem& item, bool cancelIt, bool returnGoods) {
   }
   const int64_t amount = *qty * *price;
   if (amount > kMaxAmount) return appFail(app::kLimitExceeded);
-  std::string description = isBlank(item.description) ? presets_.descriptors[dept] : item.description;
+  std::string description =
+      isBlank(item.description) ? presets_.descriptors[dept] : item.description;
   if (!isBlank(item.code)) description = item.code + " " + description;
   const int64_t signedAmount = returnGoods ? -amount : amount;
   if (cancelIt) {
     // The cancelled line must be one of this receipt's, not cancelled already.
-    const ReceiptLine::Kind wanted = returnGoods ? ReceiptLine::Kind::Refund : ReceiptLine::Kind::Sale;
+    const ReceiptLine::Kind wanted =
+        returnGoods ? ReceiptLine::Kind::Refund : ReceiptLine::Kind::Sale;
     int64_t standing = 0;
     for (const ReceiptLine& l : receipt_.lines) {
       if (l.description != description) continue;
@@ -137,7 +145,8 @@ int Register::appAdjustment(int type, int onSubtotal, const std::string& amountT
   const int64_t signedAmount = increase ? amount : -amount;
   std::string label = isBlank(description) ? (increase ? "MAGGIORAZIONE" : "SCONTO") : description;
   if (percent) label += " " + std::to_string(*value) + "%";
-  const ReceiptLine::Kind kind = increase ? ReceiptLine::Kind::Increase : ReceiptLine::Kind::Discount;
+  const ReceiptLine::Kind kind =
+      increase ? ReceiptLine::Kind::Increase : ReceiptLine::Kind::Discount;
   if (cancelIt) {
     // The adjustment cancelled is the last one of this kind and text (a percentage's amount
     // depends on what was sold since), unless it was cancelled already.
@@ -187,10 +196,10 @@ int Register::appPayment(int type, const std::string& amountText, const std::str
     return appFail(app::kWrongSequence);
   if (!receipt_.hasItems()) return appFail(app::kWrongSequence);
   if (type < 0 || type > 5) return appFail(app::kNotHandled);
-  static constexpr const char* kPaymentNames[] = {"CONTANTI", "CONTANTI", "ASSEGNI",
+  static constexpr const char* kPaymentNames[] = {"CONTANTI",         "CONTANTI",    "ASSEGNI",
                                                   "CARTA DI CREDITO", "BUONI PASTO", "CREDITO"};
   const bool cash = type <= 1 && !clientAccount;
-  std::string label = clientAccount ? "CONTO CLIENTE"
+  std::string label = clientAccount          ? "CONTO CLIENTE"
                       : isBlank(description) ? kPaymentNames[type]
                                              : text::upperAscii(description);
   const int64_t due = receipt_.due();
@@ -302,16 +311,23 @@ TextAnswer Register::preset(int operation, char table, int32_t id, const std::st
   }
   if (operation == 1) {
     switch (table) {
-      case 'D': a.text = presets_.descriptors[id]; break;
-      case 'A':
-        a.text = id == 3 ? (lastCloseDate_ > 0 ? com::dateToText(com::dateOnly(lastCloseDate_)) : "")
-                         : presets_.dates[id];
+      case 'D':
+        a.text = presets_.descriptors[id];
         break;
-      case 'F': a.text = presets_.flagOn(id) ? "1" : "0"; break;
-      case 'N': a.text = std::to_string(presets_.numericValue(id, 0)); break;
+      case 'A':
+        a.text = id == 3
+                     ? (lastCloseDate_ > 0 ? com::dateToText(com::dateOnly(lastCloseDate_)) : "")
+                     : presets_.dates[id];
+        break;
+      case 'F':
+        a.text = presets_.flagOn(id) ? "1" : "0";
+        break;
+      case 'N':
+        a.text = std::to_string(presets_.numericValue(id, 0));
+        break;
       case 'T': {
-        const int64_t values[] = {0, grandTotal_, day_.total, day_.receipts, receiptNumber_,
-                                  memory_.lastNumber()};
+        const int64_t values[] = {
+            0, grandTotal_, day_.total, day_.receipts, receiptNumber_, memory_.lastNumber()};
         a.text = std::to_string(id <= 5 ? values[id] : presets_.totalizers[id - 5].amount);
         break;
       }

@@ -34,7 +34,8 @@ int Register::nonFiscalClose() {
 int Register::printLine(const std::string& text) {
   if (status_ != Status::Ready && status_ != Status::NonFiscalOpen && status_ != Status::Appendix)
     return rc::kWrongState;
-  const PrintAttrs attrs{periph_.bold, periph_.doubleHeight, periph_.doubleWidth, periph_.underline};
+  const PrintAttrs attrs{periph_.bold, periph_.doubleHeight, periph_.doubleWidth,
+                         periph_.underline};
   const Station station = periph_.subDevice == 2 ? Station::Journal : Station::Receipt;
   roll_.line(text.substr(0, Roll::kWidth), attrs, station);
   return afterPrinting(rc::kOk);
@@ -84,7 +85,8 @@ int Register::sectionReturn(const ItemRequest& r) {
     if (!d || *d > kDepartments) return rc::kBadValues;
     dept = *d == 0 ? 1 : static_cast<int>(*d);
   }
-  const std::string description = isBlank(r.description) ? presets_.descriptors[dept] : r.description;
+  const std::string description =
+      isBlank(r.description) ? presets_.descriptors[dept] : r.description;
   printAmountLine(description, *amount);
   for (const std::string& extra : r.extraLines)
     if (!extra.empty()) roll_.line("  " + extra);
@@ -135,12 +137,15 @@ int Register::slipOpen(const std::string& enable, const std::string& kind) {
   receipt_ = Receipt{};
   roll_.beginDocument();
   for (int i = 1; i <= kLinesPerTable; ++i) {
-    const PresetLine& l = presets_.line(slipKind_ == "1" ? LineTable::InvoiceHeader : LineTable::Header, i);
+    const PresetLine& l =
+        presets_.line(slipKind_ == "1" ? LineTable::InvoiceHeader : LineTable::Header, i);
     if (!l.text.empty()) roll_.centered(l.text, {}, Station::Slip);
   }
   for (int i = 0; i < presets_.slipTopLines && i < 20; ++i) roll_.line("", {}, Station::Slip);
   const int number = slipKind_ == "1" ? presets_.invoiceNumber + 1 : presets_.slipReceiptNumber + 1;
-  const std::string title = slipKind_ == "1" ? "FATTURA" : slipKind_ == "2" ? "RICEVUTA FISCALE" : "DOCUMENTO";
+  const std::string title = slipKind_ == "1"   ? "FATTURA"
+                            : slipKind_ == "2" ? "RICEVUTA FISCALE"
+                                               : "DOCUMENTO";
   roll_.centered(title + " N. " + std::to_string(number), {true}, Station::Slip);
   status_ = Status::Document;
   save();
@@ -150,10 +155,13 @@ int Register::slipOpen(const std::string& enable, const std::string& kind) {
 int Register::slipClose(const std::string& mode) {
   if (status_ != Status::Document) return rc::kWrongState;
   int number = 0;
-  if (slipKind_ == "1") number = ++presets_.invoiceNumber;
-  else number = ++presets_.slipReceiptNumber;
+  if (slipKind_ == "1")
+    number = ++presets_.invoiceNumber;
+  else
+    number = ++presets_.slipReceiptNumber;
   roll_.columns("TOTALE", formatAmount(receipt_.total()), {true}, Station::Slip);
-  for (const Payment& p : receipt_.payments) roll_.columns(p.description, formatAmount(p.amount), {}, Station::Slip);
+  for (const Payment& p : receipt_.payments)
+    roll_.columns(p.description, formatAmount(p.amount), {}, Station::Slip);
   if (mode == "1") roll_.centered("COPIA PER IL CLIENTE", {}, Station::Slip);
   roll_.line(std::string(Roll::kWidth, '='), {}, Station::Slip);
   finishDocument(DocKind::Slip, number, receipt_.total());
@@ -199,8 +207,10 @@ int Register::slipInfo(const std::vector<std::string>& fields, std::vector<std::
   if (fields.empty()) return rc::kBadValues;
   const bool read = fields[0] == "1";
   for (size_t i = 1; i < fields.size() && i <= 8; ++i) {
-    if (read) out[i] = presets_.slipInfo[i];
-    else presets_.slipInfo[i] = fields[i];
+    if (read)
+      out[i] = presets_.slipInfo[i];
+    else
+      presets_.slipInfo[i] = fields[i];
   }
   if (!read) save();
   return rc::kOk;

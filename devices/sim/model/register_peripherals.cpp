@@ -19,9 +19,9 @@ size_t fieldCount(std::string_view s) {
 }  // namespace
 
 int Register::writeDisplay(Role role, const std::string& text, int line) {
-  Display& d = role == Role::CustomerDisplay ? periph_.customer
+  Display& d = role == Role::CustomerDisplay   ? periph_.customer
                : role == Role::OperatorDisplay ? periph_.operatorDisplay
-                                                : periph_.piggy;
+                                               : periph_.piggy;
   if (!d.write(text, line)) return rc::kBadValues;
   save();
   return rc::kOk;
@@ -148,8 +148,9 @@ int Register::chipCardCommand(int16_t op, std::string& data, int32_t& number) {
     done.text2 = card.id;
   } else {
     // A balance movement: the sign and the amount in cents.
-    std::optional<int64_t> amount =
-        data.size() > 1 && (data[0] == '+' || data[0] == '-') ? parseAmount(data.substr(1)) : std::nullopt;
+    std::optional<int64_t> amount = data.size() > 1 && (data[0] == '+' || data[0] == '-')
+                                        ? parseAmount(data.substr(1))
+                                        : std::nullopt;
     if (!amount) return rc::kBadParameters;
     const int64_t delta = data[0] == '+' ? *amount : -*amount;
     if (card.balance + delta < 0) {

@@ -24,9 +24,12 @@ int Register::presetLine(LineTable table, int line, const std::string& text, int
 
 void Register::setCode(int which, const std::string& text) {
   std::string value = text.substr(0, kMaxShortText);
-  if (which == 1) presets_.tillCode = value;
-  else if (which == 2) presets_.cashierCode = value;
-  else presets_.waiterCode = value;
+  if (which == 1)
+    presets_.tillCode = value;
+  else if (which == 2)
+    presets_.cashierCode = value;
+  else
+    presets_.waiterCode = value;
   save();
 }
 
@@ -52,7 +55,8 @@ void Register::setFlag(int id, bool on) {
   save();
 }
 
-int Register::setTotalizer(const std::string& number, int32_t type, const std::string& description) {
+int Register::setTotalizer(const std::string& number, int32_t type,
+                           const std::string& description) {
   std::optional<int64_t> n = parseAmount(number);
   if (!n || *n < 1 || *n > kTotalizers || description.size() > kMaxShortText || type < 0)
     return rc::kBadValues;
@@ -85,7 +89,8 @@ int Register::printTotalizers() {
   roll_.centered("TOTALIZZATORI", {true});
   for (int t = 1; t <= kTotalizers; ++t) {
     const Totalizer& tot = presets_.totalizers[t];
-    roll_.columns(tot.description + " (" + std::to_string(tot.count) + ")", formatAmount(tot.amount));
+    roll_.columns(tot.description + " (" + std::to_string(tot.count) + ")",
+                  formatAmount(tot.amount));
   }
   roll_.rule('=');
   return afterPrinting(rc::kOk);

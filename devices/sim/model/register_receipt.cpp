@@ -25,8 +25,11 @@ bool isCash(std::string_view description) {
 
 std::string percentText(int64_t tenths) {
   char buf[48];
-  if (tenths % 10 == 0) std::snprintf(buf, sizeof buf, "%lld%%", static_cast<long long>(tenths / 10));
-  else std::snprintf(buf, sizeof buf, "%lld,%lld%%", static_cast<long long>(tenths / 10), static_cast<long long>(tenths % 10));
+  if (tenths % 10 == 0)
+    std::snprintf(buf, sizeof buf, "%lld%%", static_cast<long long>(tenths / 10));
+  else
+    std::snprintf(buf, sizeof buf, "%lld,%lld%%", static_cast<long long>(tenths / 10),
+                  static_cast<long long>(tenths % 10));
   return buf;
 }
 
@@ -67,8 +70,10 @@ void Register::printAmountLine(std::string_view text, int64_t amount, PrintAttrs
 void Register::printHeader(std::string_view title) {
   for (int i = 1; i <= kLinesPerTable; ++i) {
     const PresetLine& l = presets_.line(LineTable::Header, i);
-    if (l.logo > 0) roll_.centered("[LOGO " + std::to_string(l.logo) + "]");
-    else if (!l.text.empty()) roll_.centered(l.text, {l.attributes & 2 ? true : false, l.size > 1, false, false});
+    if (l.logo > 0)
+      roll_.centered("[LOGO " + std::to_string(l.logo) + "]");
+    else if (!l.text.empty())
+      roll_.centered(l.text, {l.attributes & 2 ? true : false, l.size > 1, false, false});
   }
   if (!title.empty()) roll_.centered(title, {true});
   roll_.rule();
@@ -79,7 +84,9 @@ void Register::printFooter(std::string_view documentName, int number, bool withC
   roll_.rule();
   const std::optional<com::DateParts> p = com::dateToParts(now());
   char when[32] = "";
-  if (p) std::snprintf(when, sizeof when, "%02d-%02d-%04d %02d:%02d", p->day, p->month, p->year, p->hour, p->minute);
+  if (p)
+    std::snprintf(when, sizeof when, "%02d-%02d-%04d %02d:%02d", p->day, p->month, p->year, p->hour,
+                  p->minute);
   char doc[48];
   std::snprintf(doc, sizeof doc, "%.*s N. %04d", static_cast<int>(documentName.size()),
                 documentName.data(), number);
@@ -253,8 +260,8 @@ int Register::payment(const std::string& amountText, const std::string& descript
   if (status_ == Status::FiscalOpen)
     printAmountLine("TOTALE EURO", receipt_.total(), {true, true, false, false});
   std::string label = unpaid ? (isBlank(description) ? presets_.descriptors[15] : description)
-                             : cash ? presets_.descriptors[11]
-                                    : text::upperAscii(description);
+                      : cash ? presets_.descriptors[11]
+                             : text::upperAscii(description);
   printAmountLine(label, amount);
   for (const std::string& extra : lines)
     if (!extra.empty()) roll_.line("  " + extra);

@@ -98,7 +98,8 @@ int Register::fiscalMemoryByNumber(const std::string& firstText, const std::stri
   int printed = 0;
   for (const CloseRecord& r : memory_.records()) {
     if (r.number < *first || r.number > *last) continue;
-    roll_.columns("Z " + std::to_string(r.number) + " " + dateText(r.when), formatAmount(r.dailyTotal));
+    roll_.columns("Z " + std::to_string(r.number) + " " + dateText(r.when),
+                  formatAmount(r.dailyTotal));
     ++printed;
   }
   if (printed == 0) roll_.centered("NESSUN DATO");
@@ -122,7 +123,9 @@ int Register::fiscalMemoryByDate(com::Date from, com::Date to, bool summary) {
   for (const CloseRecord& r : memory_.records()) {
     const com::Date day = com::dateOnly(r.when);
     if (day < from || day > to) continue;
-    if (!summary) roll_.columns("Z " + std::to_string(r.number) + " " + dateText(r.when), formatAmount(r.dailyTotal));
+    if (!summary)
+      roll_.columns("Z " + std::to_string(r.number) + " " + dateText(r.when),
+                    formatAmount(r.dailyTotal));
     total += r.dailyTotal;
     ++count;
   }
@@ -143,7 +146,8 @@ int Register::technicalReport() {
   roll_.columns("FIRMWARE", identity_.firmware);
   roll_.columns("ATTIVAZIONE FISCALE", dateText(fiscalisationDate()));
   roll_.columns("CHIUSURE", std::to_string(memory_.lastNumber()));
-  roll_.columns("MEMORIA FISCALE LIBERA", std::to_string(FiscalMemory::kCapacity - memory_.records().size()));
+  roll_.columns("MEMORIA FISCALE LIBERA",
+                std::to_string(FiscalMemory::kCapacity - memory_.records().size()));
   roll_.columns("GIORNALE: DOCUMENTI", std::to_string(journal_.count()));
   roll_.rule('=');
   finishDocument(DocKind::Report, 0, 0);
@@ -207,7 +211,8 @@ int Register::journalOutput(bool printIt, com::Date from, int32_t fromNumber, co
   return rc::kOk;
 }
 
-void Register::deliverJournalRead(uint64_t generation, std::vector<std::string> lines, size_t next) {
+void Register::deliverJournalRead(uint64_t generation, std::vector<std::string> lines,
+                                  size_t next) {
   if (generation != journalReadGeneration_) return;  // aborted, or a newer read
   const size_t end = std::min(lines.size(), next + kJournalLinesPerStep);
   for (size_t i = next; i < end; ++i) emit({RegisterEvent::Kind::FiscalText, 0, 0, 0, lines[i]});
@@ -246,33 +251,71 @@ std::string Register::journalStart() const {
 int Register::journalInfo(const std::string& item, std::string& answer) const {
   const int64_t capacity = Journal::kCapacityBytes;
   const int64_t used = journal_.bytesUsed();
-  if (item == "1") answer = std::to_string(capacity / 1024);
-  else if (item == "2") answer = std::to_string(used / 1024);
-  else if (item == "3") answer = std::to_string((capacity - used) * 100 / capacity);
-  else if (item == "4") answer = std::to_string(journal_.count());
-  else if (item == "5") answer = journal_.first() ? dateText(journal_.first()->when) : "";
-  else return rc::kBadValues;
+  if (item == "1")
+    answer = std::to_string(capacity / 1024);
+  else if (item == "2")
+    answer = std::to_string(used / 1024);
+  else if (item == "3")
+    answer = std::to_string((capacity - used) * 100 / capacity);
+  else if (item == "4")
+    answer = std::to_string(journal_.count());
+  else if (item == "5")
+    answer = journal_.first() ? dateText(journal_.first()->when) : "";
+  else
+    return rc::kBadValues;
   return rc::kOk;
 }
 
 int Register::registerValue(int n, std::string& answer) const {
   switch (n) {
-    case 0: answer = identity_.serial; break;
-    case 1: answer = std::to_string(grandTotal_); break;
-    case 2: answer = std::to_string(day_.total); break;
-    case 3: answer = std::to_string(day_.receipts); break;
-    case 4: answer = std::to_string(receiptNumber_); break;
-    case 5: answer = std::to_string(memory_.lastNumber()); break;
-    case 6: answer = std::to_string(day_.refunds); break;
-    case 7: answer = std::to_string(day_.discounts); break;
-    case 8: answer = std::to_string(day_.increases); break;
-    case 9: answer = std::to_string(day_.cash); break;
-    case 10: answer = std::to_string(day_.corrections); break;
-    case 11: answer = std::to_string(day_.annulled); break;
-    case 12: answer = std::to_string(day_.nonFiscal); break;
-    case 13: answer = lastCloseDate_ > 0 ? dateText(lastCloseDate_) : ""; break;
-    case 14: answer = com::dateToText(now()); break;
-    case 30: answer = std::to_string(receiptNumber_ + 1); break;  // the next receipt's number
+    case 0:
+      answer = identity_.serial;
+      break;
+    case 1:
+      answer = std::to_string(grandTotal_);
+      break;
+    case 2:
+      answer = std::to_string(day_.total);
+      break;
+    case 3:
+      answer = std::to_string(day_.receipts);
+      break;
+    case 4:
+      answer = std::to_string(receiptNumber_);
+      break;
+    case 5:
+      answer = std::to_string(memory_.lastNumber());
+      break;
+    case 6:
+      answer = std::to_string(day_.refunds);
+      break;
+    case 7:
+      answer = std::to_string(day_.discounts);
+      break;
+    case 8:
+      answer = std::to_string(day_.increases);
+      break;
+    case 9:
+      answer = std::to_string(day_.cash);
+      break;
+    case 10:
+      answer = std::to_string(day_.corrections);
+      break;
+    case 11:
+      answer = std::to_string(day_.annulled);
+      break;
+    case 12:
+      answer = std::to_string(day_.nonFiscal);
+      break;
+    case 13:
+      answer = lastCloseDate_ > 0 ? dateText(lastCloseDate_) : "";
+      break;
+    case 14:
+      answer = com::dateToText(now());
+      break;
+    case 30:
+      answer = std::to_string(receiptNumber_ + 1);
+      break;  // the next receipt's number
     default:
       if (n >= 101 && n <= 100 + kDepartments) {
         answer = std::to_string(day_.department[n - 100]);

@@ -102,7 +102,7 @@ TEST_F(Events, DirectIoAnswersArriveLaterAsEventsOfTheBox) {
   Ref<Sink> sink = newSink();
   ASSERT_NE(advise(*box, kBoxEvents, sink.get()), 0u);
   EXPECT_EQ(rv(*box, "DirectIO", {text("STATO")}), -1);  // taken
-  EXPECT_TRUE(sink->events.empty());                       // the answer comes later
+  EXPECT_TRUE(sink->events.empty());                     // the answer comes later
   ASSERT_TRUE(pumpUntil([&] { return !sink->events.empty(); }, 3000));
   EXPECT_EQ(sink->events[0].id, 300);
   EXPECT_EQ(argText(sink->events[0], 0), "41 Pronto");
@@ -127,12 +127,15 @@ TEST_F(Events, TopUpAndChipCardOperationsFinishLaterWithTheirEvents) {
   int16_t op = 3;
   com::Bstr data("03;A;B;C;D;0123");
   int32_t number = 0;
-  EXPECT_EQ(rv(*topUp, "InviaComando", {Variant::refI2(&op), Variant::refBstr(&data), Variant::refI4(&number)}), 0);
+  EXPECT_EQ(rv(*topUp, "InviaComando",
+               {Variant::refI2(&op), Variant::refBstr(&data), Variant::refI4(&number)}),
+            0);
   ASSERT_TRUE(pumpUntil([&] { return !rct->events.empty(); }, 3000));
   const Sink::Event& done = rct->events[0];
   EXPECT_EQ(done.id, 1);
-  EXPECT_EQ(done.types, (std::vector<uint16_t>{com::VT_I4 | com::VT_BYREF, com::VT_BSTR | com::VT_BYREF,
-                                               com::VT_I2 | com::VT_BYREF}));
+  EXPECT_EQ(done.types,
+            (std::vector<uint16_t>{com::VT_I4 | com::VT_BYREF, com::VT_BSTR | com::VT_BYREF,
+                                   com::VT_I2 | com::VT_BYREF}));
   EXPECT_EQ(argInt(done, 2), 3);  // element 2: the command
   EXPECT_EQ(argText(done, 1), "Ricarica effettuata");
   EXPECT_EQ(argInt(done, 0), 0);  // element 0: the return code
@@ -140,18 +143,22 @@ TEST_F(Events, TopUpAndChipCardOperationsFinishLaterWithTheirEvents) {
   int16_t chipOp = 1;
   com::Bstr empty;
   int32_t amount = 0;
-  EXPECT_EQ(rv(*chip, "InviaComando", {Variant::refI2(&chipOp), Variant::refBstr(&empty), Variant::refI4(&amount)}), 0);
+  EXPECT_EQ(rv(*chip, "InviaComando",
+               {Variant::refI2(&chipOp), Variant::refBstr(&empty), Variant::refI4(&amount)}),
+            0);
   ASSERT_TRUE(pumpUntil([&] { return !ccr->events.empty(); }, 3000));
   const Sink::Event& card = ccr->events[0];
   EXPECT_EQ(card.id, 2);
   ASSERT_EQ(card.args.size(), 4u);
-  EXPECT_EQ(argInt(card, 3), 1);                       // command
-  EXPECT_EQ(argText(card, 2), "Lettura effettuata");   // description
-  EXPECT_EQ(argInt(card, 1), 0);                       // return code
-  EXPECT_EQ(argText(card, 0), "0001234567;5000;0");    // card data
+  EXPECT_EQ(argInt(card, 3), 1);                      // command
+  EXPECT_EQ(argText(card, 2), "Lettura effettuata");  // description
+  EXPECT_EQ(argInt(card, 1), 0);                      // return code
+  EXPECT_EQ(argText(card, 0), "0001234567;5000;0");   // card data
 
   EXPECT_EQ(sendControl(env_.simDir(), {"card", "remove"}), 0);
-  EXPECT_EQ(rv(*chip, "InviaComando", {Variant::refI2(&chipOp), Variant::refBstr(&empty), Variant::refI4(&amount)}), 0);
+  EXPECT_EQ(rv(*chip, "InviaComando",
+               {Variant::refI2(&chipOp), Variant::refBstr(&empty), Variant::refI4(&amount)}),
+            0);
   ASSERT_TRUE(pumpUntil([&] { return ccr->events.size() == 2; }, 3000));
   EXPECT_EQ(argInt(ccr->events[1], 1), 45);  // no card
 }
@@ -168,10 +175,12 @@ TEST_F(Events, TheJournalReadSendsItsLinesAndItsEnd) {
   Variant today = outDate();
   EXPECT_EQ(rv(*clock, "GetDate", {today}), 0);
   const Variant day = Variant::date(com::dateOnly(*com::asDate(today)));
-  EXPECT_EQ(rv(*fiscal, "Fisc_EJ_Read", {day, Variant::i4(0), day, Variant::i4(0), Variant::i4(1),
-                                         Variant::i4(0), Variant::i4(0)}),
+  EXPECT_EQ(rv(*fiscal, "Fisc_EJ_Read",
+               {day, Variant::i4(0), day, Variant::i4(0), Variant::i4(1), Variant::i4(0),
+                Variant::i4(0)}),
             0);
-  ASSERT_TRUE(pumpUntil([&] { return !sink->events.empty() && sink->events.back().id == 2; }, 5000));
+  ASSERT_TRUE(
+      pumpUntil([&] { return !sink->events.empty() && sink->events.back().id == 2; }, 5000));
   ASSERT_GE(sink->events.size(), 3u);
   EXPECT_EQ(sink->events.front().id, 1);
   EXPECT_EQ(argText(sink->events.front(), 0).substr(0, 10), "DOC Z 1 N.");

@@ -47,7 +47,8 @@ TEST_F(FaultInjection, LineFaultsAnswerTheirNumbersUntilCleared) {
     const char* fault;
     int32_t answer;
   };
-  for (const Case c : {Case{"noanswer", -1}, Case{"busy", -5}, Case{"send", -2}, Case{"receive", -3}}) {
+  for (const Case c :
+       {Case{"noanswer", -1}, Case{"busy", -5}, Case{"send", -2}, Case{"receive", -3}}) {
     ASSERT_EQ(ctl({"fault", c.fault}), 0);
     EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), c.answer) << c.fault;
     EXPECT_EQ(call(*fiscal_, "GetStatus", {Variant::missing()}).value, c.answer) << c.fault;

@@ -54,12 +54,20 @@ TEST_F(Members, TheFiscalPrintersCommandsWithTheirBuildersArguments) {
   const Variant day = Variant::date(today());
   std::vector<Step> steps{
       // PRESETTING, SETLUCKYMSG, SETCODE, SETCOUPON, SETVOID, SETFONT, PRESETOPERATORID.
-      {"Intestazione", {Variant::i2(1), text("BAR CENTRALE"), Variant::i2(0), Variant::i2(1), outShort(0)}},
-      {"FraseCortesia", {Variant::i2(2), text("A PRESTO"), Variant::i2(0), Variant::i2(1), outShort(0)}},
-      {"FrasiRAEE", {Variant::i2(1), text("CONTRIBUTO RAEE"), Variant::i2(0), Variant::i2(1), outShort(0)}},
-      {"IntestazioneFattura", {Variant::i2(1), text("FATTURE SRL"), Variant::i2(0), Variant::i2(1), outShort(0)}},
-      {"Intestazione", {Variant::i2(9), text("TROPPE"), Variant::i2(0), Variant::i2(1), outShort(0)}, 3},
-      {"MessFortunati", {Variant::i2(1), text("OGGI E' IL TUO GIORNO"), Variant::i2(0), Variant::i2(1), outShort(0)}},
+      {"Intestazione",
+       {Variant::i2(1), text("BAR CENTRALE"), Variant::i2(0), Variant::i2(1), outShort(0)}},
+      {"FraseCortesia",
+       {Variant::i2(2), text("A PRESTO"), Variant::i2(0), Variant::i2(1), outShort(0)}},
+      {"FrasiRAEE",
+       {Variant::i2(1), text("CONTRIBUTO RAEE"), Variant::i2(0), Variant::i2(1), outShort(0)}},
+      {"IntestazioneFattura",
+       {Variant::i2(1), text("FATTURE SRL"), Variant::i2(0), Variant::i2(1), outShort(0)}},
+      {"Intestazione",
+       {Variant::i2(9), text("TROPPE"), Variant::i2(0), Variant::i2(1), outShort(0)},
+       3},
+      {"MessFortunati",
+       {Variant::i2(1), text("OGGI E' IL TUO GIORNO"), Variant::i2(0), Variant::i2(1),
+        outShort(0)}},
       {"CodiceCassa", {text("07")}},
       {"CodiceCassiere", {text("MARIO")}},
       {"CodiceCameriere", {text("LUCA")}},
@@ -73,16 +81,19 @@ TEST_F(Members, TheFiscalPrintersCommandsWithTheirBuildersArguments) {
       {"Totalizzatore_PresettingDescr", {text("1"), Variant::i4(0), text("BEVANDE")}},
       {"PresetLogoPromozionale",
        concat({Variant::i2(1), Variant::i2(0), Variant::i2(0)},
-              {text("LOGO"), Variant::i2(0), Variant::i2(0), text(""), Variant::i2(0), Variant::i2(0),
-               text(""), Variant::i2(0), Variant::i2(0), text(""), Variant::i2(0), Variant::i2(0),
-               text(""), Variant::i2(0), Variant::i2(0), text(""), Variant::i2(0), Variant::i2(0),
-               text(""), Variant::i2(0), Variant::i2(0), text(""), Variant::i2(0), Variant::i2(0)})},
+              {text("LOGO"),   Variant::i2(0), Variant::i2(0), text(""),       Variant::i2(0),
+               Variant::i2(0), text(""),       Variant::i2(0), Variant::i2(0), text(""),
+               Variant::i2(0), Variant::i2(0), text(""),       Variant::i2(0), Variant::i2(0),
+               text(""),       Variant::i2(0), Variant::i2(0), text(""),       Variant::i2(0),
+               Variant::i2(0), text(""),       Variant::i2(0), Variant::i2(0)})},
       {"Promozione", {text("2X1 SUI DOLCI"), text("")}},
       {"PromozioneA", concat({text("SCONTO"), text("1"), text("SUL CAFFE")}, missing(4))},
       // A receipt with a totalizer sale and a not-paid part (SALESPEC, NOPAYMENT).
       {"Fisc_Apertura", {}},
-      {"Totalizzatore_Vendita", concat({text("ACQUA"), text("500"), text("0"), text("1")}, missing(8))},
-      {"Totalizzatore_Bonifico", concat({text("VUOTO"), text("50"), text("0"), text("1")}, missing(8))},
+      {"Totalizzatore_Vendita",
+       concat({text("ACQUA"), text("500"), text("0"), text("1")}, missing(8))},
+      {"Totalizzatore_Bonifico",
+       concat({text("VUOTO"), text("50"), text("0"), text("1")}, missing(8))},
       {"NonPagato", concat({text(""), text("150")}, missing(8))},
       {"Pagamento", concat({text(""), text("Contati")}, missing(8))},
       {"Fisc_Chiusura", {}},
@@ -113,7 +124,8 @@ TEST_F(Members, TheFiscalPrintersCommandsWithTheirBuildersArguments) {
       {"SlipPrinter_ReadWriteNumeroDoc", {text("1"), text("1"), text("")}, 0, 2, "1"},
       {"SlipPrinter_LineeTop", {text("2"), text("0")}},
       {"SlipPrinter_ReadWriteInfo",
-       {text("2"), text("ROSSI"), text("VIA ROMA"), text("MILANO"), text("2"), text("1"), text(""), text("")}},
+       {text("2"), text("ROSSI"), text("VIA ROMA"), text("MILANO"), text("2"), text("1"), text(""),
+        text("")}},
       {"SlipPrinter_Apertura", {text("1"), text("1")}},
       {"SlipPrinter_QtaPrezzoUnitario", {text("2"), text("1000")}},
       {"Vendita", concat({text("CONSULENZA"), text("2000"), text("0")}, missing(8))},
@@ -122,21 +134,31 @@ TEST_F(Members, TheFiscalPrintersCommandsWithTheirBuildersArguments) {
       {"SlipPrinter_Chiusura", {text("1")}},
       {"SlipPrinter_ReadWriteNumeroDoc", {text("1"), text("1"), text("")}, 0, 2, "2"},
       {"SlipPrinter_ReadWriteInfo",
-       {text("1"), outText(), outText(), outText(), outText(), outText(), outText(), outText()}, 0, 2, "VIA ROMA"},
+       {text("1"), outText(), outText(), outText(), outText(), outText(), outText(), outText()},
+       0,
+       2,
+       "VIA ROMA"},
       // Reports (FISCALREPORT, FZREPORT, DATEREPORT, TECNICALREPORT, PRINTHEADERROLL, RESETREPORT).
       {"Fisc_Rapporto", {}},
       {"Fisc_CancRapporto", {}},
       {"Fisc_TrendNZ", {text("1"), Variant::missing()}},
       {"Fisc_TrendNZ", {text("5"), text("2")}, 3},
       {"Fisc_TrendData", {day, day, Variant::boolean(true)}},
-      {"Fisc_TrendData", {Variant::date(*com::dateFromParts({2001, 1, 1})), day, Variant::boolean(false)}, 38},
+      {"Fisc_TrendData",
+       {Variant::date(*com::dateFromParts({2001, 1, 1})), day, Variant::boolean(false)},
+       38},
       {"PrintUserInfo", {Variant::i2(0)}},
       {"IntestaRotolo", {Variant::i4(1)}},
       {"Totalizzatori_StampaRapporto", {}},
       {"Totalizzatori_Azzeramento", {}},
       // The electronic journal (EJPRINT, EJGETNZ, EJGETSTART, GETSPECINFOEJ, EJREADABORT).
-      {"Fisc_EJ_Stampa", {day, Variant::i4(1), day, Variant::i4(9), Variant::i4(3), Variant::i4(0), Variant::i4(0)}},
-      {"Fisc_EJ_NZ", {day, outText()}, 0, 1, "1;2"},  // the receipts and the close, then the reports
+      {"Fisc_EJ_Stampa",
+       {day, Variant::i4(1), day, Variant::i4(9), Variant::i4(3), Variant::i4(0), Variant::i4(0)}},
+      {"Fisc_EJ_NZ",
+       {day, outText()},
+       0,
+       1,
+       "1;2"},  // the receipts and the close, then the reports
       {"Fisc_EJ_Read_Abort", {}},
       {"GetInfoDGFE", {text("4"), outText()}},
       {"GetInfoDGFE", {text("9"), outText()}, 3},
@@ -148,13 +170,30 @@ TEST_F(Members, TheFiscalPrintersCommandsWithTheirBuildersArguments) {
   runScript(*fp, steps);
 
   const std::string roll = env_.roll();
-  for (const char* expected : {"BAR CENTRALE", "A PRESTO", "CONTRIBUTO RAEE", "2X1 SUI DOLCI",
-                               "PROMOZIONE SCONTO", "[LOGO PROMOZIONALE 1]", "RESO;MERCE", "NON PAGATO", "SEZIONE 3",
-                               "TOTALE RESO", "FATTURE SRL", "SLIP | ", "FATTURA N. 1",
-                               "2 X 10,00", "IVA 22%", "COPIA PER IL CLIENTE", "LETTURA GIORNALIERA",
-                               "MEMORIA FISCALE PER NUMERO", "MEMORIA FISCALE PER DATA",
-                               "RAPPORTO TECNICO", "TOTALIZZATORI", "GIORNALE ELETTRONICO",
-                               "CASSA 07  CASSIERE MARIO  CAMERIERE LUCA", "OPERATORE 1"})
+  for (const char* expected : {"BAR CENTRALE",
+                               "A PRESTO",
+                               "CONTRIBUTO RAEE",
+                               "2X1 SUI DOLCI",
+                               "PROMOZIONE SCONTO",
+                               "[LOGO PROMOZIONALE 1]",
+                               "RESO;MERCE",
+                               "NON PAGATO",
+                               "SEZIONE 3",
+                               "TOTALE RESO",
+                               "FATTURE SRL",
+                               "SLIP | ",
+                               "FATTURA N. 1",
+                               "2 X 10,00",
+                               "IVA 22%",
+                               "COPIA PER IL CLIENTE",
+                               "LETTURA GIORNALIERA",
+                               "MEMORIA FISCALE PER NUMERO",
+                               "MEMORIA FISCALE PER DATA",
+                               "RAPPORTO TECNICO",
+                               "TOTALIZZATORI",
+                               "GIORNALE ELETTRONICO",
+                               "CASSA 07  CASSIERE MARIO  CAMERIERE LUCA",
+                               "OPERATORE 1"})
     EXPECT_NE(roll.find(expected), std::string::npos) << expected;
 
   Variant start = outText();
@@ -268,13 +307,16 @@ TEST_F(Members, ThePeripheralsCommandsAndStatusQueries) {
                         {"WriteText", {text("X"), Variant::i2(5)}, 3},
                         {"GetStatus", {outText()}, 0, 0, "0 Pronto"}});
   EXPECT_EQ(put(*customer, "CallMethod", Variant::i4(2)), com::S_OK);
-  runScript(*oper, {{"WriteText", {text("TOTALE 12,50"), Variant::i2(0)}}, {"GetStatus", {outText()}}});
+  runScript(*oper,
+            {{"WriteText", {text("TOTALE 12,50"), Variant::i2(0)}}, {"GetStatus", {outText()}}});
   ASSERT_EQ(put(*printer, "SubDevice", Variant::i2(2)), com::S_OK);
-  runScript(*printer, {{"PrintLine", {text("SOLO GIORNALE")}},
-                       {"Cut", {}},
-                       {"PrintBarCode", {text("123456"), Variant::missing(), text("2"), text("")}},
-                       {"PrintBarCode", {text(std::string(60, '9')), Variant::missing(), text("1"), text("")}, 140},
-                       {"GetInfoPresenceEJ", {outText()}, 0, 0, "1"}});
+  runScript(
+      *printer,
+      {{"PrintLine", {text("SOLO GIORNALE")}},
+       {"Cut", {}},
+       {"PrintBarCode", {text("123456"), Variant::missing(), text("2"), text("")}},
+       {"PrintBarCode", {text(std::string(60, '9')), Variant::missing(), text("1"), text("")}, 140},
+       {"GetInfoPresenceEJ", {outText()}, 0, 0, "1"}});
   runScript(*drawer, {{"OpenDrawer", {Variant::i2(1)}},
                       {"OpenDrawer", {Variant::i2(7)}, 3},
                       {"GetDRWStatus", {Variant::i2(1), outShort()}, 0, 1, "1"},
@@ -319,9 +361,10 @@ TEST_F(Members, ThePeripheralsCommandsAndStatusQueries) {
                        {"GetBarcodeData", {outText()}, 0, 0, "8001234567890"},
                        {"GetBarcodeData", {outText()}, 0, 0, ""}});
 
-  runScript(*keyboard, {{"SetAsyncMode", {Variant::boolean(false)}},
-                        {"SetKBuzzer", {Variant::i2(1), Variant::i2(2), Variant::i2(3), Variant::i2(4)}},
-                        {"GetStatus", {outText()}}});
+  runScript(*keyboard,
+            {{"SetAsyncMode", {Variant::boolean(false)}},
+             {"SetKBuzzer", {Variant::i2(1), Variant::i2(2), Variant::i2(3), Variant::i2(4)}},
+             {"GetStatus", {outText()}}});
   EXPECT_EQ(sendControl(env_.simDir(), {"keyboard", "INVIO"}), 0);
   runScript(*keyboard, {{"GetKeyPressed", {outText()}, 0, 0, "INVIO"}});
   runScript(*ecr, {{"GetStatus", {outText()}}});
@@ -341,14 +384,17 @@ TEST_F(Members, TheApplicationsCommands) {
   };
   std::vector<Step> steps{
       {"App_Operatore", {Variant::i2(2), text("")}},
-      {"App_AperturaScontrinoA", concat({Variant::i2(1)}, texts({"", "", "", "", "", "", "", "", "", "", ""}, 11))},
+      {"App_AperturaScontrinoA",
+       concat({Variant::i2(1)}, texts({"", "", "", "", "", "", "", "", "", "", ""}, 11))},
       {"App_VenditaA", texts({"PLU9", "CAFFE", "2", "120", "1"}, 17)},
       {"App_AnnulloVenditaA", texts({"PLU9", "CAFFE", "2", "120", "1"}, 17)},
       {"App_AnnulloVenditaA", texts({"PLU9", "CAFFE", "2", "120", "1"}, 17), 8},
       {"App_Vendita", texts({"PLU1", "PANINO", "1", "450", "1"}, 13)},
       {"App_CambioMerce", texts({"PLU2", "BIBITA", "1", "100", "2"}, 13)},
       {"App_AnnulloCambioMerce", texts({"PLU2", "BIBITA", "1", "100", "2"}, 13)},
-      {"App_ScontoMaggiorazione", {Variant::i2(2), Variant::i2(0), text("10"), text("")}, 8},  // no item
+      {"App_ScontoMaggiorazione",
+       {Variant::i2(2), Variant::i2(0), text("10"), text("")},
+       8},  // no item
       {"App_ScontoMaggiorazione", {Variant::i2(2), Variant::i2(1), text("10"), text("")}},
       {"App_AnnulloScontoMaggiorazione", {Variant::i2(2), Variant::i2(1), text("10"), text("")}},
       {"App_ScontoMaggiorazione", {Variant::i2(3), Variant::i2(1), text("50"), text("SERVIZIO")}},
@@ -356,8 +402,10 @@ TEST_F(Members, TheApplicationsCommands) {
       {"App_CodiceFiscale", {text("RSSMRA80A01F205X")}},
       {"App_CodiceFiscale", {text("12345")}, 8},
       {"App_Correzione", {Variant::i2(0)}, 8},  // the last line is an increase, not an item
-      {"App_PagamentoContoCliente", {Variant::i2(5), Variant::i2(0), text("100"), text(""), Variant::i2(1)}},
-      {"App_AnnulloPagamentoContoCliente", {Variant::i2(5), Variant::i2(0), text("100"), text(""), Variant::i2(1)}},
+      {"App_PagamentoContoCliente",
+       {Variant::i2(5), Variant::i2(0), text("100"), text(""), Variant::i2(1)}},
+      {"App_AnnulloPagamentoContoCliente",
+       {Variant::i2(5), Variant::i2(0), text("100"), text(""), Variant::i2(1)}},
       {"App_Pagamento", {Variant::i2(3), Variant::i2(0), text("200"), text("")}},
       {"App_AnnulloPagamento", {Variant::i2(3), Variant::i2(0), text("200"), text("")}},
       {"App_Pagamento", {Variant::i2(1), Variant::i2(0), text(""), text("")}},
@@ -404,32 +452,40 @@ TEST_F(Members, TheTopUpAndChipCardSetUps) {
   int16_t op = 1;
   com::Bstr data;
   int32_t number = 0;
-  EXPECT_EQ(rv(*topUp, "InviaComando", {Variant::refI2(&op), Variant::refBstr(&data), Variant::refI4(&number)}), 0);
+  EXPECT_EQ(rv(*topUp, "InviaComando",
+               {Variant::refI2(&op), Variant::refBstr(&data), Variant::refI4(&number)}),
+            0);
   op = 77;
-  EXPECT_EQ(rv(*topUp, "InviaComando", {Variant::refI2(&op), Variant::refBstr(&data), Variant::refI4(&number)}), -4);
+  EXPECT_EQ(rv(*topUp, "InviaComando",
+               {Variant::refI2(&op), Variant::refBstr(&data), Variant::refI4(&number)}),
+            -4);
   EXPECT_EQ(rv(*topUp, "BoxDevClose", {Variant()}), 0);
 
   com::Bstr reader("1"), card("2"), params("9600,8,n,1"), key("K");
   int16_t chipPort = 3, trace = 1;
-  for (const auto& [name, value] :
-       std::vector<std::pair<const char*, Variant>>{{"TipoLettore", Variant::refBstr(&reader)},
-                                                    {"TipoCarta", Variant::refBstr(&card)},
-                                                    {"ChipNumeroComPort", Variant::refI2(&chipPort)},
-                                                    {"ChipParametriComPort", Variant::refBstr(&params)},
-                                                    {"ChipChiaveCarta", Variant::refBstr(&key)},
-                                                    {"ChipChiaveBorsellino", Variant::refBstr(&key)},
-                                                    {"ChipChiaveConcessionario", Variant::refBstr(&key)},
-                                                    {"ChipTrace", Variant::refI2(&trace)}})
+  for (const auto& [name, value] : std::vector<std::pair<const char*, Variant>>{
+           {"TipoLettore", Variant::refBstr(&reader)},
+           {"TipoCarta", Variant::refBstr(&card)},
+           {"ChipNumeroComPort", Variant::refI2(&chipPort)},
+           {"ChipParametriComPort", Variant::refBstr(&params)},
+           {"ChipChiaveCarta", Variant::refBstr(&key)},
+           {"ChipChiaveBorsellino", Variant::refBstr(&key)},
+           {"ChipChiaveConcessionario", Variant::refBstr(&key)},
+           {"ChipTrace", Variant::refI2(&trace)}})
     EXPECT_EQ(put(*chip, name, value), com::S_OK) << name;
   int16_t chipOp = 0;
   int32_t begin = 0;
-  EXPECT_EQ(rv(*chip, "InviaComando", {Variant::refI2(&chipOp), Variant::refBstr(&data), Variant::refI4(&begin)}), 0);
+  EXPECT_EQ(rv(*chip, "InviaComando",
+               {Variant::refI2(&chipOp), Variant::refBstr(&data), Variant::refI4(&begin)}),
+            0);
   ASSERT_TRUE(pumpUntil([&] { return !sink->events.empty(); }, 3000));
   EXPECT_EQ(cellInt(sink->events[0].args.at(1)), 0);  // the set-up's notice: return code 0
   // SETCARDAMOUNT: operation f2, the sign and the amount.
   chipOp = 2;
   com::Bstr amount("-7000");
-  EXPECT_EQ(rv(*chip, "InviaComando", {Variant::refI2(&chipOp), Variant::refBstr(&amount), Variant::refI4(&begin)}), 0);
+  EXPECT_EQ(rv(*chip, "InviaComando",
+               {Variant::refI2(&chipOp), Variant::refBstr(&amount), Variant::refI4(&begin)}),
+            0);
   ASSERT_TRUE(pumpUntil([&] { return sink->events.size() == 2; }, 3000));
   EXPECT_EQ(cellInt(sink->events[1].args.at(1)), 57);  // more than the card holds
 }

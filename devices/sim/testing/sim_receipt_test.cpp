@@ -59,7 +59,8 @@ TEST_F(Receipts, AFullReceiptPrintsAndLeavesTheRegisterReady) {
   for (const char* expected :
        {"VOK SIMULATORE SRL", "PANE                                2,50",
         "LATTE                              10,00", "CAFFE'                             19,99",
-        "SCONTO FEDELTA                     -2,49", "TOTALE EURO                        30,00  {G,AD}",
+        "SCONTO FEDELTA                     -2,49",
+        "TOTALE EURO                        30,00  {G,AD}",
         "CONTANTI                           50,00", "RESTO                              20,00",
         "SCONTRINO N. 0001", "GRAZIE E ARRIVEDERCI", "MF 72012345"})
     EXPECT_NE(roll.find(expected), std::string::npos) << expected << "\n" << roll;
@@ -74,21 +75,21 @@ TEST_F(Receipts, TheSameStepsOutOfOrderGiveTheRegistersErrorNumbers) {
   EXPECT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 5);
   EXPECT_EQ(rv(*fiscal_, "Fisc_Annullamento"), 5);
   EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
-  EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 5);  // already open
+  EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 5);                          // already open
   EXPECT_EQ(rv(*fiscal_, "Pagamento", paymentArgs("", "Contati")), 5);  // nothing sold
   EXPECT_EQ(rv(*fiscal_, "Correzione"), 5);
   EXPECT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 5);  // not paid
   EXPECT_EQ(rv(*fiscal_, "Vendita", saleArgs("PANE", "dieci")), 3);
   EXPECT_EQ(rv(*fiscal_, "Vendita", saleArgs("PANE", "0")), 3);
   EXPECT_EQ(rv(*fiscal_, "Vendita", saleArgs("PANE", "250", "11")), 3);  // no such department
-  EXPECT_EQ(rv(*fiscal_, "Bonifico", saleArgs("RESO", "100")), 35);     // total below zero
+  EXPECT_EQ(rv(*fiscal_, "Bonifico", saleArgs("RESO", "100")), 35);      // total below zero
   EXPECT_EQ(rv(*fiscal_, "Vendita", saleArgs("PANE", "250")), 0);
   EXPECT_EQ(rv(*fiscal_, "Sconto", {text("300"), Variant::missing()}), 33);  // more than the item
   EXPECT_EQ(rv(*fiscal_, "Sconto", {Variant::missing(), Variant::missing()}), 3);
   EXPECT_EQ(rv(*fiscal_, "Pagamento", paymentArgs("300", "CARTA")), 3);  // a card pays no change
   EXPECT_EQ(rv(*fiscal_, "Pagamento", paymentArgs("100", "CARTA")), 0);
   EXPECT_EQ(status(), 44);
-  EXPECT_EQ(rv(*fiscal_, "Vendita", saleArgs("PANE", "250")), 5);  // paying already
+  EXPECT_EQ(rv(*fiscal_, "Vendita", saleArgs("PANE", "250")), 5);        // paying already
   EXPECT_EQ(rv(*fiscal_, "Pagamento", paymentArgs(" ", "Contati")), 0);  // the rest
   EXPECT_EQ(status(), 45);
   EXPECT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 0);
@@ -190,7 +191,9 @@ TEST_F(AppReceipts, RefusalsGiveEightAndTheirReason) {
   EXPECT_EQ(rv(*app_, "App_Vendita", appSale("")), 8);
   EXPECT_EQ(appStatus().reason, "10");  // no amount
   EXPECT_EQ(rv(*app_, "App_Vendita", appSale("1000", "2")), 0);
-  EXPECT_EQ(rv(*app_, "App_ScontoMaggiorazione", {Variant::i2(1), Variant::i2(0), text("5000"), text("")}), 8);
+  EXPECT_EQ(rv(*app_, "App_ScontoMaggiorazione",
+               {Variant::i2(1), Variant::i2(0), text("5000"), text("")}),
+            8);
   EXPECT_EQ(appStatus().reason, "19");  // discount above the amount
   EXPECT_EQ(rv(*app_, "App_Pagamento", appPayment(3, "2500")), 8);
   EXPECT_EQ(appStatus().reason, "1");  // a card pays no more than the total

@@ -32,7 +32,8 @@ int callOne(int argc, char** argv) {
     return 1;
   }
   std::vector<Variant> args;
-  for (int i = 4; i < argc; ++i) args.push_back(std::string(argv[i]) == "@out" ? outText() : text(argv[i]));
+  for (int i = 4; i < argc; ++i)
+    args.push_back(std::string(argv[i]) == "@out" ? outText() : text(argv[i]));
   CallResult r = call(*control, argv[3], args);
   if (r.hr != com::S_OK) {
     std::printf("hr=%s\n", com::resultName(r.hr).c_str());
@@ -40,7 +41,8 @@ int callOne(int argc, char** argv) {
   }
   std::printf("rc=%d\n", r.value);
   for (size_t i = 0; i < args.size(); ++i)
-    if (std::string(argv[4 + i]) == "@out") std::printf("out%zu=%s\n", i, cellText(args[i]).c_str());
+    if (std::string(argv[4 + i]) == "@out")
+      std::printf("out%zu=%s\n", i, cellText(args[i]).c_str());
   return 0;
 }
 
@@ -55,7 +57,8 @@ int listen() {
   const uint32_t self = win::currentThreadId();
   if (!pumpUntil([&] { return !sink->events.empty(); }, 20000)) return 2;
   const RecordingSink::Event& e = sink->events.front();
-  std::printf("BARCODE %s thread=%s\n", cellText(e.args.at(0)).c_str(), e.thread == self ? "same" : "other");
+  std::printf("BARCODE %s thread=%s\n", cellText(e.args.at(0)).c_str(),
+              e.thread == self ? "same" : "other");
   std::printf("OPEN rc=%d\n", rv(*fiscal, "Fisc_Apertura"));
   std::fflush(stdout);
   return 0;

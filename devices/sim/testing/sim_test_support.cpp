@@ -100,7 +100,8 @@ Variant get(Dispatch& control, std::string_view name, HRESULT* hrOut) {
 
 bool hasMember(Dispatch& control, std::string_view name) {
   com::DispId id = 0;
-  return control.getIDsOfNames(com::IID_NULL, &name, 1, com::LOCALE_SYSTEM_DEFAULT, &id) == com::S_OK;
+  return control.getIDsOfNames(com::IID_NULL, &name, 1, com::LOCALE_SYSTEM_DEFAULT, &id) ==
+         com::S_OK;
 }
 
 Variant text(std::string_view ansi) { return Variant::refBstr(&gTexts.emplace_back(ansi)); }
@@ -123,7 +124,9 @@ bool pumpUntil(const std::function<bool()>& pred, uint32_t timeoutMs) {
   return true;
 }
 
-void pumpFor(uint32_t ms) { pumpUntil([] { return false; }, ms); }
+void pumpFor(uint32_t ms) {
+  pumpUntil([] { return false; }, ms);
+}
 
 HRESULT RecordingSink::invoke(com::DispId id, const com::Guid& iid, com::Lcid, uint16_t flags,
                               const com::DispParams& p, Variant*, com::ExcepInfo*, uint32_t*) {

@@ -54,7 +54,7 @@ bool hasMember(Dispatch& control, std::string_view name);
 
 // Argument kinds as the builders pass them.
 Variant text(std::string_view ansi);  // a string by reference (cell kept alive by the test)
-Variant outText();                     // an empty string by reference
+Variant outText();                    // an empty string by reference
 Variant outShort(int16_t start = 0);
 Variant outDate();
 // The text or number in an argument cell after the call.

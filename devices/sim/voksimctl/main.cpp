@@ -94,7 +94,8 @@ int control(const std::string& dir, const std::vector<std::string>& words) {
       if (i) bytes += sim::kWordSeparator;
       bytes += words[i];
     }
-    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()),
+                            bytes.data()};
     win::LRESULT result = 0;
     if (!win::SendMessageTimeout(hwnd, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&cds),
                                  win::SMTO_NORMAL, 10000, &result))

@@ -5,13 +5,13 @@
 // Thread: any.
 #pragma once
 
-#include <cstdint>
 #include <netinet/in.h>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "server/base/jobs/client_record.h"
 #include "lib/wire/messages.h"
+#include "server/base/jobs/client_record.h"
 
 namespace vok::jobs {
 

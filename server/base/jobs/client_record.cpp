@@ -39,8 +39,8 @@ std::string clientText(const ClientRecord& client) {
   char text[64];
   if (client.mode == kModeNetwork) {
     const AddressBytes a = addressBytes(client.address);
-    std::snprintf(text, sizeof text, "[IP],[Port] %d.%d.%d.%d , %d", a.b[0], a.b[1], a.b[2],
-                  a.b[3], static_cast<int>(client.address.sin_port));
+    std::snprintf(text, sizeof text, "[IP],[Port] %d.%d.%d.%d , %d", a.b[0], a.b[1], a.b[2], a.b[3],
+                  static_cast<int>(client.address.sin_port));
   } else {
     std::snprintf(text, sizeof text, "Handle Window: %li", static_cast<long>(client.window));
   }

@@ -2,8 +2,8 @@
 // records and the client list (24 bytes).
 #pragma once
 
-#include <cstdint>
 #include <netinet/in.h>
+#include <cstdint>
 #include <string>
 
 namespace vok::jobs {
@@ -14,8 +14,8 @@ inline constexpr uint32_t kModeLocal = 2;    // reached by window messages at it
 
 struct ClientRecord {
   uint32_t mode = kModeNone;
-  uint32_t window = 0;     // local mode: the client's window; 0 otherwise
-  sockaddr_in address{};   // network mode: IPv4, port in network byte order; zero otherwise
+  uint32_t window = 0;    // local mode: the client's window; 0 otherwise
+  sockaddr_in address{};  // network mode: IPv4, port in network byte order; zero otherwise
 };
 static_assert(sizeof(ClientRecord) == 24, "a client record is 24 bytes");
 

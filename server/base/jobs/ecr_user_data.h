@@ -14,9 +14,9 @@ class EcrUserData {
  public:
   static constexpr uint32_t kDefaultSessionTimeOut = 3000;  // ms, until start-up reads the setting
 
-  std::atomic<uint32_t> locked{0};       // 1 while a client holds the lock (or the server closes)
-  std::atomic<uint32_t> inUse{0};        // 1 while a worker or an in-line command uses the register
-  std::atomic<uint32_t> lockHook{0};     // the lock id, 0 when none
+  std::atomic<uint32_t> locked{0};    // 1 while a client holds the lock (or the server closes)
+  std::atomic<uint32_t> inUse{0};     // 1 while a worker or an in-line command uses the register
+  std::atomic<uint32_t> lockHook{0};  // the lock id, 0 when none
   std::atomic<uint32_t> sessionStart{0};  // tick count of the locked session's last activity
   std::atomic<uint32_t> sessionTimeOut{kDefaultSessionTimeOut};  // idle time that drops the lock
 

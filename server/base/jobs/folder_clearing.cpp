@@ -1,7 +1,7 @@
 #include "server/base/jobs/folder_clearing.h"
 
-#include "platform/files.h"
 #include "lib/settings/config.h"
+#include "platform/files.h"
 
 namespace vok::jobs {
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
 
 namespace vok::jobs {
 
@@ -31,7 +31,8 @@ void cancelJob(JobRecord& job, EcrUserData* userData) {
 JobRow jobRow(const JobRecord& job) {
   char id[16];
   std::snprintf(id, sizeof id, "%05d", static_cast<int>(job.id));
-  return {id, std::string(stateText(job.state)), std::string(fs::baseName(job.fileName.value_or("")))};
+  return {id, std::string(stateText(job.state)),
+          std::string(fs::baseName(job.fileName.value_or("")))};
 }
 
 int32_t JobQueue::FindId(uint32_t id) const { return Find(withId(id)); }

@@ -16,18 +16,18 @@ namespace vok::jobs {
 inline constexpr int32_t kStateWaiting = 1;        // entered, not yet running; an empty record
 inline constexpr int32_t kStateWaitingClient = 2;  // asked its client a question
 inline constexpr int32_t kStateRunning = 3;
-inline constexpr int32_t kStateEnded = 4;          // removed at once after
-inline constexpr int32_t kStateExclusive = 5;      // the exclusive job standing for a lock
+inline constexpr int32_t kStateEnded = 4;      // removed at once after
+inline constexpr int32_t kStateExclusive = 5;  // the exclusive job standing for a lock
 
 // The file name of the exclusive job.
 inline constexpr std::string_view kNoSourceFile = "no source file";
 
 // Copying copies every field (the file name is duplicated, the worker handle shared).
 struct JobRecord {
-  ClientRecord client;        // who started the job
-  WorkerHandle thread;        // the worker; empty for the exclusive job
-  uint32_t id = 0;            // thread jobs: the worker's thread id; the exclusive job: the lock id
-  int32_t result = 0;         // the end code the worker delivered
+  ClientRecord client;  // who started the job
+  WorkerHandle thread;  // the worker; empty for the exclusive job
+  uint32_t id = 0;      // thread jobs: the worker's thread id; the exclusive job: the lock id
+  int32_t result = 0;   // the end code the worker delivered
   std::optional<std::string> fileName;  // the job text; none in an empty record
   int32_t state = kStateWaiting;
 };

@@ -251,9 +251,9 @@ TEST(EcrUserData, ResetKeepsTheTimeOutAndTimeOutWraps) {
   EXPECT_EQ(d.sessionStart.load(), 0u);
   EXPECT_EQ(d.sessionTimeOut.load(), 5000u);
 
-  d.sessionStart = 0xFFFFF000u;  // just before the tick count wraps
-  EXPECT_FALSE(d.SessionTimedOut(0x00000100u));   // 4352 ms later
-  EXPECT_TRUE(d.SessionTimedOut(0x00000800u));    // 6144 ms later
+  d.sessionStart = 0xFFFFF000u;                  // just before the tick count wraps
+  EXPECT_FALSE(d.SessionTimedOut(0x00000100u));  // 4352 ms later
+  EXPECT_TRUE(d.SessionTimedOut(0x00000800u));   // 6144 ms later
 }
 
 }  // namespace

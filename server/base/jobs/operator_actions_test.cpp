@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "lib/settings/config.h"
 #include "server/base/jobs/client_notice.h"
-#include "lib/wire/messages.h"
 
 namespace vok::jobs {
 namespace {

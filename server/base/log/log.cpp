@@ -1,14 +1,14 @@
 #include "server/base/log/log.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 
-#include "platform/files.h"
 #include "lib/settings/config.h"
+#include "platform/files.h"
 
 namespace vok::log {
 namespace {
@@ -102,9 +102,7 @@ void ServerLog::CloseLog() {
   closeFileLocked();
 }
 
-bool ServerLog::LogActive() const {
-  return fileActive_.load() || monitorOn_.load();
-}
+bool ServerLog::LogActive() const { return fileActive_.load() || monitorOn_.load(); }
 
 bool ServerLog::FileActive() const { return fileActive_.load(); }
 

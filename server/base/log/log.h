@@ -32,9 +32,9 @@ using MonitorSink = std::function<void(std::string_view line)>;
 using LocalClock = std::function<clock::LocalTime()>;
 
 // Levels the server uses.
-inline constexpr int kLevelRequest = 1;   // requests, results, errors
-inline constexpr int kLevelLockId = 2;    // lock ids of the register's user data
-inline constexpr int kLevelTimerTick = 3; // the session timer's tick
+inline constexpr int kLevelRequest = 1;    // requests, results, errors
+inline constexpr int kLevelLockId = 2;     // lock ids of the register's user data
+inline constexpr int kLevelTimerTick = 3;  // the session timer's tick
 
 class ServerLog {
  public:

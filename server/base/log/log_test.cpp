@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "lib/settings/config.h"
 #include "platform/fault.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
 
 namespace vok::log {
 namespace {
@@ -47,7 +47,9 @@ class ServerLogTest : public ::testing::Test {
   }
   void TearDown() override { fault::reset(); }
 
-  ServerLog makeLog() { return ServerLog([] { return kTime; }); }
+  ServerLog makeLog() {
+    return ServerLog([] { return kTime; });
+  }
 
   testing::ScopedRegistry registry_;
   testing::TempDir dir_;
@@ -182,7 +184,8 @@ TEST_F(ServerLogTest, MonitorGetsTheTextAfterTheFirstComma) {
 }
 
 TEST_F(ServerLogTest, ArchivesAtTheSizeLimitWithNameCounterAndBlockNumber) {
-  const std::string old = "//START-BLOCK [2]: 01-03-2026 08:00.00\r\n" + std::string(250 * 1024, 'x');
+  const std::string old =
+      "//START-BLOCK [2]: 01-03-2026 08:00.00\r\n" + std::string(250 * 1024, 'x');
   ASSERT_TRUE(fs::writeFileAtomic(logPath_, old));
   config::setCurrentArchive(3);
   config::setBlockId(5);

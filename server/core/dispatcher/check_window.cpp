@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "server/core/dispatcher/server_state.h"
 #include "lib/wire/messages.h"
+#include "server/core/dispatcher/server_state.h"
 
 namespace vok::core {
 
@@ -12,12 +12,17 @@ std::atomic<int32_t>& serverState() {
   return state;
 }
 
-win::LRESULT CheckWindow::handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp) const {
+win::LRESULT CheckWindow::handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp,
+                                 win::LPARAM lp) const {
   switch (msg) {
-    case VOK_GETSTATE: return serverState().load();
-    case VOK_SERVERINFO: return buildNumber_;
-    case VOK_ALIVE: return 1;
-    default: return win::DefWindowProc(hwnd, msg, wp, lp);
+    case VOK_GETSTATE:
+      return serverState().load();
+    case VOK_SERVERINFO:
+      return buildNumber_;
+    case VOK_ALIVE:
+      return 1;
+    default:
+      return win::DefWindowProc(hwnd, msg, wp, lp);
   }
 }
 

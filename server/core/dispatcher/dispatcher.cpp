@@ -4,16 +4,16 @@
 #include <cstring>
 #include <memory>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
+#include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "lib/settings/config.h"
-#include "server/core/dispatcher/server_state.h"
-#include "server/core/dispatcher/test_result.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
+#include "server/core/dispatcher/server_state.h"
+#include "server/core/dispatcher/test_result.h"
 #include "server/core/protocol/local_forms.h"
-#include "lib/wire/tokens.h"
 
 namespace vok::core {
 
@@ -153,7 +153,8 @@ jobs::ClientRecord Dispatcher::lockClient() {
   return jobs_.GetAt(jobs_.FindId(lockId))->client;
 }
 
-bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text, uint32_t jobId) {
+bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text,
+                              uint32_t jobId) {
   jobs::DatagramPort* port = jobs::datagramPort();
   const int32_t error = port != nullptr ? port->sendText(client.address, text) : -1;
   if (error == 0) return true;
@@ -162,7 +163,8 @@ bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view
   return false;
 }
 
-void Dispatcher::sendStatus(const jobs::ClientRecord& client, std::string_view keyword, int32_t value) {
+void Dispatcher::sendStatus(const jobs::ClientRecord& client, std::string_view keyword,
+                            int32_t value) {
   if (client.mode != jobs::kModeNetwork) return;
   const std::string text = protocol::tokenNumber(keyword, value);
   jobs::DatagramPort* port = jobs::datagramPort();
@@ -231,7 +233,8 @@ int32_t Dispatcher::startExecute(const jobs::ClientRecord& client, const std::st
     log::WriteLogF(kL, ">>Create thread : %lu", static_cast<unsigned long>(worker.id));
   }
   if (client.mode == jobs::kModeNetwork) {
-    sendDatagram(client, protocol::tokenNumber(protocol::token::kStart, static_cast<int32_t>(worker.id)),
+    sendDatagram(client,
+                 protocol::tokenNumber(protocol::token::kStart, static_cast<int32_t>(worker.id)),
                  worker.id);
   }
   postMain(VOK_MW_JOBCOUNT, static_cast<WPARAM>(count), 0);
@@ -284,7 +287,8 @@ LRESULT Dispatcher::onRegClient(const Call& c) {
     if (from == nullptr) return 0;
     client = jobs::networkClient(from->address);
     const jobs::AddressBytes a = jobs::addressBytes(client.address);
-    log::WriteLogF(kL, "Ricevuto VOK_REGCLIENT: Client window: %x, Mode: %x", client.window, client.mode);
+    log::WriteLogF(kL, "Ricevuto VOK_REGCLIENT: Client window: %x, Mode: %x", client.window,
+                   client.mode);
     log::WriteLogF(kL, "[IP],[Port] %d.%d.%d.%d , %d", a.b[0], a.b[1], a.b[2], a.b[3],
                    static_cast<int>(client.address.sin_port));
   } else if (c.lp == jobs::kModeLocal) {
@@ -337,8 +341,10 @@ uint32_t Dispatcher::lock(const jobs::ClientRecord& client, bool withoutTimer) {
     }
     postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   } else {
-    if (userData_.inUse.load() == 1) log::WriteLogF(kL, "Client: %x ECR già in uso", clientTag(client));
-    if (userData_.locked.load() == 1) log::WriteLogF(kL, "Client: %x ECR già bloccato", clientTag(client));
+    if (userData_.inUse.load() == 1)
+      log::WriteLogF(kL, "Client: %x ECR già in uso", clientTag(client));
+    if (userData_.locked.load() == 1)
+      log::WriteLogF(kL, "Client: %x ECR già bloccato", clientTag(client));
   }
   sendStatus(client, protocol::token::kLockSts, static_cast<int32_t>(lockId));
   log::WriteLogF(kL, ">>LOCK Periphericals: %d", static_cast<int>(lockId));
@@ -394,7 +400,8 @@ LRESULT Dispatcher::onCloseSession(const Call& c) {
 LRESULT Dispatcher::onSendCommand(const Call& c) { return sendCommand(c.wp == 1, textOf(c.lp)); }
 
 int32_t Dispatcher::sendCommand(bool synchronous, const std::string& line) {
-  log::WriteLogF(kL, "Ricevuto VOK_SENDCOMMAND: %s, wParam: %x", line.c_str(), synchronous ? 1u : 0u);
+  log::WriteLogF(kL, "Ricevuto VOK_SENDCOMMAND: %s, wParam: %x", line.c_str(),
+                 synchronous ? 1u : 0u);
   userData_.sessionStart = clock::tickCount();  // a command is activity of the session
   const uint32_t lockId = userData_.Hook();
   if (synchronous) {
@@ -444,7 +451,8 @@ LRESULT Dispatcher::onRemoveJob(const Call& c) {
 
 LRESULT Dispatcher::onGetTimeout(const Call& c) {
   log::WriteLogF(kL, "Ricevuto VOK_GETTIMEOUT: wParam %d, lparam: %d", w16(c.wp), l32(c.lp));
-  return static_cast<LRESULT>(((settings_.numRetryCmd & 0xFFFFu) << 16) | (settings_.fiscalTimeout & 0xFFFFu));
+  return static_cast<LRESULT>(((settings_.numRetryCmd & 0xFFFFu) << 16) |
+                              (settings_.fiscalTimeout & 0xFFFFu));
 }
 
 LRESULT Dispatcher::onShutdown(const Call& c) {
@@ -463,20 +471,26 @@ LRESULT Dispatcher::onShutdown(const Call& c) {
 LRESULT Dispatcher::onCopyData(const Call& c) {
   const auto* cds = pointerOf<const win::COPYDATASTRUCT>(static_cast<uint64_t>(c.lp));
   if (cds == nullptr) return 1;
-  const std::optional<protocol::CopyDataRequest> r = protocol::decodeCopyData(cds->dwData, cds->lpData, cds->cbData);
+  const std::optional<protocol::CopyDataRequest> r =
+      protocol::decodeCopyData(cds->dwData, cds->lpData, cds->cbData);
   if (!r) return 1;
   log::WriteLog(r->logLine, kL);
   const jobs::ClientRecord client = jobs::localClient(static_cast<uint32_t>(c.wp));
   switch (r->request) {
-    case VOK_STARTEXECUTE: return startExecute(client, r->text);
-    case VOK_LOCK: return lock(client, false);
-    case VOK_UNLOCK: return unlock(client, r->number);
+    case VOK_STARTEXECUTE:
+      return startExecute(client, r->text);
+    case VOK_LOCK:
+      return lock(client, false);
+    case VOK_UNLOCK:
+      return unlock(client, r->number);
     case VOK_SENDCOMMAND:
       // Without a ';' there is no prefix: refused as a bad request, as the datagram form is.
       if (!r->hasSemicolon) return 2005;
       return sendCommand(r->synchronous, r->text);
-    case VOK_DIRECTIO: return directIo(r->text);
-    default: return 1;
+    case VOK_DIRECTIO:
+      return directIo(r->text);
+    default:
+      return 1;
   }
 }
 
@@ -490,7 +504,8 @@ LRESULT Dispatcher::onEndOfJob(const Call& c) {
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
     // A direct-I/O job runs under a lock: the first job is the exclusive one, the second it.
-    position = c.msg == VOK_TH_ENDDIRECT ? (jobs_.Count() >= 2 ? 2 : 0) : jobs_.FindId(static_cast<uint32_t>(c.wp));
+    position = c.msg == VOK_TH_ENDDIRECT ? (jobs_.Count() >= 2 ? 2 : 0)
+                                         : jobs_.FindId(static_cast<uint32_t>(c.wp));
     job = jobs_.RemoveAt(position);
     job->state = jobs::kStateEnded;
     job->result = l32(c.lp);
@@ -499,15 +514,18 @@ LRESULT Dispatcher::onEndOfJob(const Call& c) {
   }
   postMain(VOK_MW_JOBCOUNT, static_cast<WPARAM>(count), 0);
   const jobs::ClientRecord& client = job->client;
-  if (c.msg == VOK_TH_ENDTHREAD) log::WriteLogF(kL, "Ricevuto VOK_TH_ENDTHREAD,  Client: %x", clientTag(client));
-  if (c.msg == VOK_TH_ENDCOMMAND) log::WriteLogF(kL, "Ricevuto VOK_TH_ENDCOMMAND, Client: %x", clientTag(client));
+  if (c.msg == VOK_TH_ENDTHREAD)
+    log::WriteLogF(kL, "Ricevuto VOK_TH_ENDTHREAD,  Client: %x", clientTag(client));
+  if (c.msg == VOK_TH_ENDCOMMAND)
+    log::WriteLogF(kL, "Ricevuto VOK_TH_ENDCOMMAND, Client: %x", clientTag(client));
   if (c.msg != VOK_TH_ENDTHREAD) forwardExtraInfo(client);
   if (client.mode == jobs::kModeLocal && client.window == 0) {
     // A job the server started itself: its result for the main window's message dialog.
     auto record = std::make_unique<TestResultRecord>();
     record->result = job->result != 0 ? job->result : kTestResultSuccess;
-    if (main_ != 0 && win::PostMessage(main_, VOK_MW_TESTRESULT,
-                                       static_cast<WPARAM>(reinterpret_cast<uintptr_t>(record.get())), 0)) {
+    if (main_ != 0 &&
+        win::PostMessage(main_, VOK_MW_TESTRESULT,
+                         static_cast<WPARAM>(reinterpret_cast<uintptr_t>(record.get())), 0)) {
       [[maybe_unused]] TestResultRecord* handedOver = record.release();
     }
   } else {
@@ -536,7 +554,8 @@ LRESULT Dispatcher::onRequestToClient(const Call& c) {
 LRESULT Dispatcher::onExecuteCommand(const Call& c) {
   log::WriteLog("VokCore: VOK_TH_EXECUTECMD", kL);
   int32_t* result = pointerOf<int32_t>(static_cast<uint64_t>(c.lp));
-  const uint32_t word = services_.executeCommand(pointerOf<const char>(c.wp) != nullptr ? pointerOf<const char>(c.wp) : "");
+  const uint32_t word = services_.executeCommand(
+      pointerOf<const char>(c.wp) != nullptr ? pointerOf<const char>(c.wp) : "");
   if (result != nullptr) *result = static_cast<int32_t>(word);
   const sync::Handle done = sync::OpenEvent(kPiggyCmdEventName);
   if (done) sync::SetEvent(done);
@@ -562,7 +581,8 @@ LRESULT Dispatcher::onCheckFiscalStatus(const Call& c) {
 LRESULT Dispatcher::onUpdateConnection(const Call& c) {
   log::WriteLog("Ricevuto VOK_TH_UPDATECONNECTION", kL);
   services_.updateConnection(static_cast<int>(c.wp), c.lp != 0);
-  postMain(VOK_MW_COMPONENTS, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(services_.componentStatusList())), 0);
+  postMain(VOK_MW_COMPONENTS,
+           static_cast<WPARAM>(reinterpret_cast<uintptr_t>(services_.componentStatusList())), 0);
   return 0;
 }
 
@@ -588,7 +608,9 @@ LRESULT Dispatcher::onRedoConnection(const Call& c) {
   log::WriteLog("Ricevuto VOK_TH_REDOCONNECTION", kL);
   const int32_t outcome = services_.redoConnections();
   serverState() = outcome == 0 ? kStateReady : kStateComponentError;
-  if (c.wp != 0) win::PostMessage(static_cast<win::HWND>(c.wp), VOK_TH_REDOCONNECTION_DONE, static_cast<WPARAM>(outcome), 0);
+  if (c.wp != 0)
+    win::PostMessage(static_cast<win::HWND>(c.wp), VOK_TH_REDOCONNECTION_DONE,
+                     static_cast<WPARAM>(outcome), 0);
   return 0;
 }
 

@@ -18,19 +18,19 @@
 
 #include "platform/sync.h"
 #include "platform/window.h"
-#include "server/core/dispatcher/core_services.h"
-#include "server/core/events/client_events.h"
-#include "server/core/events/sinks.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
+#include "server/core/dispatcher/core_services.h"
+#include "server/core/events/client_events.h"
+#include "server/core/events/sinks.h"
 #include "server/core/protocol/server_names.h"
 
 namespace vok::core {
 
 // The settings the dispatcher keeps (read by the start-up).
 struct DispatcherSettings {
-  uint32_t fiscalTimeout = 6000;    // effective FiscalTimeout (at least 6000 ms)
+  uint32_t fiscalTimeout = 6000;  // effective FiscalTimeout (at least 6000 ms)
   uint32_t numRetryCmd = 0;
   uint32_t timeOutWorkSession = 0;  // 0: the session timer never runs
   bool multiClient = true;          // SingleClient is not "YES"

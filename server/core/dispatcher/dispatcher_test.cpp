@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/window_testing.h"
-#include "lib/settings/config.h"
+#include "server/base/jobs/client_notice.h"
 #include "server/core/dispatcher/check_window.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/core/dispatcher/test_result.h"
-#include "server/base/jobs/client_notice.h"
-#include "lib/wire/messages.h"
 
 namespace vok::core {
 namespace {
@@ -126,7 +126,8 @@ class DispatcherTest : public ::testing::Test {
   LRESULT record(std::vector<Got>& box, HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_COPYDATA) {
       const auto* cds = wt::fromLParam<COPYDATASTRUCT>(l);
-      box.push_back({m, w, l, cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
+      box.push_back(
+          {m, w, l, cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
       return 1;
     }
     if (m >= WM_USER || m == WM_CLOSE) {
@@ -162,11 +163,14 @@ class DispatcherTest : public ::testing::Test {
   events::ClientEvents clientEvents{clients, queue};
   protocol::ServerNames names;
   Dispatcher dispatcher{services, clientEvents, sinks, names, queue, clients, userData};
-  wt::ScopedClass coreClass{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return dispatcher.handle(h, m, w, l); }};
+  wt::ScopedClass coreClass{
+      [this](HWND h, UINT m, WPARAM w, LPARAM l) { return dispatcher.handle(h, m, w, l); }};
   wt::WindowThread core{coreClass.name()};
   std::vector<Got> clientBox, mainBox;
-  wt::ScopedClass clientClass{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return record(clientBox, h, m, w, l); }};
-  wt::ScopedClass mainClass{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return record(mainBox, h, m, w, l); }};
+  wt::ScopedClass clientClass{
+      [this](HWND h, UINT m, WPARAM w, LPARAM l) { return record(clientBox, h, m, w, l); }};
+  wt::ScopedClass mainClass{
+      [this](HWND h, UINT m, WPARAM w, LPARAM l) { return record(mainBox, h, m, w, l); }};
   wt::ScopedWindow client{clientClass.name()};
   wt::ScopedWindow main{mainClass.name()};
 };
@@ -203,8 +207,8 @@ TEST_F(DispatcherTest, NetworkLockIsAnsweredWithLockSts) {
   const auto lockId = static_cast<int32_t>(send(VOK_LOCK, ptr(&net), 0));
   EXPECT_EQ(send(VOK_LOCK, ptr(&net), 0), 0);
   EXPECT_EQ(send(VOK_UNLOCK, ptr(&net), lockId), 0);
-  EXPECT_EQ(port.texts(), (std::vector<std::string>{"<LOCKSTS>" + std::to_string(lockId), "<LOCKSTS>0",
-                                                     "<UNLOCKSTS>0"}));
+  EXPECT_EQ(port.texts(), (std::vector<std::string>{"<LOCKSTS>" + std::to_string(lockId),
+                                                    "<LOCKSTS>0", "<UNLOCKSTS>0"}));
 }
 
 TEST_F(DispatcherTest, SingleClientTakesTwoRegistrationsAndRefusesTheThird) {
@@ -246,7 +250,7 @@ TEST_F(DispatcherTest, CopyDataCommandPrefixes) {
   EXPECT_EQ(services.inLine.size(), 3u);
   const LRESULT id = copyData(VOK_SENDCOMMAND, "NOWAIT;OPENDRAWER;1", client);
   EXPECT_EQ(id, 5001);
-  EXPECT_EQ(copyData(VOK_SENDCOMMAND, "wait;BEEP", client), 5002);  // the local form counts case
+  EXPECT_EQ(copyData(VOK_SENDCOMMAND, "wait;BEEP", client), 5002);     // the local form counts case
   EXPECT_EQ(copyData(VOK_SENDCOMMAND, "GETFISSTATUS", client), 2005);  // no prefix at all
   EXPECT_EQ(queue.FindId(5001), 2);
   EXPECT_EQ(queue.GetAt(2)->state, jobs::kStateRunning);
@@ -332,7 +336,8 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   };
   auto textsBefore = [&](size_t end) {
     int n = 0;
-    for (size_t i = 0; i < end && i < got.size(); ++i) n += got[i].dwData == VOK_EXTRAINFO && got[i].text == "CORVO";
+    for (size_t i = 0; i < end && i < got.size(); ++i)
+      n += got[i].dwData == VOK_EXTRAINFO && got[i].text == "CORVO";
     return n;
   };
   const size_t endCommand = position(VOK_ENDCOMMAND);

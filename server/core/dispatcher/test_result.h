@@ -8,10 +8,11 @@
 namespace vok::core {
 
 struct TestResultRecord {
-  int32_t message = 114;     // "Il test di funzionamento è terminato. Il risultato del test è: %d , %s."
-  int32_t type = 2;          // the message dialog with one OK button
+  int32_t message =
+      114;           // "Il test di funzionamento è terminato. Il risultato del test è: %d , %s."
+  int32_t type = 2;  // the message dialog with one OK button
   char title[64] = "Risultato del test";
-  int32_t result = 0;        // the job's end code, 1000 for success
+  int32_t result = 0;  // the job's end code, 1000 for success
 };
 
 inline constexpr int32_t kTestResultSuccess = 1000;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/window.h"
 #include "lib/wire/event_codes.h"
+#include "platform/window.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/job_queue.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-
 namespace vok::events {
 namespace {
 
@@ -21,10 +20,14 @@ constexpr std::string_view kJournalReadEnd = "EJ END READ";
 // Results of a failed direct-I/O request, by the box's status.
 constexpr int32_t directIoFailure(int16_t status, int32_t last) {
   switch (status) {
-    case 1: return 2002;
-    case 2: return 2005;
-    case 3: return 2004;
-    default: return last;
+    case 1:
+      return 2002;
+    case 2:
+      return 2005;
+    case 3:
+      return 2004;
+    default:
+      return last;
   }
 }
 
@@ -100,8 +103,8 @@ struct SinkContainer::Handlers {
                                                   textArg(p, 2, kBadgeTrackMax));
   }
   static void drawer(SinkContainer& c, const DispParams& p) {
-    c.services_.notifyAllClients(kDrawerEvent, std::to_string(shortArg(p, 0)) + ":" +
-                                                   std::to_string(shortArg(p, 1)));
+    c.services_.notifyAllClients(
+        kDrawerEvent, std::to_string(shortArg(p, 0)) + ":" + std::to_string(shortArg(p, 1)));
   }
   static void fiscalText(SinkContainer& c, const DispParams& p) {
     c.services_.notifyAllClients(kFiscalEvent, textArg(p, 0, kFiscalTextMax));
@@ -116,10 +119,12 @@ struct SinkContainer::Handlers {
     c.services_.notifyAllClients(kBarcodeEvent, textArg(p, 0, kBarcodeMax));
   }
   static void topUp(SinkContainer& c, const DispParams& p) {
-    c.services_.topUpNotification(shortArg(p, 2), longArg(p, 0), textArg(p, 1, kNotificationTextMax));
+    c.services_.topUpNotification(shortArg(p, 2), longArg(p, 0),
+                                  textArg(p, 1, kNotificationTextMax));
   }
   static void chipCard(SinkContainer& c, const DispParams& p) {
-    c.services_.chipCardNotification(shortArg(p, 3), longArg(p, 1), textArg(p, 2, kNotificationTextMax),
+    c.services_.chipCardNotification(shortArg(p, 3), longArg(p, 1),
+                                     textArg(p, 2, kNotificationTextMax),
                                      textArg(p, 0, kNotificationTextMax));
   }
 
@@ -162,7 +167,9 @@ bool SinkContainer::connect(SinkKind kind, Dispatch& control) {
   return true;
 }
 
-bool SinkContainer::connected(SinkKind kind) const { return cookies_[static_cast<size_t>(kind)] != 0; }
+bool SinkContainer::connected(SinkKind kind) const {
+  return cookies_[static_cast<size_t>(kind)] != 0;
+}
 uint32_t SinkContainer::cookie(SinkKind kind) const { return cookies_[static_cast<size_t>(kind)]; }
 Dispatch& SinkContainer::sink(SinkKind kind) const { return *sinks_[static_cast<size_t>(kind)]; }
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/automation.h"
 #include "lib/wire/event_codes.h"
+#include "platform/automation.h"
 #include "server/exec/device_manager/event_sinks.h"
 
 namespace vok::events {

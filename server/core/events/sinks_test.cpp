@@ -28,7 +28,8 @@ class FakeServices final : public EventServices {
   void topUpNotification(int16_t command, int32_t rc, std::string_view d) override {
     topUps.push_back({command, rc, std::string(d), ""});
   }
-  void chipCardNotification(int16_t command, int32_t rc, std::string_view d, std::string_view card) override {
+  void chipCardNotification(int16_t command, int32_t rc, std::string_view d,
+                            std::string_view card) override {
     chipCards.push_back({command, rc, std::string(d), std::string(card)});
   }
   struct Notification {
@@ -49,10 +50,14 @@ class FakeServices final : public EventServices {
 class FakeControl final : public DispatchObject, public ConnectionPointContainer {
  public:
   explicit FakeControl(const Guid& iid) : events_(this) { events_.add(iid); }
-  HRESULT queryInterface(const Guid& iid, void** out) override { return DispatchObject::queryInterface(iid, out); }
+  HRESULT queryInterface(const Guid& iid, void** out) override {
+    return DispatchObject::queryInterface(iid, out);
+  }
   uint32_t addRef() override { return DispatchObject::addRef(); }
   uint32_t release() override { return DispatchObject::release(); }
-  HRESULT findConnectionPoint(const Guid& iid, ConnectionPoint** out) override { return events_.find(iid, out); }
+  HRESULT findConnectionPoint(const Guid& iid, ConnectionPoint** out) override {
+    return events_.find(iid, out);
+  }
   HRESULT getIDsOfNames(const Guid&, const std::string_view*, uint32_t, Lcid, DispId*) override {
     return DISP_E_UNKNOWNNAME;
   }
@@ -66,7 +71,8 @@ class FakeControl final : public DispatchObject, public ConnectionPointContainer
 
  protected:
   void* answerInterface(const Guid& iid) override {
-    return iid == IID_IConnectionPointContainer ? static_cast<ConnectionPointContainer*>(this) : nullptr;
+    return iid == IID_IConnectionPointContainer ? static_cast<ConnectionPointContainer*>(this)
+                                                : nullptr;
   }
 
  private:
@@ -78,7 +84,8 @@ class SinksTest : public ::testing::Test {
  protected:
   // Connects the kind's sink to a new control of that kind and fires one event.
   void fire(SinkKind kind, DispId id, std::vector<Variant> args) {
-    Ref<FakeControl> control = Ref<FakeControl>::adopt(new FakeControl(devices::sinkKindInfo(kind).eventIid));
+    Ref<FakeControl> control =
+        Ref<FakeControl>::adopt(new FakeControl(devices::sinkKindInfo(kind).eventIid));
     ASSERT_TRUE(sinks.connect(kind, *control));
     EXPECT_EQ(control->fire(id, std::move(args)), 1u);
   }
@@ -116,10 +123,14 @@ TEST_F(SinksTest, DeviceEventsReachTheClientsInTheirForms) {
   fire(SinkKind::Brc, 1, {Variant::refBstr(&b0)});
 
   const std::vector<std::tuple<std::string, uint32_t, std::string>> expected = {
-      {"KEYEVENT", 1133, "3"},           {"BADGEEVENT", 1134, "TRACK3-TRACK2-TRACK1"},
-      {"DRAWEREVENT", 1136, "1:2"},      {"KEYEVENT", 1133, "4"},
-      {"FISCALEVENT", 1155, "CARTA IN ESAURIMENTO"}, {"FISCALEVENT", 1155, "EJ END READ"},
-      {"KBDEVENT", 1156, "F1"},          {"BARCODEEVENT", 1158, "8001234567890"},
+      {"KEYEVENT", 1133, "3"},
+      {"BADGEEVENT", 1134, "TRACK3-TRACK2-TRACK1"},
+      {"DRAWEREVENT", 1136, "1:2"},
+      {"KEYEVENT", 1133, "4"},
+      {"FISCALEVENT", 1155, "CARTA IN ESAURIMENTO"},
+      {"FISCALEVENT", 1155, "EJ END READ"},
+      {"KBDEVENT", 1156, "F1"},
+      {"BARCODEEVENT", 1158, "8001234567890"},
   };
   ASSERT_EQ(services.events.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -134,12 +145,15 @@ TEST_F(SinksTest, TextsAreCutToTheirLimits) {
   b0 = Bstr(std::string(300, 'a'));
   b1 = Bstr(std::string(300, 'b'));
   b2 = Bstr(std::string(300, 'c'));
-  EXPECT_EQ(call(SinkKind::Badge, 1, {Variant::refBstr(&b0), Variant::refBstr(&b1), Variant::refBstr(&b2)}), S_OK);
+  EXPECT_EQ(call(SinkKind::Badge, 1,
+                 {Variant::refBstr(&b0), Variant::refBstr(&b1), Variant::refBstr(&b2)}),
+            S_OK);
   EXPECT_EQ(call(SinkKind::Kbd, 1, {Variant::refBstr(&b0)}), S_OK);
   EXPECT_EQ(call(SinkKind::Brc, 1, {Variant::refBstr(&b0)}), S_OK);
   EXPECT_EQ(call(SinkKind::Fiscal, 1, {Variant::refBstr(&b0)}), S_OK);
   ASSERT_EQ(services.events.size(), 4u);
-  EXPECT_EQ(services.events[0].text, std::string(127, 'a') + "-" + std::string(127, 'b') + "-" + std::string(127, 'c'));
+  EXPECT_EQ(services.events[0].text,
+            std::string(127, 'a') + "-" + std::string(127, 'b') + "-" + std::string(127, 'c'));
   EXPECT_EQ(services.events[1].text.size(), 63u);
   EXPECT_EQ(services.events[2].text.size(), 255u);
   EXPECT_EQ(services.events[3].text.size(), 255u);
@@ -182,7 +196,8 @@ TEST_F(SinksTest, TopUpAndChipCardNotificationsGoToTheirService) {
   l1 = 12;
   b2 = Bstr(std::string(400, 'd'));
   s0 = 2;
-  fire(SinkKind::Ccr, 2, {Variant::refBstr(&b0), Variant::refI4(&l1), Variant::refBstr(&b2), Variant::refI2(&s0)});
+  fire(SinkKind::Ccr, 2,
+       {Variant::refBstr(&b0), Variant::refI4(&l1), Variant::refBstr(&b2), Variant::refI2(&s0)});
   ASSERT_EQ(services.chipCards.size(), 1u);
   EXPECT_EQ(services.chipCards[0].command, 2);
   EXPECT_EQ(services.chipCards[0].code, 12);
@@ -210,13 +225,15 @@ TEST_F(SinksTest, SinksAnswerTheirInterfacesOnly) {
     void* out = nullptr;
     EXPECT_EQ(sinks.sink(k.kind).queryInterface(k.eventIid, &out), S_OK);
     static_cast<Unknown*>(out)->release();
-    EXPECT_EQ(sinks.sink(k.kind).queryInterface(IID_IConnectionPointContainer, &out), E_NOINTERFACE);
+    EXPECT_EQ(sinks.sink(k.kind).queryInterface(IID_IConnectionPointContainer, &out),
+              E_NOINTERFACE);
     uint32_t n = 5;
     EXPECT_EQ(sinks.sink(k.kind).getTypeInfoCount(&n), S_OK);
     EXPECT_EQ(n, 0u);
   }
   // A control without the kind's connection point stays unconnected.
-  Ref<FakeControl> keyControl = Ref<FakeControl>::adopt(new FakeControl(devices::sinkKindInfo(SinkKind::Key).eventIid));
+  Ref<FakeControl> keyControl =
+      Ref<FakeControl>::adopt(new FakeControl(devices::sinkKindInfo(SinkKind::Key).eventIid));
   EXPECT_FALSE(sinks.connect(SinkKind::Fiscal, *keyControl));
   EXPECT_FALSE(sinks.connected(SinkKind::Fiscal));
   EXPECT_TRUE(sinks.connect(SinkKind::Key, *keyControl));

@@ -3,10 +3,10 @@
 #include <array>
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/text.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
+#include "platform/clock.h"
+#include "platform/text.h"
 
 namespace vok::protocol {
 namespace {
@@ -19,8 +19,12 @@ struct Context {
   const sockaddr_in& from;
 };
 
-win::LPARAM pointerParam(const void* p) { return static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(p)); }
-win::WPARAM pointerWParam(const void* p) { return static_cast<win::WPARAM>(reinterpret_cast<uintptr_t>(p)); }
+win::LPARAM pointerParam(const void* p) {
+  return static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(p));
+}
+win::WPARAM pointerWParam(const void* p) {
+  return static_cast<win::WPARAM>(reinterpret_cast<uintptr_t>(p));
+}
 
 // The 32-bit result of a request sent to the core (or check) window.
 int32_t ask(win::HWND window, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
@@ -46,9 +50,15 @@ Outcome onSendSrv(const Context& c) {
   return none();
 }
 
-Outcome onGetIn(const Context& c) { return reply(tokenText(token::kFolderIn, c.targets.names->shareIn())); }
-Outcome onGetOut(const Context& c) { return reply(tokenText(token::kFolderOut, c.targets.names->shareOut())); }
-Outcome onGetDtd(const Context& c) { return reply(tokenText(token::kGetDtd, c.targets.names->dtdPath())); }
+Outcome onGetIn(const Context& c) {
+  return reply(tokenText(token::kFolderIn, c.targets.names->shareIn()));
+}
+Outcome onGetOut(const Context& c) {
+  return reply(tokenText(token::kFolderOut, c.targets.names->shareOut()));
+}
+Outcome onGetDtd(const Context& c) {
+  return reply(tokenText(token::kGetDtd, c.targets.names->dtdPath()));
+}
 
 Outcome onRegClient(const Context& c) {
   const jobs::ClientRecord client = jobs::networkClient(c.from);
@@ -79,18 +89,20 @@ Outcome onUnlock(const Context& c) {
 }
 
 Outcome onOpenWork(const Context& c) {
-  return reply(tokenNumber(token::kOpenSts, ask(c.targets.coreWindow, core::VOK_OPENSESSION, 0, 0)));
+  return reply(
+      tokenNumber(token::kOpenSts, ask(c.targets.coreWindow, core::VOK_OPENSESSION, 0, 0)));
 }
 Outcome onCloseWork(const Context& c) {
-  return reply(tokenNumber(token::kCloseSts, ask(c.targets.coreWindow, core::VOK_CLOSESESSION, 0, 0)));
+  return reply(
+      tokenNumber(token::kCloseSts, ask(c.targets.coreWindow, core::VOK_CLOSESESSION, 0, 0)));
 }
 
 Outcome onSendCommand(const Context& c) {
   const CommandRequest command = parseCommandRequest(c.request.argument);
   if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, kCommandWithoutPrefix));
   return reply(tokenNumber(token::kCommandSts,
-                           ask(c.targets.coreWindow, core::VOK_SENDCOMMAND, command.synchronous ? 1 : 0,
-                               pointerParam(command.line.c_str()))));
+                           ask(c.targets.coreWindow, core::VOK_SENDCOMMAND,
+                               command.synchronous ? 1 : 0, pointerParam(command.line.c_str()))));
 }
 
 Outcome onDirectIo(const Context& c) {
@@ -100,19 +112,23 @@ Outcome onDirectIo(const Context& c) {
 
 Outcome onRemoveJob(const Context& c) {
   const auto id = static_cast<uint32_t>(text::atol32(c.request.argument));
-  return reply(tokenNumber(token::kRemoveSts, ask(c.targets.coreWindow, core::VOK_REMOVEJOB, id, 0)));
+  return reply(
+      tokenNumber(token::kRemoveSts, ask(c.targets.coreWindow, core::VOK_REMOVEJOB, id, 0)));
 }
 
 Outcome onCheckConn(const Context&) { return none(); }
 
 Outcome onCheckStatus(const Context& c) {
-  return reply(tokenNumber(token::kCheckStatus, ask(c.targets.checkWindow, core::VOK_GETSTATE, 0, 0)));
+  return reply(
+      tokenNumber(token::kCheckStatus, ask(c.targets.checkWindow, core::VOK_GETSTATE, 0, 0)));
 }
 Outcome onGetTimeout(const Context& c) {
-  return reply(tokenNumber(token::kGetTimeout, ask(c.targets.coreWindow, core::VOK_GETTIMEOUT, 0, 0)));
+  return reply(
+      tokenNumber(token::kGetTimeout, ask(c.targets.coreWindow, core::VOK_GETTIMEOUT, 0, 0)));
 }
 Outcome onGetServerInfo(const Context& c) {
-  return reply(tokenNumber(token::kGetServerInfo, ask(c.targets.checkWindow, core::VOK_SERVERINFO, 0, 0)));
+  return reply(
+      tokenNumber(token::kGetServerInfo, ask(c.targets.checkWindow, core::VOK_SERVERINFO, 0, 0)));
 }
 Outcome onShutdown(const Context& c) {
   return reply(tokenNumber(token::kShutdown, ask(c.targets.coreWindow, core::VOK_SHUTDOWN, 0, 0)));
@@ -152,7 +168,8 @@ constexpr std::array<Handler, 21> kHandlers{{
 
 }  // namespace
 
-DatagramListener::Outcome DatagramListener::handle(const Request& request, const sockaddr_in& from) {
+DatagramListener::Outcome DatagramListener::handle(const Request& request,
+                                                   const sockaddr_in& from) {
   if (targets_.names == nullptr) return {};
   for (const Handler& h : kHandlers) {
     if (h.code == request.code) return h.run(Context{targets_, request, from});

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/window_testing.h"
-#include "lib/settings/config.h"
-#include "lib/wire/messages.h"
 
 namespace vok::protocol {
 namespace {
@@ -158,7 +158,8 @@ class ListenerTest : public ::testing::Test {
 
   wt::RuntimeDir runtime_;
   Recorder recorder_;
-  wt::ScopedClass coreClass_{[this](HWND h, UINT m, WPARAM w, LPARAM l) { return coreProc(h, m, w, l); }};
+  wt::ScopedClass coreClass_{
+      [this](HWND h, UINT m, WPARAM w, LPARAM l) { return coreProc(h, m, w, l); }};
   wt::ScopedClass checkClass_{checkProc};
   wt::WindowThread core_{coreClass_.name()};
   wt::WindowThread check_{checkClass_.name()};
@@ -273,8 +274,9 @@ TEST_F(ListenerTest, FloodOfMalformedDatagramsThenStillAnswers) {
   startListener();
   Client c(socket_);
   std::mt19937 rng(99);
-  const std::string keywords[] = {"<FILE>", "<SENDSRV>", "<UNLOCK>", "<REMOVEJOB>", "<SENDCOMMAND>",
-                                  "<DIRECTIO>", "<GETIN>", "<", ">", "<<>>", "<CHECKSTATUS"};
+  const std::string keywords[] = {
+      "<FILE>",  "<SENDSRV>", "<UNLOCK>", "<REMOVEJOB>", "<SENDCOMMAND>", "<DIRECTIO>",
+      "<GETIN>", "<",         ">",        "<<>>",        "<CHECKSTATUS"};
   for (int i = 0; i < 3000; ++i) {
     std::string s = keywords[rng() % std::size(keywords)];
     const size_t extra = rng() % 2 == 0 ? rng() % 40 : rng() % 2000;
@@ -282,13 +284,15 @@ TEST_F(ListenerTest, FloodOfMalformedDatagramsThenStillAnswers) {
     c.send(s);
   }
   // Drain whatever the flood made the listener answer, then it still answers.
-  ASSERT_TRUE(wt::pumpUntil([&] {
-    c.send("<CHECKSTATUS>");
-    for (std::string r = c.receive(200); !r.empty(); r = c.receive(50)) {
-      if (r == "<CHECKSTATUS>34") return true;
-    }
-    return false;
-  }, 60000));
+  ASSERT_TRUE(wt::pumpUntil(
+      [&] {
+        c.send("<CHECKSTATUS>");
+        for (std::string r = c.receive(200); !r.empty(); r = c.receive(50)) {
+          if (r == "<CHECKSTATUS>34") return true;
+        }
+        return false;
+      },
+      60000));
   EXPECT_TRUE(listener_->running());
   // Every posted LOCK/UNLOCK record was handed over and freed by the core (ASan would tell).
   recorder_.take();

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "server/core/protocol/keywords.h"
 #include "lib/wire/tokens.h"
+#include "server/core/protocol/keywords.h"
 
 namespace vok::protocol {
 namespace {
@@ -19,19 +19,31 @@ TEST(KeywordTable, EveryKeywordHasItsCodeCaseSensitively) {
     Keyword code;
   };
   const Case cases[] = {
-      {"EXIT", Keyword::Exit},          {"FILE", Keyword::File},
-      {"SENDSRV", Keyword::SendSrv},    {"GETIN", Keyword::GetIn},
-      {"GETOUT", Keyword::GetOut},      {"REGCLIENT", Keyword::RegClient},
-      {"UNREGCLIENT", Keyword::UnregClient}, {"GETDTD", Keyword::GetDtd},
-      {"LOCK", Keyword::Lock},          {"UNLOCK", Keyword::Unlock},
-      {"OPENWORK", Keyword::OpenWork},  {"CLOSEWORK", Keyword::CloseWork},
-      {"SENDCOMMAND", Keyword::SendCommand}, {"DIRECTIO", Keyword::DirectIo},
-      {"REMOVEJOB", Keyword::RemoveJob}, {"CHECKCONN", Keyword::CheckConn},
-      {"CHECKSTATUS", Keyword::CheckStatus}, {"GETTIMEOUT", Keyword::GetTimeout},
-      {"GETSERVERINFO", Keyword::GetServerInfo}, {"SHUTDOWN", Keyword::Shutdown},
+      {"EXIT", Keyword::Exit},
+      {"FILE", Keyword::File},
+      {"SENDSRV", Keyword::SendSrv},
+      {"GETIN", Keyword::GetIn},
+      {"GETOUT", Keyword::GetOut},
+      {"REGCLIENT", Keyword::RegClient},
+      {"UNREGCLIENT", Keyword::UnregClient},
+      {"GETDTD", Keyword::GetDtd},
+      {"LOCK", Keyword::Lock},
+      {"UNLOCK", Keyword::Unlock},
+      {"OPENWORK", Keyword::OpenWork},
+      {"CLOSEWORK", Keyword::CloseWork},
+      {"SENDCOMMAND", Keyword::SendCommand},
+      {"DIRECTIO", Keyword::DirectIo},
+      {"REMOVEJOB", Keyword::RemoveJob},
+      {"CHECKCONN", Keyword::CheckConn},
+      {"CHECKSTATUS", Keyword::CheckStatus},
+      {"GETTIMEOUT", Keyword::GetTimeout},
+      {"GETSERVERINFO", Keyword::GetServerInfo},
+      {"SHUTDOWN", Keyword::Shutdown},
       {"CHECKFROMCLIENT", Keyword::CheckFromClient},
-      {"exit", Keyword::None},          {"Lock", Keyword::None},
-      {"", Keyword::None},              {"FILES", Keyword::None},
+      {"exit", Keyword::None},
+      {"Lock", Keyword::None},
+      {"", Keyword::None},
+      {"FILES", Keyword::None},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lookupKeyword(c.keyword), c.code) << c.keyword;
@@ -60,9 +72,9 @@ TEST(ParseRequest, KeywordAndArgument) {
 }
 
 TEST(ParseRequest, MalformedDatagramsAreNotRequests) {
-  for (const std::string& s : {std::string(), std::string("<"), std::string("no bracket"),
-                              std::string(">"), std::string("<>"), std::string("<UNKNOWN>1"),
-                              std::string("\0<FILE>x", 8)}) {
+  for (const std::string& s :
+       {std::string(), std::string("<"), std::string("no bracket"), std::string(">"),
+        std::string("<>"), std::string("<UNKNOWN>1"), std::string("\0<FILE>x", 8)}) {
     EXPECT_EQ(parse(s).code, Keyword::None) << s;
   }
   EXPECT_EQ(parseRequest(nullptr, 10).code, Keyword::None);

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/jobs/client_record.h"
-#include "lib/wire/messages.h"
 
 namespace vok::protocol {
 namespace {
@@ -15,7 +15,7 @@ using namespace vok::core;
 // Client requests that carry only integers when another process sends them.
 constexpr std::array<win::UINT, 10> kIntegerRequests = {
     VOK_SENDTOSERVER, VOK_GETFOLDERIN, VOK_GETFOLDEROUT, VOK_GETDTDFILE, VOK_OPENSESSION,
-    VOK_CLOSESESSION, VOK_REMOVEJOB, VOK_GETTIMEOUT, VOK_SHUTDOWN, win::WM_COPYDATA,
+    VOK_CLOSESESSION, VOK_REMOVEJOB,   VOK_GETTIMEOUT,   VOK_SHUTDOWN,   win::WM_COPYDATA,
 };
 
 struct CopyDataForm {

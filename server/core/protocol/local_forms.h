@@ -23,12 +23,12 @@ bool acceptedFromOtherProcess(win::UINT msg, win::LPARAM lParam);
 
 // A request rebuilt from a copy-data record {dwData, bytes}.
 struct CopyDataRequest {
-  win::UINT request = 0;          // the VOK_ request it stands for
-  std::string_view logLine;       // "Ricevuto WM_COPYDATA - VOK_..."
-  std::string text;               // the payload as text (at most 512 bytes, up to its first NUL)
-  int32_t number = 0;             // VOK_UNLOCK: the lock id read with atoi
-  bool synchronous = false;       // VOK_SENDCOMMAND: the prefix matched "WAIT"
-  bool hasSemicolon = true;       // VOK_SENDCOMMAND: false when the text has no ';'
+  win::UINT request = 0;     // the VOK_ request it stands for
+  std::string_view logLine;  // "Ricevuto WM_COPYDATA - VOK_..."
+  std::string text;          // the payload as text (at most 512 bytes, up to its first NUL)
+  int32_t number = 0;        // VOK_UNLOCK: the lock id read with atoi
+  bool synchronous = false;  // VOK_SENDCOMMAND: the prefix matched "WAIT"
+  bool hasSemicolon = true;  // VOK_SENDCOMMAND: false when the text has no ';'
 };
 
 inline constexpr size_t kCopyDataTextMax = 512;

@@ -19,15 +19,31 @@ TEST(LocalForms, OnlyIntegerFormsComeFromAnotherProcess) {
     bool accepted;
   };
   const Case cases[] = {
-      {VOK_SENDTOSERVER, 1, true},   {VOK_GETFOLDERIN, 0, true},    {VOK_GETFOLDEROUT, 0, true},
-      {VOK_GETDTDFILE, 0, true},     {VOK_REGCLIENT, 2, true},      {VOK_UNREGCLIENT, 2, true},
-      {VOK_OPENSESSION, 0, true},    {VOK_CLOSESESSION, 0, true},   {VOK_REMOVEJOB, 0, true},
-      {VOK_GETTIMEOUT, 0, true},     {VOK_SHUTDOWN, 0, true},       {win::WM_COPYDATA, 0, true},
+      {VOK_SENDTOSERVER, 1, true},
+      {VOK_GETFOLDERIN, 0, true},
+      {VOK_GETFOLDEROUT, 0, true},
+      {VOK_GETDTDFILE, 0, true},
+      {VOK_REGCLIENT, 2, true},
+      {VOK_UNREGCLIENT, 2, true},
+      {VOK_OPENSESSION, 0, true},
+      {VOK_CLOSESESSION, 0, true},
+      {VOK_REMOVEJOB, 0, true},
+      {VOK_GETTIMEOUT, 0, true},
+      {VOK_SHUTDOWN, 0, true},
+      {win::WM_COPYDATA, 0, true},
       // Addresses of records, texts and result cells; the workers' notices; closing the core.
-      {VOK_REGCLIENT, 1, false},     {VOK_UNREGCLIENT, 1, false},   {VOK_STARTEXECUTE, 0, false},
-      {VOK_LOCK, 0, false},          {VOK_UNLOCK, 5, false},        {VOK_SENDCOMMAND, 0, false},
-      {VOK_DIRECTIO, 0, false},      {VOK_TH_ENDTHREAD, 0, false},  {VOK_TH_EXECUTECMD, 0, false},
-      {VOK_TH_ENDDIRECT, 0, false},  {VOK_USER_GETECRINFO, 0, false}, {win::WM_CLOSE, 0, false},
+      {VOK_REGCLIENT, 1, false},
+      {VOK_UNREGCLIENT, 1, false},
+      {VOK_STARTEXECUTE, 0, false},
+      {VOK_LOCK, 0, false},
+      {VOK_UNLOCK, 5, false},
+      {VOK_SENDCOMMAND, 0, false},
+      {VOK_DIRECTIO, 0, false},
+      {VOK_TH_ENDTHREAD, 0, false},
+      {VOK_TH_EXECUTECMD, 0, false},
+      {VOK_TH_ENDDIRECT, 0, false},
+      {VOK_USER_GETECRINFO, 0, false},
+      {win::WM_CLOSE, 0, false},
       {win::WM_TIMER, 0, false},
   };
   for (const Case& c : cases) EXPECT_EQ(acceptedFromOtherProcess(c.msg, c.lp), c.accepted) << c.msg;
@@ -77,7 +93,8 @@ TEST(LocalForms, CommandPrefixComparedOverItsOwnLength) {
       {"GETFISSTATUS", false, false, "GETFISSTATUS"},
   };
   for (const Case& c : cases) {
-    const auto r = decodeCopyData(VOK_SENDCOMMAND, c.text, static_cast<uint32_t>(std::strlen(c.text)));
+    const auto r =
+        decodeCopyData(VOK_SENDCOMMAND, c.text, static_cast<uint32_t>(std::strlen(c.text)));
     ASSERT_TRUE(r) << c.text;
     EXPECT_EQ(r->hasSemicolon, c.semicolon) << c.text;
     EXPECT_EQ(r->synchronous, c.sync) << c.text;

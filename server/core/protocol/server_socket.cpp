@@ -19,8 +19,8 @@ in_addr_t serverBindAddress(const char* hostName) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
-  if (hostName == nullptr || *hostName == '\0' || getaddrinfo(hostName, nullptr, &hints, &found) != 0 ||
-      found == nullptr) {
+  if (hostName == nullptr || *hostName == '\0' ||
+      getaddrinfo(hostName, nullptr, &hints, &found) != 0 || found == nullptr) {
     return htonl(INADDR_ANY);
   }
   const in_addr_t first = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
@@ -100,8 +100,9 @@ bool ServerSocket::send(std::string_view text, const sockaddr_in& to) {
 
 void ServerSocket::sendOnce(std::string_view text, const sockaddr_in& to) {
   if (fd_ < 0) return;
-  [[maybe_unused]] const ssize_t ignored = ::sendto(
-      fd_, text.data(), text.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  [[maybe_unused]] const ssize_t ignored =
+      ::sendto(fd_, text.data(), text.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
 }
 
 }  // namespace vok::protocol

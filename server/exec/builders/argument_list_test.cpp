@@ -28,8 +28,8 @@ TEST(ArgList, FormsOfAnEmptyField) {
 
 TEST(ArgList, NumbersAreReadAsTheCLibraryReadsThem) {
   const std::vector<std::pair<std::string, std::string>> shorts = {
-      {" 12", "i2:12"},   {"-5x", "i2:-5"},        {"+7", "i2:7"}, {"abc", "i2:0"},
-      {" ", "i2:0"},      {"70000", "i2:4464"},    {"-32769", "i2:32767"},
+      {" 12", "i2:12"}, {"-5x", "i2:-5"},     {"+7", "i2:7"},         {"abc", "i2:0"},
+      {" ", "i2:0"},    {"70000", "i2:4464"}, {"-32769", "i2:32767"},
   };
   for (const auto& [field, expected] : shorts) {
     ArgList args(1);

@@ -123,17 +123,21 @@ TEST(ECommandBuilders, BuildTheArgumentsOfEachShape) {
       {"E_INCREASE;2;500;X;Y", "App_ScontoMaggiorazione", {"i2:4", "i2:500", "text:X", "text:Y"}},
       {"E_INCREASE;5;1;;", "App_ScontoMaggiorazione", {"i2:5", "i2:1", "empty", "empty"}},
       {"E_INCREASE;;1;;", "App_ScontoMaggiorazione", {"empty", "i2:1", "empty", "empty"}},
-      {"E_INCREASE_CANCEL;1;1;;", "App_AnnulloScontoMaggiorazione",
+      {"E_INCREASE_CANCEL;1;1;;",
+       "App_AnnulloScontoMaggiorazione",
        {"i2:3", "i2:1", "empty", "empty"}},
-      {"E_DISCOUNT_CANCEL;2;1;;", "App_AnnulloScontoMaggiorazione",
+      {"E_DISCOUNT_CANCEL;2;1;;",
+       "App_AnnulloScontoMaggiorazione",
        {"i2:2", "i2:1", "empty", "empty"}},
       {"E_CORRECTION;", "App_Correzione", {"i2:0"}},
       {"E_OPENDRAWER;2", "App_AperturaCassetto", {"i2:2"}},
       {"E_PAYMENT;1;2;100;X", "App_Pagamento", {"i2:1", "i2:2", "text:100", "text:X"}},
       {"E_PAYMENT_CANCEL;1;;;", "App_AnnulloPagamento", {"i2:1", "empty", "empty", "empty"}},
-      {"E_PAYMENTCLIENTACCOUNT;1;2;A;B;3", "App_PagamentoContoCliente",
+      {"E_PAYMENTCLIENTACCOUNT;1;2;A;B;3",
+       "App_PagamentoContoCliente",
        {"i2:1", "i2:2", "text:A", "text:B", "i2:3"}},
-      {"E_PAYMENTCLIENTACCOUNT_CANCEL;1;2;A;B;", "App_AnnulloPagamentoContoCliente",
+      {"E_PAYMENTCLIENTACCOUNT_CANCEL;1;2;A;B;",
+       "App_AnnulloPagamentoContoCliente",
        {"i2:1", "i2:2", "text:A", "text:B", "empty"}},
       {"E_FISCALCODE;RSSMRA", "App_CodiceFiscale", {"text:RSSMRA"}},
       {"E_OPERATOR;5;PASS", "App_Operatore", {"i2:5", "text:PASS"}},
@@ -143,8 +147,7 @@ TEST(ECommandBuilders, BuildTheArgumentsOfEachShape) {
       {"E_PRINT_X_REPORT;1", "StampaRapportoX", {"text:1"}},
       {"E_PRINT_Z_REPORT;", "StampaRapportoZ", {"empty"}},
       {"E_TICKETOPEN_A;1;a;b;c;d;e;f;g;1234567890123;;;", "App_AperturaScontrinoA",
-       join(join({"i2:1"}, {"text:a", "text:b", "text:c", "text:d", "text:e", "text:f",
-                            "text:g"}),
+       join(join({"i2:1"}, {"text:a", "text:b", "text:c", "text:d", "text:e", "text:f", "text:g"}),
             repeat("text:", 4))},
       {"E_TICKETOPEN_A;1;;;;;;;;12345678901234;K;;M", "App_AperturaScontrinoA",
        join(join({"i2:1"}, repeat("empty", 7)),
@@ -159,20 +162,25 @@ TEST(ECommandBuilders, BuildTheArgumentsOfEachShape) {
 
 TEST(PresettingBuilders, BuildTheArgumentsOfEachShape) {
   expectCases({
-      {"PRESETTING;2;1;GRAZIE;0;0;0;0", "FraseCortesia",
+      {"PRESETTING;2;1;GRAZIE;0;0;0;0",
+       "FraseCortesia",
        {"i2:1", "text:GRAZIE", "i2:0", "i2:1", "out-i2:0"}},
       {"PRESETTING;9;1;X;0;3;0;0", "Intestazione", {"i2:1", "text:X", "i2:0", "i2:3", "out-i2:0"}},
       // A logo count above 0 sends the text as the empty string.
-      {"PRESETTING;1;2;LOGO;0;0;2;1", "Intestazione",
+      {"PRESETTING;1;2;LOGO;0;0;2;1",
+       "Intestazione",
        {"i2:2", "text:", "i2:0", "i2:1", "out-i2:2"}},
       {"PRESETTING;3;1;;;;;", "FrasiRAEE", {"i2:1", "empty", "empty", "i2:1", "out-i2:0"}},
-      {"PRESETTING;4;1;A;1;2;-1;0", "IntestazioneFattura",
+      {"PRESETTING;4;1;A;1;2;-1;0",
+       "IntestazioneFattura",
        {"i2:1", "text:A", "i2:1", "i2:2", "out-i2:-1"}},
       {"PRESETTING;;1;A;;;;", "Intestazione", {"i2:1", "text:A", "empty", "i2:1", "out-i2:0"}},
       {"PRESETTING;21;1;A;;;;", "FraseCortesia", {"i2:1", "text:A", "empty", "i2:1", "out-i2:0"}},
-      {"SETLUCKYMSG;1;AUGURI;2;0;0;", "MessFortunati",
+      {"SETLUCKYMSG;1;AUGURI;2;0;0;",
+       "MessFortunati",
        {"i2:1", "text:AUGURI", "i2:2", "i2:1", "out-i2:0"}},
-      {"SETLUCKYMSG;1;AUGURI;2;3;1;", "MessFortunati",
+      {"SETLUCKYMSG;1;AUGURI;2;3;1;",
+       "MessFortunati",
        {"i2:1", "text:", "i2:2", "i2:3", "out-i2:1"}},
       {"SETCODE;1;CASSA1", "CodiceCassa", {"text:CASSA1"}},
       {"SETCODE;2;C", "CodiceCassiere", {"text:C"}},
@@ -188,7 +196,8 @@ TEST(PresettingBuilders, BuildTheArgumentsOfEachShape) {
       {"SETDATE;28/02/2009;", "SetDate", {"date:28/02/2009"}},
       {"SETDATE;xx;yy", "SetDate", {"date:30/12/1899"}},
       {"PRESETOPERATORID;1", "PresetStampaIdOperatore", {"i2:1"}},
-      {"SETTOTDES;TOT1;5;DESCR", "Totalizzatore_PresettingDescr",
+      {"SETTOTDES;TOT1;5;DESCR",
+       "Totalizzatore_PresettingDescr",
        {"text:TOT1", "i4:5", "text:DESCR"}},
       {"GETMAXLOGO", "GetNumeroMaxLogoPromozionaliPresettabili", {"text:"}},
   });
@@ -203,8 +212,8 @@ TEST(PresettingBuilders, PresetLogoPassesEightGroups) {
 
   std::string filled = "PRESETLOGO;;;; ;1;2;A;3;4;  ;;";
   for (int k = 3; k < 8; ++k) filled += ";;;";
-  std::vector<std::string> expected = {"empty",   "empty", "empty", "text:", "i2:1", "i2:2",
-                                       "text:A",  "i2:3",  "i2:4",  "text:  ", "i2:0", "i2:0"};
+  std::vector<std::string> expected = {"empty",  "empty", "empty", "text:",   "i2:1", "i2:2",
+                                       "text:A", "i2:3",  "i2:4",  "text:  ", "i2:0", "i2:0"};
   for (int k = 3; k < 8; ++k) expected = join(expected, {"text:", "i2:0", "i2:0"});
   expectCases({{filled, "PresetLogoPromozionale", expected}});
 }
@@ -242,16 +251,21 @@ TEST(ReportBuilders, BuildTheArgumentsOfEachShape) {
   expectCases({
       {"FISCALREPORT", "Fisc_Rapporto", {}},
       {"FZREPORT;12;", "Fisc_TrendNZ", {"text:12", "missing"}},
-      {"DATEREPORT;01022009;28022009;1", "Fisc_TrendData",
+      {"DATEREPORT;01022009;28022009;1",
+       "Fisc_TrendData",
        {"date:01/02/2009", "date:28/02/2009", "true"}},
-      {"DATEREPORT;01022009;3102;0", "Fisc_TrendData",
+      {"DATEREPORT;01022009;3102;0",
+       "Fisc_TrendData",
        {"date:01/02/2009", "date:30/12/1899", "false"}},
       {"TECNICALREPORT", "PrintUserInfo", {"i2:0"}},
-      {"EJPRINT;3;01022009; ;10;20;0;0", "Fisc_EJ_Stampa",
+      {"EJPRINT;3;01022009; ;10;20;0;0",
+       "Fisc_EJ_Stampa",
        {"date:01/02/2009", "i4:10", "date:01/02/2009", "i4:20", "i4:3", "i4:0", "i4:0"}},
-      {"EJREAD;;01022009;05022009; ; ;;", "Fisc_EJ_Read",
+      {"EJREAD;;01022009;05022009; ; ;;",
+       "Fisc_EJ_Read",
        {"date:01/02/2009", "i4:0", "date:05/02/2009", "i4:0", "i4:0", "i4:0", "i4:0"}},
-      {"EJREAD;1;01022009;;1;2;3;4", "Fisc_EJ_Read",
+      {"EJREAD;1;01022009;;1;2;3;4",
+       "Fisc_EJ_Read",
        {"date:01/02/2009", "i4:1", "date:01/02/2009", "i4:2", "i4:1", "i4:3", "i4:4"}},
       {"EJREADABORT", "Fisc_EJ_Read_Abort", {}},
       {"EJGETNZ;01022009", "Fisc_EJ_NZ", {"date:01/02/2009", "text:"}},
@@ -321,7 +335,8 @@ TEST(PeripheralBuilders, BuildTheArgumentsOfEachShape) {
       {"SETKBDBUZZER;1;2;;4", "SetKBuzzer", {"i2:1", "i2:2", "empty", "i2:4"}},
       {"SETKBDMODE;0", "SetAsyncMode", {"false"}},
       {"KEYROTATION;2", "RotazioneChiave", {"i2:2"}},
-      {"PRINTBARCODE;123456;;JURNAL;", "PrintBarCode",
+      {"PRINTBARCODE;123456;;JURNAL;",
+       "PrintBarCode",
        {"text:123456", "missing", "text:2", "text:"}},
       {"PRINTBARCODE;1;2;PAPER;X", "PrintBarCode", {"text:1", "text:2", "text:1", "text:X"}},
       {"PRINTBARCODE;1;2;paper;", "PrintBarCode", {"text:1", "text:2", "text:3", "text:"}},
@@ -341,13 +356,15 @@ TEST(PeripheralBuilders, BuildTheArgumentsOfEachShape) {
        join(repeat("missing", 20), {"text:V"})},
       {"SLIPSETVATVALUES;X;;;;;;;;;;;;;;;;;;;;", "SlipPrinter_InfoIVAsuSubTotale",
        join({"text:2"}, repeat("missing", 20))},
-      {"SLIPDOCINFO;READ;;;;ENABLE;COMPACT", "SlipPrinter_ReadWriteInfo",
+      {"SLIPDOCINFO;READ;;;;ENABLE;COMPACT",
+       "SlipPrinter_ReadWriteInfo",
        {"text:1", "text:", "text:", "text:", "text:2", "text:1", "text:", "text:"}},
-      {"SLIPDOCINFO;WRITE;A;B;C;X;Y", "SlipPrinter_ReadWriteInfo",
+      {"SLIPDOCINFO;WRITE;A;B;C;X;Y",
+       "SlipPrinter_ReadWriteInfo",
        {"text:2", "text:A", "text:B", "text:C", "text:1", "text:2", "text:", "text:"}},
-      {"SLIPDOCINFO;;;;;;", "SlipPrinter_ReadWriteInfo",
-       join({"missing"}, repeat("text:", 7))},
-      {"SLIPNUMDOCINFO;READ;INVOICE;", "SlipPrinter_ReadWriteNumeroDoc",
+      {"SLIPDOCINFO;;;;;;", "SlipPrinter_ReadWriteInfo", join({"missing"}, repeat("text:", 7))},
+      {"SLIPNUMDOCINFO;READ;INVOICE;",
+       "SlipPrinter_ReadWriteNumeroDoc",
        {"text:1", "text:1", "text:"}},
       {"SLIPNUMDOCINFO;W;R;12", "SlipPrinter_ReadWriteNumeroDoc", {"text:2", "text:2", "text:12"}},
       {"SLIPNUMDOCINFO;;;", "SlipPrinter_ReadWriteNumeroDoc", {"missing", "missing", "text:"}},
@@ -383,11 +400,10 @@ TEST(PeripheralBuilders, PrintSetsThePrinterAttributesFirst) {
     ASSERT_EQ(p.size(), 5u);
     EXPECT_EQ(p[0].name, "SubDevice");
     EXPECT_EQ(testing::describe(p[0].value), "i2:" + std::to_string(c.subDevice));
-    const std::vector<std::pair<std::string_view, bool>> flags = {
-        {"Bold", c.bold},
-        {"DoubleHeight", c.doubleHeight},
-        {"DoubleWidth", c.doubleWidth},
-        {"UnderLined", c.underlined}};
+    const std::vector<std::pair<std::string_view, bool>> flags = {{"Bold", c.bold},
+                                                                  {"DoubleHeight", c.doubleHeight},
+                                                                  {"DoubleWidth", c.doubleWidth},
+                                                                  {"UnderLined", c.underlined}};
     for (size_t i = 0; i < flags.size(); ++i) {
       EXPECT_EQ(p[i + 1].name, flags[i].first);
       EXPECT_EQ(testing::describe(p[i + 1].value), flags[i].second ? "true" : "false");
@@ -414,14 +430,13 @@ TEST(TopUpAndChipCardBuilders, SendTheirOperation) {
       {"SETCARDAMOUNT;2;1500;REMOVE", "InviaComando", {"out-i2:2", "text:-1500", "out-i4:0"}},
       {"SETCARDAMOUNT;2;1500;remove", "InviaComando", {"out-i2:2", "text:-1500", "out-i4:0"}},
       {"SETCARDAMOUNT;2;1500;", "InviaComando", {"out-i2:2", "text:-1500", "out-i4:0"}},
-      {"PHONECHARGE;A;B;C;D", "InviaComando",
-       {"out-i2:3", "text:03;A;B;C;D;0123", "out-i4:0"}},
+      {"PHONECHARGE;A;B;C;D", "InviaComando", {"out-i2:3", "text:03;A;B;C;D;0123", "out-i4:0"}},
   });
 }
 
 TEST(TopUpAndChipCardBuilders, CardAmountWithoutADirectionIsRefused) {
-  for (const char* line : {"SETCARDAMOUNT;2;1500;ADDX", "SETCARDAMOUNT;2;1500;00",
-                           "SETCARDAMOUNT;2;1500; +"}) {
+  for (const char* line :
+       {"SETCARDAMOUNT;2;1500;ADDX", "SETCARDAMOUNT;2;1500;00", "SETCARDAMOUNT;2;1500; +"}) {
     SCOPED_TRACE(line);
     FakeContext context;
     BuildOutcome outcome = build(line, context);
@@ -466,8 +481,7 @@ TEST(TopUpAndChipCardBuilders, PhoneChargeFieldsAreCutAt255) {
   FakeContext context;
   BuildOutcome outcome = build("PHONECHARGE;" + longField + ";B;C;D", context);
   ASSERT_TRUE(outcome.ready());
-  EXPECT_EQ(describeArgs(outcome.call.args)[1],
-            "text:03;" + std::string(255, 'x') + ";B;C;D;0123");
+  EXPECT_EQ(describeArgs(outcome.call.args)[1], "text:03;" + std::string(255, 'x') + ";B;C;D;0123");
 }
 
 }  // namespace

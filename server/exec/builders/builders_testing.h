@@ -20,27 +20,35 @@ namespace vok::builders::testing {
 inline std::string describe(const com::Variant& v) {
   using namespace com;
   switch (v.vt()) {
-    case VT_EMPTY: return "empty";
+    case VT_EMPTY:
+      return "empty";
     case VT_ERROR:
       return v.errorValue() == DISP_E_PARAMNOTFOUND ? "missing"
                                                     : "error:" + std::to_string(v.errorValue());
-    case VT_I2: return "i2:" + std::to_string(v.i2Value());
-    case VT_I4: return "i4:" + std::to_string(v.i4Value());
+    case VT_I2:
+      return "i2:" + std::to_string(v.i2Value());
+    case VT_I4:
+      return "i4:" + std::to_string(v.i4Value());
     case VT_BOOL:
       if (v.boolValue() == VARIANT_TRUE) return "true";
       if (v.boolValue() == VARIANT_FALSE) return "false";
       return "bool:" + std::to_string(v.boolValue());
-    case VT_DATE: return "date:" + dateToText(v.dateValue());
+    case VT_DATE:
+      return "date:" + dateToText(v.dateValue());
     case VT_BYREF | VT_BSTR: {
       const std::string& s = v.bstrRef()->ansi();
       if (!s.empty() && s.find_first_not_of('\0') == std::string::npos)
         return "zeros:" + std::to_string(s.size());
       return "text:" + s;
     }
-    case VT_BYREF | VT_I2: return "out-i2:" + std::to_string(*v.i2Ref());
-    case VT_BYREF | VT_I4: return "out-i4:" + std::to_string(*v.i4Ref());
-    case VT_BYREF | VT_DATE: return "out-date:" + std::to_string(*v.dateRef());
-    default: return "vt:" + std::to_string(v.vt());
+    case VT_BYREF | VT_I2:
+      return "out-i2:" + std::to_string(*v.i2Ref());
+    case VT_BYREF | VT_I4:
+      return "out-i4:" + std::to_string(*v.i4Ref());
+    case VT_BYREF | VT_DATE:
+      return "out-date:" + std::to_string(*v.dateRef());
+    default:
+      return "vt:" + std::to_string(v.vt());
   }
 }
 

@@ -18,18 +18,15 @@ namespace {
 using enum Role;
 using enum TimeoutSource;
 
-constexpr CommandRow call(Cmd command, std::string_view name, Role role,
-                           std::string_view method, int argCount, Builder build = nullptr,
-                           TimeoutSource timeout = Fiscal) {
-  return CommandRow{command,  name,    Handling::MethodCall, role,           method,
-                     argCount, timeout, build,                Selector::None, 0,
-                     false};
+constexpr CommandRow call(Cmd command, std::string_view name, Role role, std::string_view method,
+                          int argCount, Builder build = nullptr, TimeoutSource timeout = Fiscal) {
+  return CommandRow{command, name,  Handling::MethodCall, role, method, argCount,
+                    timeout, build, Selector::None,       0,    false};
 }
 
 constexpr CommandRow withoutMethod(Cmd command, std::string_view name, Role role) {
-  return CommandRow{command, name,   Handling::WithoutMethod, role,           {},
-                     0,       Fiscal, nullptr,                 Selector::None, 0,
-                     false};
+  return CommandRow{command, name,    Handling::WithoutMethod, role, {},   0,
+                    Fiscal,  nullptr, Selector::None,          0,    false};
 }
 
 constexpr CommandRow piggyBackBy(CommandRow row, uint16_t field) {
@@ -246,8 +243,7 @@ std::optional<int16_t> logoAlignment(const CommandRow& row, const CommandLine& l
   return alignment >= 1 && alignment <= 3 ? static_cast<int16_t>(alignment) : int16_t{0};
 }
 
-BuildOutcome prepareCall(const CommandRow& row, const CommandLine& line,
-                         BuildContext& context) {
+BuildOutcome prepareCall(const CommandRow& row, const CommandLine& line, BuildContext& context) {
   BuildOutcome outcome;
   if (row.handling != Handling::MethodCall) return outcome;
   try {

@@ -61,8 +61,7 @@ enum class Selector : uint8_t {
 
 // A builder fills the prepared call whose vector the table sized; it may choose the method
 // (and, for E_PRESET, the vector and the count) itself.
-using Builder = BuildStatus (*)(const CommandLine& line, BuildContext& context,
-                                PreparedCall& out);
+using Builder = BuildStatus (*)(const CommandLine& line, BuildContext& context, PreparedCall& out);
 
 inline constexpr int kArgsChosenByBuilder = -1;
 
@@ -105,7 +104,7 @@ std::optional<int16_t> logoAlignment(const CommandRow& row, const CommandLine& l
 inline constexpr int32_t kWrongValues = 1003;
 
 struct BuildOutcome {
-  int32_t code = 0;         // 0, or kWrongValues: nothing to call
+  int32_t code = 0;             // 0, or kWrongValues: nothing to call
   com::HRESULT hr = com::S_OK;  // E_OUTOFMEMORY when the vector could not be allocated
   PreparedCall call;
 

@@ -107,24 +107,22 @@ TEST(CommandTable, TheVectorIsInAutomationOrder) {
   ASSERT_TRUE(outcome.ready());
   const auto args = outcome.call.passedArgs();
   ASSERT_EQ(args.size(), 11u);
-  EXPECT_EQ(describe(args[0]), "i2:0");    // the last parameter: line G's 0
+  EXPECT_EQ(describe(args[0]), "i2:0");  // the last parameter: line G's 0
   EXPECT_EQ(describe(args[1]), "text:G");
   EXPECT_EQ(describe(args[10]), "text:A");  // the first parameter
 }
 
 TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
   const std::set<std::string> expected = {
-      "GETDSOINFO",  "GETDSYINFO", "GETDRWINFO", "GETKEYINFO",    "GETPRNINFO",
-      "GETPIGINFO",  "GETECRINFO", "SETPRINTPOST", "ONOFFRESPONSE", "GETBRCTYPES",
-      "GETPCSTATUS", "GETPCDES",   "GETCARDSTATUS", "GETCARDDES",  "GETCARDDATA",
-      "SETSLIP"};
+      "GETDSOINFO",    "GETDSYINFO",   "GETDRWINFO",    "GETKEYINFO",  "GETPRNINFO",  "GETPIGINFO",
+      "GETECRINFO",    "SETPRINTPOST", "ONOFFRESPONSE", "GETBRCTYPES", "GETPCSTATUS", "GETPCDES",
+      "GETCARDSTATUS", "GETCARDDES",   "GETCARDDATA",   "SETSLIP"};
   EXPECT_EQ(namesWhere([](const CommandRow& s) { return s.handling == Handling::WithoutMethod; }),
             expected);
   EXPECT_EQ(namesWhere([](const CommandRow& s) { return s.handling == Handling::NotExecuted; }),
             std::set<std::string>{"CONFIG"});
   FakeContext context;
-  BuildOutcome outcome =
-      prepareCall(commandRow(Cmd::SETSLIP), CommandLine("SETSLIP;1;2"), context);
+  BuildOutcome outcome = prepareCall(commandRow(Cmd::SETSLIP), CommandLine("SETSLIP;1;2"), context);
   EXPECT_TRUE(outcome.ready());
   EXPECT_TRUE(outcome.call.method.empty());
   EXPECT_TRUE(outcome.call.args.empty());
@@ -135,10 +133,9 @@ TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
 
 TEST(CommandTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
   const std::set<std::string> expected = {
-      "FISCALREPORT", "FZREPORT",         "DATEREPORT",       "TECNICALREPORT", "EJPRINT",
-      "EJREAD",       "EJREADABORT",      "GETVATCODE",       "E_PRINT_X_REPORT",
-      "E_PRINT_Z_REPORT", "E_PAYMENT",    "FISPRINTABORT",    "SLIPCLOSE",
-      "E_PAYMENTCLIENTACCOUNT"};
+      "FISCALREPORT", "FZREPORT",      "DATEREPORT", "TECNICALREPORT",        "EJPRINT",
+      "EJREAD",       "EJREADABORT",   "GETVATCODE", "E_PRINT_X_REPORT",      "E_PRINT_Z_REPORT",
+      "E_PAYMENT",    "FISPRINTABORT", "SLIPCLOSE",  "E_PAYMENTCLIENTACCOUNT"};
   EXPECT_EQ(namesWhere([](const CommandRow& s) { return s.timeout == TimeoutSource::Catalogue; }),
             expected);
 }

@@ -60,8 +60,7 @@ BuildStatus buildEPayment(const CommandLine& line, BuildContext&, PreparedCall& 
   return BuildStatus::Ready;
 }
 
-BuildStatus buildEPaymentClientAccount(const CommandLine& line, BuildContext&,
-                                       PreparedCall& out) {
+BuildStatus buildEPaymentClientAccount(const CommandLine& line, BuildContext&, PreparedCall& out) {
   twoShortsTwoTexts(line, out.args);
   out.args.shortField(5, line.field(6));
   return BuildStatus::Ready;

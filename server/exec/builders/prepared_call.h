@@ -47,9 +47,9 @@ struct PreparedCall {
 };
 
 // What a builder answers.
-enum class [[nodiscard]] BuildStatus {
-  Ready,    // the call is prepared
-  Refused,  // the line's values allow no call: result 1003, no device call
+enum class [[nodiscard]] BuildStatus{
+    Ready,    // the call is prepared
+    Refused,  // the line's values allow no call: result 1003, no device call
 };
 
 }  // namespace vok::builders

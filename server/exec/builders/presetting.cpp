@@ -54,8 +54,8 @@ void presetLine(const CommandLine& line, uint16_t first, ArgList& args) {
 // The E_PRESET tables, compared exactly; any other text is DESCRIPTOR.
 enum PresetTable { kDescriptor, kDate, kFlag, kTot, kNumVal, kTableCount };
 
-constexpr std::array<std::string_view, kTableCount> kPresetTableNames{
-    "DESCRIPTOR", "DATE", "FLAG", "TOT", "NUMVAL"};
+constexpr std::array<std::string_view, kTableCount> kPresetTableNames{"DESCRIPTOR", "DATE", "FLAG",
+                                                                      "TOT", "NUMVAL"};
 
 PresetTable presetTable(std::string_view name) {
   for (size_t t = 0; t < kPresetTableNames.size(); ++t)
@@ -118,8 +118,7 @@ BuildStatus buildSetDate(const CommandLine& line, BuildContext&, PreparedCall& o
   return BuildStatus::Ready;
 }
 
-BuildStatus buildTotalizerDescription(const CommandLine& line, BuildContext&,
-                                      PreparedCall& out) {
+BuildStatus buildTotalizerDescription(const CommandLine& line, BuildContext&, PreparedCall& out) {
   out.args.text(1, line.field(2));
   out.args.longField(2, line.field(3));
   out.args.text(3, line.field(4));

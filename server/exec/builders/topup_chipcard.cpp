@@ -34,7 +34,10 @@ struct WidthCode {
 };
 
 constexpr std::array<WidthCode, 4> kWidthCodes{{
-    {20, "02"}, {24, "03"}, {30, "04"}, {36, "05"},
+    {20, "02"},
+    {24, "03"},
+    {30, "04"},
+    {36, "05"},
 }};
 
 std::string_view widthCode(int32_t chars) {

@@ -83,8 +83,8 @@ int32_t waitForBoxResponse(const char* answer, uint32_t timeoutMs) {
 void writeAsyncMode(Dispatch& control, int16_t mode) {
   int16_t cell = mode;
   Variant arg = Variant::refI2(&cell);
-  const dispatch::CallResult r = dispatch::callMethod(control, "AsyncMode", std::span<Variant>(&arg, 1),
-                                                      dispatch::kControlLookup);
+  const dispatch::CallResult r = dispatch::callMethod(
+      control, "AsyncMode", std::span<Variant>(&arg, 1), dispatch::kControlLookup);
   if (!r.found) return;
   if (!r.ok()) {
     dispatch::reportCallError(r, dispatch::ReportStyle::Connection);

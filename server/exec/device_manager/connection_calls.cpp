@@ -7,7 +7,8 @@ namespace vok::devices {
 
 using namespace vok::com;
 
-dispatch::CallResult connectionCall(Dispatch& control, std::string_view member, Ref<Dispatch>* slot) {
+dispatch::CallResult connectionCall(Dispatch& control, std::string_view member,
+                                    Ref<Dispatch>* slot) {
   Variant arg;
   std::span<Variant> args;
   if (slot) {

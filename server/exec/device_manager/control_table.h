@@ -12,8 +12,8 @@ inline constexpr int kControlCount = 16;
 
 // Control numbers and their fixed roles.
 enum class Control : int {
-  Box = 0,          // connection box
-  Drawer = 1,       // cash drawer
+  Box = 0,     // connection box
+  Drawer = 1,  // cash drawer
   KeySwitch = 2,
   FiscalPrinter = 3,
   CustomerDisplay = 4,
@@ -21,7 +21,7 @@ enum class Control : int {
   Badge = 6,
   Clock = 7,
   Printer = 8,
-  Piggy = 9,        // piggy-back unit
+  Piggy = 9,  // piggy-back unit
   Barcode = 10,
   PhoneTopUp = 11,
   ChipCard = 12,

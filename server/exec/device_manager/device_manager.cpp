@@ -59,7 +59,8 @@ void DeviceManager::checkThread() const {
 
 void DeviceManager::postUpdate(int n, bool working) const {
   if (coreWindow_ == 0) return;
-  win::PostMessage(coreWindow_, VOK_TH_UPDATECONNECTION, static_cast<win::WPARAM>(n), working ? 1 : 0);
+  win::PostMessage(coreWindow_, VOK_TH_UPDATECONNECTION, static_cast<win::WPARAM>(n),
+                   working ? 1 : 0);
 }
 
 void DeviceManager::postStatesChanged(ComponentStatusList& list) const {

@@ -61,7 +61,7 @@ class DeviceManager final : public ControlLookup {
  public:
   static constexpr uint32_t kDefaultGeneralTimeout = 3000;  // ms, also the lowest accepted
   static constexpr uint32_t kDefaultFiscalTimeout = 6000;   // ms, also the lowest accepted
-  static constexpr uint32_t kUsbSettleMs = 3000;            // pause between closing and opening a USB box
+  static constexpr uint32_t kUsbSettleMs = 3000;  // pause between closing and opening a USB box
   static constexpr uint32_t kDirectIoRetryPauseMs = 50;
   static constexpr size_t kDirectIoMaxChars = 128;
 
@@ -102,7 +102,8 @@ class DeviceManager final : public ControlLookup {
   // OpenConnections and, when it answers 95, the integration string exchange, then
   // CloseConnections(1) and one more OpenConnections, whose result is returned. The start-up
   // waits for the box's answer; the work-session check does not.
-  [[nodiscard]] int32_t OpenConnectionsWithIntegration(ComponentStatusList& list, bool waitForAnswer);
+  [[nodiscard]] int32_t OpenConnectionsWithIntegration(ComponentStatusList& list,
+                                                       bool waitForAnswer);
   // Closes controls 1 to 15, and the box port when closeBoxPort. Returns 1.
   int32_t CloseConnections(bool closeBoxPort);
   // Writes the box's CommOpen: 1 when the box accepted the value, else 0.

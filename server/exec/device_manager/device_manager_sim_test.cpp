@@ -1,8 +1,8 @@
 // The device control manager driving the simulated register, loaded through HKCR.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
 #include "lib/settings/config.h"
+#include "platform/text.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/sim_test_support.h"
 
@@ -94,8 +94,9 @@ TEST_F(SimTest, AnOpeningThatFailsOnceIsRetriedAndConnects) {
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
   // The lines of the two attempts, in their order (the box port's lines come between).
   const std::vector<std::string> expected = {
-      "--> ReconnectControl() ...",  "Open control connection. Invoke DevOpen start", "  >>Retry 1 failed",
-      "Open control connection. Invoke DevOpen start", "  >>Retry 2, result code: 0"};
+      "--> ReconnectControl() ...", "Open control connection. Invoke DevOpen start",
+      "  >>Retry 1 failed", "Open control connection. Invoke DevOpen start",
+      "  >>Retry 2, result code: 0"};
   const auto lines = log_.lines();
   auto at = lines.begin();
   for (const std::string& line : expected) {
@@ -115,8 +116,9 @@ TEST_F(SimTest, AnOpeningThatFailsOnceIsRetriedAndConnects) {
 TEST_F(SimTest, AnIntegrationRequestIsAnsweredAndTheConnectionsRedone) {
   ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kMain,
                             reg::numberValue(config::name::kIntegrationMask, 0x37)));
-  ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kZefira,
-                            reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask("INT-1374-77", 0x37)}));
+  ASSERT_TRUE(reg::setValue(
+      reg::Hive::LocalMachine, config::key::kZefira,
+      reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask("INT-1374-77", 0x37)}));
   ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
   ASSERT_TRUE(simCommand({"fault", "integration", "INT-1374-77"}));
   EXPECT_EQ(manager_.OpenConnectionsWithIntegration(list_, true), 1);
@@ -130,8 +132,9 @@ TEST_F(SimTest, TheWorkingModeIsLogged) {
   ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
   const auto lines = log_.lines();
-  const std::string modeLine = text::ansi(
-      manager_.workingMode() == kModeFiscal ? "Modalità di lavoro ECR: fiscale." : "Modalità di lavoro ECR: gestionale.");
+  const std::string modeLine =
+      text::ansi(manager_.workingMode() == kModeFiscal ? "Modalità di lavoro ECR: fiscale."
+                                                       : "Modalità di lavoro ECR: gestionale.");
   const auto at = std::find(lines.begin(), lines.end(), modeLine);
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(*(at - 1), "=============================");

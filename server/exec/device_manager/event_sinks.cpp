@@ -49,7 +49,8 @@ class RecordingSinks::Sink final : public DispatchObject {
 };
 
 RecordingSinks::RecordingSinks() {
-  for (const SinkKindInfo& k : kSinkKinds) sinks_[static_cast<size_t>(k.kind)] = new Sink(this, k.kind);
+  for (const SinkKindInfo& k : kSinkKinds)
+    sinks_[static_cast<size_t>(k.kind)] = new Sink(this, k.kind);
 }
 
 RecordingSinks::~RecordingSinks() {
@@ -60,8 +61,8 @@ RecordingSinks::~RecordingSinks() {
 }
 
 bool RecordingSinks::connect(SinkKind kind, Dispatch& control) {
-  const bool ok = adviseSink(control, sinkKindInfo(kind).eventIid,
-                             *sinks_[static_cast<size_t>(kind)], nullptr);
+  const bool ok =
+      adviseSink(control, sinkKindInfo(kind).eventIid, *sinks_[static_cast<size_t>(kind)], nullptr);
   attempts_.push_back({kind, ok});
   return ok;
 }

@@ -1,7 +1,7 @@
 #include "server/exec/device_manager/integration_id.h"
 
-#include "platform/registry.h"
 #include "lib/settings/config.h"
+#include "platform/registry.h"
 
 namespace vok::devices {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/settings/config.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "lib/settings/config.h"
 
 namespace vok::devices {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "platform/text.h"
 #include "lib/settings/config.h"
+#include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 
@@ -30,25 +30,40 @@ struct SinkAttachment {
 };
 
 constexpr std::array<SinkAttachment, 9> kSinkAttachments{{
-    {Control::Box, SinkKind::Box, SinkFlag::Always, "   >> Load sink object for Box event: %s", "success"},
-    {Control::KeySwitch, SinkKind::Key, SinkFlag::Key, " >> Load sink object for Key event: %s", "sucess"},
-    {Control::FiscalPrinter, SinkKind::Fiscal, SinkFlag::Always, "   >> Load sink object for Fiscal event: %s", "success"},
-    {Control::Badge, SinkKind::Badge, SinkFlag::Badge, "   >> Load sink object for Badge event: %s", "success"},
-    {Control::Piggy, SinkKind::Piggy, SinkFlag::Piggy, "   >> Load sink object for Piggy event: %s", "success"},
-    {Control::Barcode, SinkKind::Brc, SinkFlag::Barcode, "   >> Load sink object for Brc event: %s", "success"},
-    {Control::PhoneTopUp, SinkKind::Rct, SinkFlag::Always, "   >> Load sink object for Rct event: %s", "success"},
-    {Control::ChipCard, SinkKind::Ccr, SinkFlag::Always, "   >> Load sink object for Ccr event: %s", "success"},
-    {Control::Keyboard, SinkKind::Kbd, SinkFlag::Kbd, "   >> Load sink object for Kbd event: %s", "success"},
+    {Control::Box, SinkKind::Box, SinkFlag::Always, "   >> Load sink object for Box event: %s",
+     "success"},
+    {Control::KeySwitch, SinkKind::Key, SinkFlag::Key, " >> Load sink object for Key event: %s",
+     "sucess"},
+    {Control::FiscalPrinter, SinkKind::Fiscal, SinkFlag::Always,
+     "   >> Load sink object for Fiscal event: %s", "success"},
+    {Control::Badge, SinkKind::Badge, SinkFlag::Badge, "   >> Load sink object for Badge event: %s",
+     "success"},
+    {Control::Piggy, SinkKind::Piggy, SinkFlag::Piggy, "   >> Load sink object for Piggy event: %s",
+     "success"},
+    {Control::Barcode, SinkKind::Brc, SinkFlag::Barcode, "   >> Load sink object for Brc event: %s",
+     "success"},
+    {Control::PhoneTopUp, SinkKind::Rct, SinkFlag::Always,
+     "   >> Load sink object for Rct event: %s", "success"},
+    {Control::ChipCard, SinkKind::Ccr, SinkFlag::Always, "   >> Load sink object for Ccr event: %s",
+     "success"},
+    {Control::Keyboard, SinkKind::Kbd, SinkFlag::Kbd, "   >> Load sink object for Kbd event: %s",
+     "success"},
 }};
 
 bool flagOn(SinkFlag f, const EventFlags& flags) {
   switch (f) {
-    case SinkFlag::Always: return true;
-    case SinkFlag::Key: return flags.key;
-    case SinkFlag::Badge: return flags.badge;
-    case SinkFlag::Piggy: return flags.piggy;
-    case SinkFlag::Barcode: return flags.barcode;
-    case SinkFlag::Kbd: return flags.kbd;
+    case SinkFlag::Always:
+      return true;
+    case SinkFlag::Key:
+      return flags.key;
+    case SinkFlag::Badge:
+      return flags.badge;
+    case SinkFlag::Piggy:
+      return flags.piggy;
+    case SinkFlag::Barcode:
+      return flags.barcode;
+    case SinkFlag::Kbd:
+      return flags.kbd;
   }
   return false;
 }
@@ -131,7 +146,8 @@ void DeviceManager::setUpControl(int n, ComponentStatusList& list) {
   switch (static_cast<Control>(n)) {
     case Control::FiscalPrinter:
       attachSink(n);
-      (void)dispatch::writeProperty(c, "TimeOut", Variant::i4(static_cast<int32_t>(fiscalTimeout_)));
+      (void)dispatch::writeProperty(c, "TimeOut",
+                                    Variant::i4(static_cast<int32_t>(fiscalTimeout_)));
       if (text::equalsNoCase(config::ecrType(), kZefType)) {
         // The key switch's sink of this run stays; key events are off from the next start.
         (void)config::setKeyEvent(false);

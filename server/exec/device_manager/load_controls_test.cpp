@@ -35,7 +35,8 @@ TEST_F(ManagerTest, EventsSwitchedOffAttachNoSinkAndAMissingPointFails) {
   manager_.setEventFlags(EventFlags{});
   script(0).events.clear();  // the box offers no event interface
   ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
-  for (SinkKind off : {SinkKind::Key, SinkKind::Badge, SinkKind::Piggy, SinkKind::Brc, SinkKind::Kbd})
+  for (SinkKind off :
+       {SinkKind::Key, SinkKind::Badge, SinkKind::Piggy, SinkKind::Brc, SinkKind::Kbd})
     for (const auto& a : sinks_.attempts()) EXPECT_NE(a.kind, off);
   EXPECT_TRUE(log_.has("   >> Load sink object for Box event: failed"));
   EXPECT_TRUE(sinks_.connected(SinkKind::Fiscal));

@@ -16,7 +16,9 @@
 
 namespace vok::devices::testing {
 
-inline std::string testControlsLibrary() { return std::string(VOK_LIB_DIR) + "/libdevmgr_test_controls.so"; }
+inline std::string testControlsLibrary() {
+  return std::string(VOK_LIB_DIR) + "/libdevmgr_test_controls.so";
+}
 
 inline testrig::Rig* testRig() {
   // The same library the automation layer loads: one rig for both.
@@ -97,7 +99,8 @@ class ManagerTest : public SettingsFixture {
     ASSERT_NE(rig_, nullptr) << dlerror();
     rig_->clear();
     for (int i = 0; i <= testrig::kNoDispatchIndex; ++i) {
-      const std::string progId = i == testrig::kNoDispatchIndex ? testrig::kNoDispatchProgId : progIdOf(i);
+      const std::string progId =
+          i == testrig::kNoDispatchIndex ? testrig::kNoDispatchProgId : progIdOf(i);
       registerClass(progId, testrig::classIdText(i), testControlsLibrary());
     }
     for (int n = 0; n < kControlCount; ++n) {
@@ -105,10 +108,11 @@ class ManagerTest : public SettingsFixture {
       ASSERT_TRUE(config::setUseCtrl(n, true));
     }
     const std::vector<std::pair<int, SinkKind>> events = {
-        {0, SinkKind::Box},   {2, SinkKind::Key},  {3, SinkKind::Fiscal},
+        {0, SinkKind::Box},   {2, SinkKind::Key},   {3, SinkKind::Fiscal},
         {6, SinkKind::Badge}, {9, SinkKind::Piggy}, {10, SinkKind::Brc},
-        {11, SinkKind::Rct},  {12, SinkKind::Ccr}, {13, SinkKind::Kbd}};
-    for (const auto& [n, kind] : events) rig_->scripts[progIdOf(n)].events = {sinkKindInfo(kind).eventIid};
+        {11, SinkKind::Rct},  {12, SinkKind::Ccr},  {13, SinkKind::Kbd}};
+    for (const auto& [n, kind] : events)
+      rig_->scripts[progIdOf(n)].events = {sinkKindInfo(kind).eventIid};
     ASSERT_TRUE(config::setBadgeComm(3));
     ASSERT_TRUE(config::setPrinterPort("COM4"));
     ASSERT_TRUE(config::setBaudeRate(2400));

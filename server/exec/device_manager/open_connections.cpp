@@ -133,13 +133,14 @@ int32_t DeviceManager::OpenConnections(ComponentStatusList& list) {
     const bool ready = setups_ && setups_->topUpSetUp();
     list[Control::PhoneTopUp] = ready ? kStatusConnected : kStatusConnectFailed;
   }
-  const int32_t result = integration ? kIntegrationWanted
-                                     : (list.summary() == kSummaryAllWorking ? 1 : 0);
+  const int32_t result =
+      integration ? kIntegrationWanted : (list.summary() == kSummaryAllWorking ? 1 : 0);
   logWorkingMode(ReadWorkingMode());
   return result;
 }
 
-int32_t DeviceManager::OpenConnectionsWithIntegration(ComponentStatusList& list, bool waitForAnswer) {
+int32_t DeviceManager::OpenConnectionsWithIntegration(ComponentStatusList& list,
+                                                      bool waitForAnswer) {
   checkThread();
   const int32_t first = OpenConnections(list);
   if (first != kIntegrationWanted) return first;

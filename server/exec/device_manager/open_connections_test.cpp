@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/manager_test_support.h"
 
@@ -32,7 +32,8 @@ TEST_F(ManagerTest, EveryControlConnectsWithItsOwnCall) {
   }
   EXPECT_TRUE(calls(6, "DEVOPEN").at(0).args.empty()) << "the badge reader gets no argument";
   ASSERT_EQ(calls(9, "DEVOPEN").at(0).args.size(), 1u);
-  EXPECT_EQ(calls(9, "DEVOPEN")[0].args[0].dispatchValue(), nullptr) << "the piggy-back an empty one";
+  EXPECT_EQ(calls(9, "DEVOPEN")[0].args[0].dispatchValue(), nullptr)
+      << "the piggy-back an empty one";
   EXPECT_EQ(calls(11, "BOXDEVOPEN").at(0).args[0].dispatchValue(), box);
   EXPECT_TRUE(calls(11, "DEVOPEN").empty());
   EXPECT_TRUE(calls(12, "DEVOPEN").empty()) << "the chip-card reader has its set-up instead";
@@ -55,8 +56,9 @@ TEST_F(ManagerTest, TheSerialPortIsTheLastDigitOfPrinterPortAndSlowRatesBecome96
     int16_t commPort;
     const char* settings;
   };
-  for (const Case& c : {Case{"COM4", 2400, 4, "9600,n,8,1"}, Case{"COM4", 1200, 4, "9600,n,8,1"},
-                        Case{"COM10", 19200, 1, "19200,n,8,1"}, Case{"COM2", 4800, 2, "4800,n,8,1"}}) {
+  for (const Case& c :
+       {Case{"COM4", 2400, 4, "9600,n,8,1"}, Case{"COM4", 1200, 4, "9600,n,8,1"},
+        Case{"COM10", 19200, 1, "19200,n,8,1"}, Case{"COM2", 4800, 2, "4800,n,8,1"}}) {
     ASSERT_TRUE(config::setPrinterPort(c.port));
     ASSERT_TRUE(config::setBaudeRate(c.rate));
     EXPECT_EQ(loadAndOpen(), 1) << c.port;
@@ -205,8 +207,9 @@ TEST_F(ManagerTest, DirectIoRetriesUntilTakenAndRefusesLongTexts) {
 TEST_F(ManagerTest, TheIntegrationStringIsSentWhenTheDrawerAsksForIt) {
   ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kMain,
                             reg::numberValue(config::name::kIntegrationMask, 0x6B)));
-  ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kZefira,
-                            reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask("ID-1374-X", 0x6B)}));
+  ASSERT_TRUE(
+      reg::setValue(reg::Hive::LocalMachine, config::key::kZefira,
+                    reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask("ID-1374-X", 0x6B)}));
   sinks_.setObserver([this](const RecordedEvent& e) {
     if (e.kind == SinkKind::Box && e.id == 300)
       text::copyCString(answer_, sizeof answer_, asText(e.args.at(0)).value_or(""));
@@ -239,10 +242,12 @@ TEST_F(ManagerTest, WaitingForTheBoxIsBoundedByTheGeneralTimeOut) {
   // An answer that arrives while waiting ends the wait.
   static char* target = nullptr;
   target = answer_;
-  ASSERT_NE(win::SetTimer(0, 0, 20, [](win::HWND, win::UINT, uintptr_t id, uint32_t) {
-              win::KillTimer(0, id);
-              std::strcpy(target, "ACK");
-            }), 0u);
+  ASSERT_NE(win::SetTimer(0, 0, 20,
+                          [](win::HWND, win::UINT, uintptr_t id, uint32_t) {
+                            win::KillTimer(0, id);
+                            std::strcpy(target, "ACK");
+                          }),
+            0u);
   EXPECT_EQ(manager_.WaitForBoxResponse(answer_), 1);
   EXPECT_STREQ(answer_, "ACK");
 }

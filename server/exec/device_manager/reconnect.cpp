@@ -2,8 +2,8 @@
 // attempts (a register asking for the integration string gets it and is asked again).
 #include "server/exec/device_manager/device_manager.h"
 
-#include "platform/clock.h"
 #include "lib/settings/config.h"
+#include "platform/clock.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/connection_calls.h"
 

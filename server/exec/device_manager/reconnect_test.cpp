@@ -1,8 +1,8 @@
 // RedoConnections, ReconnectControl and RedoBoxConnection against the scriptable test controls.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
 #include "lib/settings/config.h"
+#include "platform/text.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/manager_test_support.h"
 
@@ -25,8 +25,9 @@ class ReconnectTest : public ManagerTest {
   void storeIntegrationId(std::string_view id) {
     ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kMain,
                               reg::numberValue(config::name::kIntegrationMask, 0x42)));
-    ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kZefira,
-                              reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask(id, 0x42)}));
+    ASSERT_TRUE(
+        reg::setValue(reg::Hive::LocalMachine, config::key::kZefira,
+                      reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask(id, 0x42)}));
     sinks_.setObserver([this](const RecordedEvent& e) {
       if (e.kind == SinkKind::Box && e.id == 300)
         text::copyCString(answer_, sizeof answer_, asText(e.args.at(0)).value_or(""));
@@ -53,7 +54,8 @@ TEST_F(ReconnectTest, AControlAnsweringAgainThenZeroIsReconnected) {
   EXPECT_EQ(states[0].wParam, reinterpret_cast<win::WPARAM>(&list_));
 
   const auto lines = log_.lines();
-  const std::vector<std::string> expected = {"--> ReconnectControl() ...", "Open control connection. Invoke DevOpen start",
+  const std::vector<std::string> expected = {"--> ReconnectControl() ...",
+                                             "Open control connection. Invoke DevOpen start",
                                              "  >>Retry 1 failed", "  >>Retry 2, result code: 0"};
   for (const std::string& l : expected) EXPECT_TRUE(log_.has(l)) << l;
   // Each attempt closes, redoes the box port and opens again with the box.
@@ -146,7 +148,8 @@ TEST_F(ReconnectTest, ThePiggyBackTakesOverTheDrawerWhenTheUpdateArrives) {
   EXPECT_EQ(list_[Control::Drawer], kStatusConnected);
   EXPECT_EQ(list_[Control::Keyboard], kStatusConnected);
   // The core window applies the notices as they come.
-  for (const auto& [n, working] : updates()) list_.applyUpdate(n, working ? kStatusConnected : kStatusConnectFailed);
+  for (const auto& [n, working] : updates())
+    list_.applyUpdate(n, working ? kStatusConnected : kStatusConnectFailed);
   EXPECT_EQ(list_[Control::Drawer], kStatusNotUsed);
   EXPECT_EQ(list_[Control::Keyboard], kStatusConnected);
 }

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "devices/sim/host/sim_host.h"
-#include "platform/text.h"
-#include "server/exec/dispatch_call/dispatch_call.h"
 #include "devices/sim/sim_classes.h"
+#include "platform/text.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/device_manager/event_sinks.h"
 #include "server/exec/device_manager/manager_test_support.h"
 #include "server/exec/device_manager/test_fixture.h"
+#include "server/exec/dispatch_call/dispatch_call.h"
 
 namespace vok::devices::testing {
 
@@ -54,7 +54,8 @@ class SimTest : public SettingsFixture {
       if (!bytes.empty()) bytes += sim::kWordSeparator;
       bytes += word;
     }
-    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()),
+                            bytes.data()};
     return win::SendMessage(w, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&cds)) == 0;
   }
 

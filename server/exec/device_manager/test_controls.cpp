@@ -23,7 +23,8 @@ class NameTable {
     return static_cast<DispId>(names_.size());
   }
   std::string nameOf(DispId id) const {
-    return id >= 1 && static_cast<size_t>(id) <= names_.size() ? names_[static_cast<size_t>(id - 1)] : "";
+    return id >= 1 && static_cast<size_t>(id) <= names_.size() ? names_[static_cast<size_t>(id - 1)]
+                                                               : "";
   }
 
  private:
@@ -70,10 +71,14 @@ class TestControl final : public DispatchObject, public ConnectionPointContainer
   }
   ~TestControl() override { std::erase(rig().live, this); }
 
-  HRESULT queryInterface(const Guid& iid, void** out) override { return DispatchObject::queryInterface(iid, out); }
+  HRESULT queryInterface(const Guid& iid, void** out) override {
+    return DispatchObject::queryInterface(iid, out);
+  }
   uint32_t addRef() override { return DispatchObject::addRef(); }
   uint32_t release() override { return DispatchObject::release(); }
-  HRESULT findConnectionPoint(const Guid& iid, ConnectionPoint** out) override { return events_.find(iid, out); }
+  HRESULT findConnectionPoint(const Guid& iid, ConnectionPoint** out) override {
+    return events_.find(iid, out);
+  }
 
   HRESULT getIDsOfNames(const Guid& iid, const std::string_view* names, uint32_t count, Lcid,
                         DispId* ids) override {
@@ -113,20 +118,23 @@ class TestControl final : public DispatchObject, public ConnectionPointContainer
   const std::string& progId() const { return progId_; }
   size_t fire(const Guid& iid, DispId id, std::vector<Variant>& args) {
     for (size_t i = 0; i < iids_.size(); ++i)
-      if (iids_[i] == iid) return events_.fire(i, id, args.data(), static_cast<uint32_t>(args.size()));
+      if (iids_[i] == iid)
+        return events_.fire(i, id, args.data(), static_cast<uint32_t>(args.size()));
     return 0;
   }
 
  protected:
   void* answerInterface(const Guid& iid) override {
-    return iid == IID_IConnectionPointContainer ? static_cast<ConnectionPointContainer*>(this) : nullptr;
+    return iid == IID_IConnectionPointContainer ? static_cast<ConnectionPointContainer*>(this)
+                                                : nullptr;
   }
 
  private:
   Script& script() { return rig().scripts[progId_]; }
 
   int32_t method(const std::string& name, const DispParams& p) {
-    if (name == "DEVOPEN" || name == "BOXDEVOPEN") return nextAnswer(script().devOpenAnswers, devOpens_, 0);
+    if (name == "DEVOPEN" || name == "BOXDEVOPEN")
+      return nextAnswer(script().devOpenAnswers, devOpens_, 0);
     if (name == "PRESET_READ_VALORINUMERICI" && p.argCount == 2) {
       (void)storeThroughRef(p.args[0], Variant::text(script().preset));
       return 0;
@@ -140,9 +148,7 @@ class TestControl final : public DispatchObject, public ConnectionPointContainer
   void reply(const std::string& text) {
     static const Guid kBoxEvents = guidLiteral("{69C57102-9634-11D4-928C-0001021AA0EE}");
     const std::string progId = progId_;
-    auto work = [progId, text] {
-      rig().fire(progId, kBoxEvents, 300, {Variant::text(text)});
-    };
+    auto work = [progId, text] { rig().fire(progId, kBoxEvents, 300, {Variant::text(text)}); };
     if (rig().later) {
       rig().later(work);
     } else {
@@ -157,7 +163,8 @@ class TestControl final : public DispatchObject, public ConnectionPointContainer
   size_t directIos_ = 0;
 };
 
-size_t RigImpl::fire(const std::string& progId, const Guid& iid, DispId id, std::vector<Variant> args) {
+size_t RigImpl::fire(const std::string& progId, const Guid& iid, DispId id,
+                     std::vector<Variant> args) {
   // Texts travel as references to a string, as the controls fire them.
   std::vector<Bstr> cells;
   cells.reserve(args.size());
@@ -244,7 +251,8 @@ __attribute__((visibility("default"))) vok::devices::testrig::Rig* DevmgrTestRig
 }
 
 __attribute__((visibility("default"))) int32_t VokGetClassObject(const vok::com::Guid* clsid,
-                                                                const vok::com::Guid* iid, void** out) {
+                                                                 const vok::com::Guid* iid,
+                                                                 void** out) {
   using namespace vok::devices::testrig;
   *out = nullptr;
   const std::string wanted = vok::com::guidText(*clsid);
@@ -257,5 +265,4 @@ __attribute__((visibility("default"))) int32_t VokGetClassObject(const vok::com:
   }
   return vok::com::CLASS_E_CLASSNOTAVAILABLE;
 }
-
 }

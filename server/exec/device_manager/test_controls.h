@@ -41,13 +41,13 @@ struct Call {
 };
 
 struct Script {
-  std::vector<std::string> missing;        // member names the control does not have
-  std::vector<std::string> failing;        // members whose calls fail with DISP_E_EXCEPTION
-  std::vector<int32_t> devOpenAnswers;     // in turn, the last one repeating
-  std::vector<int32_t> directIoAnswers;    // in turn, the last one repeating; -1 by default
-  std::string directIoReply;               // after a taken DirectIO: a Box event 300 with it
-  std::string preset;                      // the text Preset_Read_ValoriNumerici gives
-  std::vector<com::Guid> events;           // the event interfaces it offers
+  std::vector<std::string> missing;      // member names the control does not have
+  std::vector<std::string> failing;      // members whose calls fail with DISP_E_EXCEPTION
+  std::vector<int32_t> devOpenAnswers;   // in turn, the last one repeating
+  std::vector<int32_t> directIoAnswers;  // in turn, the last one repeating; -1 by default
+  std::string directIoReply;             // after a taken DirectIO: a Box event 300 with it
+  std::string preset;                    // the text Preset_Read_ValoriNumerici gives
+  std::vector<com::Guid> events;         // the event interfaces it offers
 };
 
 class Rig {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/settings/config.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "lib/settings/config.h"
 #include "server/base/log/log.h"
 #include "server/base/log/log_capture.h"
 
@@ -34,8 +34,8 @@ class SettingsFixture : public ::testing::Test {
   static void registerClass(std::string_view progId, std::string_view classId,
                             const std::string& library) {
     using reg::Hive;
-    const std::string braced = classId.front() == '{' ? std::string(classId)
-                                                      : "{" + std::string(classId) + "}";
+    const std::string braced =
+        classId.front() == '{' ? std::string(classId) : "{" + std::string(classId) + "}";
     const std::string progKey = config::progIdClassKey(progId);
     const std::string serverKey = config::inprocServerKey(braced);
     ASSERT_TRUE(reg::createKey(Hive::ClassesRoot, progKey));

@@ -5,8 +5,8 @@
 
 #include "platform/text.h"
 #include "server/base/log/log.h"
-#include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/device_manager/control_table.h"
+#include "server/exec/dispatch_call/dispatch_call.h"
 
 namespace vok::devices {
 

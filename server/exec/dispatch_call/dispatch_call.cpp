@@ -41,8 +41,7 @@ std::string cut(std::string_view s, size_t max) {
 HRESULT invokeOnce(Dispatch& control, DispId id, uint16_t flags, DispParams& params,
                    CallResult& r) {
   r.found = true;
-  r.hr = control.invoke(id, IID_NULL, kInvokeLocale, flags, params, &r.value, &r.excep,
-                        &r.argErr);
+  r.hr = control.invoke(id, IID_NULL, kInvokeLocale, flags, params, &r.value, &r.excep, &r.argErr);
   return r.hr;
 }
 
@@ -135,7 +134,8 @@ void reportCallError(HRESULT hr, const ExcepInfo& excep, uint32_t argErr, Report
 
 bool callLoggedCommand(Dispatch& control, std::string_view name, std::span<Variant> args,
                        Lcid lookupLcid, CallResult* out) {
-  if (log::LogActive()) log::WriteLog("Esecuzione comando: " + std::string(name), log::kLevelRequest);
+  if (log::LogActive())
+    log::WriteLog("Esecuzione comando: " + std::string(name), log::kLevelRequest);
   CallResult r = callMethod(control, name, args, lookupLcid);
   reportCallError(r);
   const int32_t value = r.returnValue();

@@ -27,7 +27,7 @@ using com::Variant;
 // Names are looked up with the user default locale for the executor's method calls, the chip
 // card's begin and end calls and the box's DirectIO, with the system default everywhere else.
 // Every Invoke is made with the user default locale.
-inline constexpr Lcid kCommandLookup = com::LOCALE_USER_DEFAULT;   // 1024
+inline constexpr Lcid kCommandLookup = com::LOCALE_USER_DEFAULT;    // 1024
 inline constexpr Lcid kControlLookup = com::LOCALE_SYSTEM_DEFAULT;  // 2048
 inline constexpr Lcid kInvokeLocale = com::LOCALE_USER_DEFAULT;
 
@@ -35,9 +35,9 @@ inline constexpr Lcid kInvokeLocale = com::LOCALE_USER_DEFAULT;
 std::optional<DispId> lookupName(Dispatch& control, std::string_view name, Lcid lcid);
 
 struct CallResult {
-  bool found = false;       // the name was found and the call made
-  HRESULT hr = com::S_OK;   // the call's result; the lookup's when the name was not found
-  Variant value;            // the return value (method call, property read)
+  bool found = false;      // the name was found and the call made
+  HRESULT hr = com::S_OK;  // the call's result; the lookup's when the name was not found
+  Variant value;           // the return value (method call, property read)
   ExcepInfo excep;
   uint32_t argErr = 0;
 
@@ -65,8 +65,7 @@ CallResult putProperty(Dispatch& control, std::string_view name, const Variant& 
                        Lcid lookupLcid = kControlLookup);
 
 // Property read (DISPATCH_PROPERTYGET, no arguments).
-CallResult getProperty(Dispatch& control, std::string_view name,
-                       Lcid lookupLcid = kControlLookup);
+CallResult getProperty(Dispatch& control, std::string_view name, Lcid lookupLcid = kControlLookup);
 
 // How the DISP_E_EXCEPTION line ends: the connection calls write it with a final full stop.
 enum class ReportStyle { Command, Connection };

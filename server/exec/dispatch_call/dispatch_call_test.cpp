@@ -138,8 +138,10 @@ TEST_F(DispatchCall, PropertyWriterReturnsZeroWithoutTheMemberAndOneWhateverTheW
     Variant value;
     uint16_t passedAs;
   };
-  const Case cases[] = {{Variant::i2(1), VT_I2},           {Variant::boolean(true), VT_BOOL},
-                        {Variant::text("1"), VT_EMPTY},    {Variant::date(1.0), VT_EMPTY},
+  const Case cases[] = {{Variant::i2(1), VT_I2},
+                        {Variant::boolean(true), VT_BOOL},
+                        {Variant::text("1"), VT_EMPTY},
+                        {Variant::date(1.0), VT_EMPTY},
                         {Variant::missing(), VT_EMPTY}};
   for (const Case& c : cases) {
     EXPECT_EQ(writeProperty(*control_, "TimeOut", c.value), 1);
@@ -224,11 +226,11 @@ TEST_F(DispatchCall, FailedCallsAreWrittenToTheServerLog) {
   control_->reportedArgErr = 4;
   reportCallError(callMethod(*control_, "Vendita", args));
   reportCallError(callMethod(*control_, "Vendita", args), ReportStyle::Connection);
-  EXPECT_EQ(capture.lines(),
-            (std::vector<std::string>{"Invoke() error: DISP_E_EXCEPTION", "Exception code: 7",
-                                      "Exception reason: Fine carta",
-                                      "Invoke() error: DISP_E_TYPEMISMATCH: 4",
-                                      "Invoke() error: DISP_E_TYPEMISMATCH: 4"}));
+  EXPECT_EQ(
+      capture.lines(),
+      (std::vector<std::string>{
+          "Invoke() error: DISP_E_EXCEPTION", "Exception code: 7", "Exception reason: Fine carta",
+          "Invoke() error: DISP_E_TYPEMISMATCH: 4", "Invoke() error: DISP_E_TYPEMISMATCH: 4"}));
 }
 
 TEST_F(DispatchCall, LoggedCommandsOfTheTopUpAndChipCardControls) {

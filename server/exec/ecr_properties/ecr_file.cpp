@@ -26,37 +26,110 @@ constexpr const char* kLogFirmware = "Release Software: %s";
 
 // Texts, then numbers.
 constexpr std::array<FileStep, 43> kReadOrder{{
-    {2, kLogType}, {1, kLogSerial}, {5, kLogFiscalRelease}, {6}, {3}, {4},
-    {39}, {40}, {41}, {42}, {43, kLogFirmware},
-    {7}, {8}, {9},
-    {12}, {11}, {10}, {13}, {14},
-    {17}, {16}, {15}, {18}, {19},
-    {20}, {23}, {24}, {25}, {26}, {22}, {21}, {27}, {28}, {29},
-    {37}, {38},
-    {30}, {31}, {32}, {33}, {34}, {35}, {36},
+    {2, kLogType},
+    {1, kLogSerial},
+    {5, kLogFiscalRelease},
+    {6},
+    {3},
+    {4},
+    {39},
+    {40},
+    {41},
+    {42},
+    {43, kLogFirmware},
+    {7},
+    {8},
+    {9},
+    {12},
+    {11},
+    {10},
+    {13},
+    {14},
+    {17},
+    {16},
+    {15},
+    {18},
+    {19},
+    {20},
+    {23},
+    {24},
+    {25},
+    {26},
+    {22},
+    {21},
+    {27},
+    {28},
+    {29},
+    {37},
+    {38},
+    {30},
+    {31},
+    {32},
+    {33},
+    {34},
+    {35},
+    {36},
 }};
 
 constexpr std::array<FileStep, 43> kWriteOrder{{
-    {2, kLogType}, {1, kLogSerial}, {5, kLogFiscalRelease}, {4}, {3}, {6},
-    {7}, {8}, {9},
-    {39}, {40}, {41}, {42}, {43, kLogFirmware},
-    {12}, {11}, {10}, {13}, {14},
-    {17}, {16}, {15}, {18}, {19},
-    {20}, {23}, {24}, {25}, {26}, {22}, {21}, {27}, {28}, {29},
-    {37}, {38},
-    {30}, {31}, {32}, {33}, {34}, {35}, {36},
+    {2, kLogType},
+    {1, kLogSerial},
+    {5, kLogFiscalRelease},
+    {4},
+    {3},
+    {6},
+    {7},
+    {8},
+    {9},
+    {39},
+    {40},
+    {41},
+    {42},
+    {43, kLogFirmware},
+    {12},
+    {11},
+    {10},
+    {13},
+    {14},
+    {17},
+    {16},
+    {15},
+    {18},
+    {19},
+    {20},
+    {23},
+    {24},
+    {25},
+    {26},
+    {22},
+    {21},
+    {27},
+    {28},
+    {29},
+    {37},
+    {38},
+    {30},
+    {31},
+    {32},
+    {33},
+    {34},
+    {35},
+    {36},
 }};
 
 // The names the writer passes: the nationality's key with four blanks and the key switch's
 // section with one, as the files of this register have always been written (readers ignore
 // the blanks).
-std::string_view writeKeyOf(const EcrItem& i) { return i.item == 6 ? std::string_view("Nazione    ") : i.key; }
+std::string_view writeKeyOf(const EcrItem& i) {
+  return i.item == 6 ? std::string_view("Nazione    ") : i.key;
+}
 std::string_view writeSectionOf(const EcrItem& i) {
   return i.section == kSecKey ? std::string_view("CHIAVE ") : i.section;
 }
 
 void logStep(const FileStep& step, const std::string& value) {
-  if (step.logLine && log::LogActive()) log::WriteLogF(log::kLevelRequest, step.logLine, value.c_str());
+  if (step.logLine && log::LogActive())
+    log::WriteLogF(log::kLevelRequest, step.logLine, value.c_str());
 }
 
 }  // namespace
@@ -66,7 +139,8 @@ void EcrProperties::loadFromFile() {
     const EcrItem& info = itemInfo(step.item);
     const size_t at = static_cast<size_t>(step.item);
     if (isText(info.kind)) {
-      std::string value = profile::getString(file_, info.section, info.key, kNoSetting, kFileValueCapacity);
+      std::string value =
+          profile::getString(file_, info.section, info.key, kNoSetting, kFileValueCapacity);
       {
         std::unique_lock lock(lock_);
         texts_[at] = value;
@@ -84,7 +158,8 @@ void EcrProperties::writeToFile() const {
   (void)profile::writeString(file_, kSecEcr, "Setting", "SI");
   for (const FileStep& step : kWriteOrder) {
     const EcrItem& info = itemInfo(step.item);
-    const std::string value = isText(info.kind) ? text(step.item) : std::to_string(number(step.item));
+    const std::string value =
+        isText(info.kind) ? text(step.item) : std::to_string(number(step.item));
     (void)profile::writeString(file_, writeSectionOf(info), writeKeyOf(info), value);
     logStep(step, value);
   }

@@ -35,7 +35,9 @@ constexpr std::array<InfoCommand, 7> kInfoCommands{{
 // The items the dialog shows with their number.
 constexpr std::array<int, 6> kNumberRows{11, 12, 16, 17, 20, 37};
 
-bool formatsAsText(int item) { return (item >= 1 && item <= 9) || (item >= 39 && item <= kItemCount); }
+bool formatsAsText(int item) {
+  return (item >= 1 && item <= 9) || (item >= 39 && item <= kItemCount);
+}
 bool formatsAsNumber(int item) {
   for (int n : kNumberRows)
     if (n == item) return true;

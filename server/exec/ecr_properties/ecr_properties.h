@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/exec/ecr_properties/ecr_items.h"
 #include "server/exec/device_manager/device_manager.h"
+#include "server/exec/ecr_properties/ecr_items.h"
 
 namespace vok::ecr {
 
@@ -31,11 +31,11 @@ inline constexpr int kCmdGetEcrInfo = 113;
 
 class EcrProperties {
  public:
-  static constexpr size_t kTextMax = 512;        // bytes kept of a text item
-  static constexpr size_t kPathMax = 255;        // bytes of the file path
+  static constexpr size_t kTextMax = 512;            // bytes kept of a text item
+  static constexpr size_t kPathMax = 255;            // bytes of the file path
   static constexpr size_t kFileValueCapacity = 256;  // a value read from the file: 255 bytes
   static constexpr size_t kCommandAnswerMax = 64;
-  static constexpr size_t kRowMax = 63;          // a formatted row of the properties dialog
+  static constexpr size_t kRowMax = 63;  // a formatted row of the properties dialog
   static constexpr std::string_view kNoSetting = "<No Setting>";
 
   EcrProperties() = default;

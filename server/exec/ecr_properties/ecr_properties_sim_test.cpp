@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
-#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/device_manager/sim_test_support.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
 
 namespace vok::devices::testing {
 namespace {

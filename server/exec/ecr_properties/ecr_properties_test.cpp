@@ -5,13 +5,13 @@
 #include <map>
 #include <mutex>
 
+#include "lib/settings/config.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/testing.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
-#include "server/exec/ecr_properties/ecr_type.h"
 #include "server/base/log/log.h"
+#include "server/exec/ecr_properties/ecr_type.h"
 
 namespace vok::ecr {
 namespace {
@@ -22,7 +22,8 @@ using devices::Control;
 // A device control that answers property reads from a map; names not in it are unknown.
 class PropertyControl final : public DispatchObject {
  public:
-  HRESULT getIDsOfNames(const Guid&, const std::string_view* names, uint32_t, Lcid, DispId* ids) override {
+  HRESULT getIDsOfNames(const Guid&, const std::string_view* names, uint32_t, Lcid,
+                        DispId* ids) override {
     ids[0] = DISPID_UNKNOWN;
     int id = 1;
     for (const auto& [name, value] : values) {
@@ -88,7 +89,8 @@ void fillRegister(FakeControls& c) {
   pr["Cols"] = Variant::i2(42);
   pr["Fonts"] = Variant::i2(2);
   pr["Font"] = Variant::i2(1);
-  for (const char* flag : {"Bold", "DoubleHeight", "DoubleWidth", "Underlined", "Cutter", "Journal", "Receipt"})
+  for (const char* flag :
+       {"Bold", "DoubleHeight", "DoubleWidth", "Underlined", "Cutter", "Journal", "Receipt"})
     pr[flag] = Variant::i2(1);
   c.at(Control::Drawer).values["Drawers"] = Variant::i2(2);
   c.at(Control::KeySwitch).values["Positions"] = Variant::i2(5);
@@ -150,12 +152,13 @@ TEST(EcrType, IndexByPrefixAndTemplateByIndex) {
     int index;
     const char* templateFile;
   };
-  for (const Case& c : {Case{"CORVO", 0, "Template/DEFCorvo.ini"}, Case{"corvo 2", 0, "Template/DEFCorvo.ini"},
-                        Case{"CRF PJ", 1, "Template/DEFPJ.ini"}, Case{"crf ej 200", 2, "Template/DEFEJ.ini"},
-                        Case{"crf astra jet", 3, "Template/DEFAstraJet.ini"},
-                        Case{"CRF ASTRA", 4, "Template/DEFAstra.ini"}, Case{"CRF ASTRAJET", 4, "Template/DEFAstra.ini"},
-                        Case{"CRF ZEF", 5, "Template/DEFGen.ini"}, Case{"", 5, "Template/DEFGen.ini"},
-                        Case{" CORVO", 5, "Template/DEFGen.ini"}}) {
+  for (const Case& c :
+       {Case{"CORVO", 0, "Template/DEFCorvo.ini"}, Case{"corvo 2", 0, "Template/DEFCorvo.ini"},
+        Case{"CRF PJ", 1, "Template/DEFPJ.ini"}, Case{"crf ej 200", 2, "Template/DEFEJ.ini"},
+        Case{"crf astra jet", 3, "Template/DEFAstraJet.ini"},
+        Case{"CRF ASTRA", 4, "Template/DEFAstra.ini"},
+        Case{"CRF ASTRAJET", 4, "Template/DEFAstra.ini"}, Case{"CRF ZEF", 5, "Template/DEFGen.ini"},
+        Case{"", 5, "Template/DEFGen.ini"}, Case{" CORVO", 5, "Template/DEFGen.ini"}}) {
     EXPECT_EQ(GetEcrTypeIndex(c.type), c.index) << c.type;
     ASSERT_TRUE(config::setEcrType(c.type));
     EXPECT_EQ(GetEcrTypeIndex(), c.index) << "from the registry: " << c.type;
@@ -203,7 +206,8 @@ TEST_F(EcrPropertiesTest, TheQuirkyNamesKeepOneNationalityAndOneKeySwitchSection
   std::string data;
   ASSERT_TRUE(fs::readFile(file_, data));
   size_t nationality = 0;
-  for (size_t at = data.find("Nazione"); at != std::string::npos; at = data.find("Nazione", at + 1)) ++nationality;
+  for (size_t at = data.find("Nazione"); at != std::string::npos; at = data.find("Nazione", at + 1))
+    ++nationality;
   EXPECT_EQ(nationality, 1u) << data;
   EXPECT_EQ(profile::sectionNames(file_).size(), 7u) << data;
   EXPECT_EQ(fileValue("CHIAVE", "Posizioni"), "5");
@@ -211,8 +215,9 @@ TEST_F(EcrPropertiesTest, TheQuirkyNamesKeepOneNationalityAndOneKeySwitchSection
 }
 
 TEST_F(EcrPropertiesTest, SettingInOtherLettersCountsAsFilled) {
-  ASSERT_TRUE(fs::writeFileAtomic(file_, "[ECR]\r\nSetting=no\r\nType=DAL FILE\r\nHeader=4\r\n"
-                                         "[CHIAVE]\r\nPosizioni=7\r\n"));
+  ASSERT_TRUE(fs::writeFileAtomic(file_,
+                                  "[ECR]\r\nSetting=no\r\nType=DAL FILE\r\nHeader=4\r\n"
+                                  "[CHIAVE]\r\nPosizioni=7\r\n"));
   props_.RefreshEcrProperties(false);
   EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
   EXPECT_EQ(item(2), "DAL FILE");
@@ -238,8 +243,8 @@ TEST_F(EcrPropertiesTest, AMissingFileComesFromTheTemplateOfTheRegisterType) {
   EXPECT_EQ(item(2), "CRF ASTRA JET");
   EXPECT_EQ(fileValue("ECR", "Setting"), "SI");
 
-  for (const auto& [type, expected] : {std::pair{"CRF ZEF", "DEFGen"}, std::pair{"", "DEFGen"},
-                                       std::pair{"Corvo", "DEFCorvo"}}) {
+  for (const auto& [type, expected] :
+       {std::pair{"CRF ZEF", "DEFGen"}, std::pair{"", "DEFGen"}, std::pair{"Corvo", "DEFCorvo"}}) {
     ASSERT_TRUE(fs::removeFile(file_));
     ASSERT_TRUE(config::setEcrType(type));
     props_.LoadEcrProperties();
@@ -308,10 +313,12 @@ TEST_F(EcrPropertiesTest, DialogRowsFormatTheirItems) {
   EXPECT_EQ(props_.FormatEcrItem(2, "NTipo macchina, %s"), "NTipo macchina, CRF ASTRA JET");
   EXPECT_EQ(props_.FormatEcrItem(9, "NValuta utilizzata, %s"), "NValuta utilizzata, Euro");
   EXPECT_EQ(props_.FormatEcrItem(20, "%d"), "42");
-  EXPECT_EQ(props_.FormatEcrItem(37, "NNumero di cassetti, %d (100%%)"), "NNumero di cassetti, 2 (100%)");
+  EXPECT_EQ(props_.FormatEcrItem(37, "NNumero di cassetti, %d (100%%)"),
+            "NNumero di cassetti, 2 (100%)");
   EXPECT_EQ(props_.FormatEcrItem(13, "%d"), "") << "not a dialog row";
   EXPECT_EQ(props_.FormatEcrItem(44, "%s"), "");
-  EXPECT_EQ(props_.FormatEcrItem(2, "%d %s"), "%d CRF ASTRA JET") << "only the item's own conversion";
+  EXPECT_EQ(props_.FormatEcrItem(2, "%d %s"), "%d CRF ASTRA JET")
+      << "only the item's own conversion";
   controls_.at(Control::EcrInfo).values["VOKVersion"] = Variant::text(std::string(80, 'w'));
   props_.QueryEcrProperties();
   EXPECT_EQ(props_.FormatEcrItem(39, "NVersione Vok, %s").size(), 63u);
@@ -330,7 +337,8 @@ TEST_F(EcrPropertiesTest, TheLogTellsTypeSerialAndReleases) {
   log::serverLog().SetMonitorOn(false);
   log::serverLog().SetMonitorSink(nullptr);
   const std::vector<std::string> once = {"Tipo ECR: CRF ASTRA JET", "Matricola: 99MEY012345",
-                                         "Release Software Fiscale: 7.04", "Release Software: FW 2.10"};
+                                         "Release Software Fiscale: 7.04",
+                                         "Release Software: FW 2.10"};
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(lines, twice) << "written after the query, and read back from the file";

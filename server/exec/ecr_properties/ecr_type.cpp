@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "lib/settings/config.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
 
 namespace vok::ecr {
 
@@ -25,7 +25,7 @@ constexpr std::array<TypePrefix, 5> kTypePrefixes{{
 }};
 
 constexpr std::array<std::string_view, 6> kTemplates{
-    "Template/DEFCorvo.ini", "Template/DEFPJ.ini",    "Template/DEFEJ.ini",
+    "Template/DEFCorvo.ini",    "Template/DEFPJ.ini",    "Template/DEFEJ.ini",
     "Template/DEFAstraJet.ini", "Template/DEFAstra.ini", "Template/DEFGen.ini",
 };
 

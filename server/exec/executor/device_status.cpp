@@ -24,7 +24,8 @@ int32_t statusOf(com::Dispatch* control, std::string_view method, size_t textEle
   std::array<Bstr, N> texts;
   std::array<Variant, N> args;
   for (size_t i = 0; i < N; ++i) args[i] = Variant::refBstr(&texts[i]);
-  const dispatch::CallResult r = dispatch::callMethod(*control, method, args, dispatch::kControlLookup);
+  const dispatch::CallResult r =
+      dispatch::callMethod(*control, method, args, dispatch::kControlLookup);
   if (!r.ok()) {
     dispatch::reportCallError(r);
     return kCallFailed;

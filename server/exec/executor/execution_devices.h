@@ -25,7 +25,8 @@ class ExecutionDevices : public devices::ControlLookup {
 
 class ManagerDevices final : public ExecutionDevices {
  public:
-  ManagerDevices(const devices::DeviceManager& manager, const devices::ComponentStatusList& statuses)
+  ManagerDevices(const devices::DeviceManager& manager,
+                 const devices::ComponentStatusList& statuses)
       : manager_(manager), statuses_(statuses) {}
 
   com::Dispatch* control(devices::Control role) const override { return manager_.control(role); }

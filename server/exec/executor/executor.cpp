@@ -52,15 +52,20 @@ constexpr bool remembersLongTimeout(Cmd c) {
   return isOneOf(c, {Cmd::FISCALREPORT, Cmd::FZREPORT, Cmd::DATEREPORT, Cmd::EJPRINT,
                      Cmd::E_PRINT_X_REPORT, Cmd::E_PRINT_Z_REPORT, Cmd::SLIPCLOSE});
 }
-constexpr bool isPrintRecovery(Cmd c) { return isOneOf(c, {Cmd::PRINTRECOVERY, Cmd::E_PRINTRECOVERY}); }
+constexpr bool isPrintRecovery(Cmd c) {
+  return isOneOf(c, {Cmd::PRINTRECOVERY, Cmd::E_PRINTRECOVERY});
+}
 constexpr bool isChipCardCommand(Cmd c) {
   return isOneOf(c, {Cmd::GETCARDINFO, Cmd::SETCARDAMOUNT, Cmd::FORMATCARD, Cmd::INITCARD});
 }
-constexpr bool isTopUpCommand(Cmd c) { return isOneOf(c, {Cmd::PHONECHARGE, Cmd::PRINTPCINFO, Cmd::PCABORT}); }
+constexpr bool isTopUpCommand(Cmd c) {
+  return isOneOf(c, {Cmd::PHONECHARGE, Cmd::PRINTPCINFO, Cmd::PCABORT});
+}
 // Application commands whose return value 8 is explained by the application's own status.
 constexpr bool explainsEightByApplication(Cmd c) {
   const int32_t i = builders::indexOf(c);
-  return (i >= builders::indexOf(Cmd::E_PRINT_X_REPORT) && i <= builders::indexOf(Cmd::E_GETSTATUS)) ||
+  return (i >= builders::indexOf(Cmd::E_PRINT_X_REPORT) &&
+          i <= builders::indexOf(Cmd::E_GETSTATUS)) ||
          isOneOf(c, {Cmd::E_PRESET, Cmd::E_PAYMENTCLIENTACCOUNT, Cmd::E_PAYMENTCLIENTACCOUNT_CANCEL,
                      Cmd::E_OPERATOR});
 }
@@ -75,7 +80,9 @@ constexpr int kLevelTimeout = 2;
 constexpr int32_t kPrinterCondition = 7;
 constexpr int32_t kApplicationCondition = 8;
 
-devices::Control controlOf(Role role) { return static_cast<devices::Control>(static_cast<int>(role)); }
+devices::Control controlOf(Role role) {
+  return static_cast<devices::Control>(static_cast<int>(role));
+}
 
 struct ParsedLine {
   std::string name;
@@ -162,21 +169,24 @@ uint32_t CommandExecutor::ExecuteCommand(std::string_view lineText) {
 
   journalRead_ = row->command == Cmd::EJREAD;
 
-  if (row->handling == builders::Handling::WithoutMethod) return executeWithoutMethod(*row, line, *first);
+  if (row->handling == builders::Handling::WithoutMethod)
+    return executeWithoutMethod(*row, line, *first);
   return executeMethodCall(*row, line);
 }
 
 uint32_t CommandExecutor::executeMethodCall(const Row& row, const Line& line) {
   const Cmd command = row.command;
-  topup::AsyncOperation* operation = command == Cmd::PHONECHARGE ? &async_.topUp()
+  topup::AsyncOperation* operation = command == Cmd::PHONECHARGE  ? &async_.topUp()
                                      : isChipCardCommand(command) ? &async_.chipCard()
                                                                   : nullptr;
   if (operation && operation->inProgress()) {
-    WriteLogF(kLevelRequest, ">> %s: operazione in corso, comando non inviato", std::string(row.name).c_str());
+    WriteLogF(kLevelRequest, ">> %s: operazione in corso, comando non inviato",
+              std::string(row.name).c_str());
     return closeExecution(kOperationInProgress, false);
   }
 
-  if (const std::optional<int16_t> alignment = builders::logoAlignment(row, line)) writeLogoAlignment(*alignment);
+  if (const std::optional<int16_t> alignment = builders::logoAlignment(row, line))
+    writeLogoAlignment(*alignment);
   builders::BuildOutcome built = builders::prepareCall(row, line, context_);
   if (built.code == kWrongValues) return closeExecution(kWrongValues, false);
   if (built.hr != com::S_OK) {
@@ -185,8 +195,9 @@ uint32_t CommandExecutor::executeMethodCall(const Row& row, const Line& line) {
   }
   // The operation ends with the notification of its own command, InviaComando's first argument.
   if (operation) operation->start(com::asInt32(built.call.args.at(1)).value_or(0));
-  const uint32_t timeout =
-      row.timeout == builders::TimeoutSource::Catalogue ? catalogueTimeout(line) : devices_.fiscalTimeout();
+  const uint32_t timeout = row.timeout == builders::TimeoutSource::Catalogue
+                               ? catalogueTimeout(line)
+                               : devices_.fiscalTimeout();
   if (isChipCardCommand(command)) (void)async_.chipCardSessionCall(true);
 
   const Role role = builders::controlRole(row, line, context_);
@@ -228,7 +239,8 @@ void CommandExecutor::setCommandTimeout(com::Dispatch& target, Cmd command, cons
   } else if (isPrintRecovery(command) && longTimeout_ > 0) {
     chosen = longTimeout_;
   }
-  WriteLogF(kLevelTimeout, ">> Fisc./Gest. Command. Set timeout to %d ms.", static_cast<int>(chosen));
+  WriteLogF(kLevelTimeout, ">> Fisc./Gest. Command. Set timeout to %d ms.",
+            static_cast<int>(chosen));
   (void)dispatch::writeProperty(target, "TimeOut", Variant::i4(static_cast<int32_t>(chosen)));
 }
 
@@ -240,7 +252,8 @@ void CommandExecutor::writeLogoAlignment(int16_t alignment) {
 }
 
 CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Line& line,
-                                                        builders::PreparedCall& call, com::Dispatch& target) {
+                                                        builders::PreparedCall& call,
+                                                        com::Dispatch& target) {
   uint32_t allowance = devices::DeviceManager::retryLimit();
   if (hasRetryAllowance(row.command) && allowance == 0) allowance = 1;
   const std::string method(call.method);
@@ -251,7 +264,9 @@ CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Li
     WriteLogF(kLevelRequest, ">> Ocx Method     : %s", method.c_str());
     const dispatch::CallResult r = dispatch::callMethod(target, method, call.passedArgs());
     Outcome outcome = outcomeOf(row, call, r);
-    if (outcome.kind == Outcome::Kind::OtherValue && count <= allowance && isRetryable(outcome.value)) continue;
+    if (outcome.kind == Outcome::Kind::OtherValue && count <= allowance &&
+        isRetryable(outcome.value))
+      continue;
     if (outcome.kind == Outcome::Kind::NoAnswer && count > allowance) outcome.code = kNoAnswer;
     return outcome;
   }
@@ -307,8 +322,9 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
     return o;
   }
   if (o.value == kApplicationCondition) {
-    o.code = explainsEightByApplication(row.command) ? map3000(applicationStatus(control(Role::Application)))
-                                                      : map1000(printerStatus(control(Role::Printer)));
+    o.code = explainsEightByApplication(row.command)
+                 ? map3000(applicationStatus(control(Role::Application)))
+                 : map1000(printerStatus(control(Role::Printer)));
     return o;
   }
   o.code = map1000(o.value);
@@ -321,25 +337,26 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
 // control, which the lookup before found loaded.
 constexpr std::array<CommandExecutor::WithoutMethod, CommandExecutor::kWithoutMethodCount>
     CommandExecutor::kWithoutMethod{{
-    {Cmd::GETDSOINFO, &CommandExecutor::deviceInformation},
-    {Cmd::GETDSYINFO, &CommandExecutor::deviceInformation},
-    {Cmd::GETDRWINFO, &CommandExecutor::deviceInformation},
-    {Cmd::GETKEYINFO, &CommandExecutor::deviceInformation},
-    {Cmd::GETPRNINFO, &CommandExecutor::deviceInformation},
-    {Cmd::GETPIGINFO, &CommandExecutor::deviceInformation},
-    {Cmd::GETECRINFO, &CommandExecutor::ecrInformation},
-    {Cmd::SETPRINTPOST, &CommandExecutor::setPrintPostponed},
-    {Cmd::ONOFFRESPONSE, &CommandExecutor::setImmediateResponse},
-    {Cmd::GETBRCTYPES, &CommandExecutor::barcodeTypes},
-    {Cmd::GETPCSTATUS, &CommandExecutor::topUpStatus},
-    {Cmd::GETPCDES, &CommandExecutor::topUpDescription},
-    {Cmd::GETCARDSTATUS, &CommandExecutor::chipCardStatus},
-    {Cmd::GETCARDDES, &CommandExecutor::chipCardDescription},
-    {Cmd::GETCARDDATA, &CommandExecutor::chipCardData},
-    {Cmd::SETSLIP, &CommandExecutor::nothingToDo},
-}};
+        {Cmd::GETDSOINFO, &CommandExecutor::deviceInformation},
+        {Cmd::GETDSYINFO, &CommandExecutor::deviceInformation},
+        {Cmd::GETDRWINFO, &CommandExecutor::deviceInformation},
+        {Cmd::GETKEYINFO, &CommandExecutor::deviceInformation},
+        {Cmd::GETPRNINFO, &CommandExecutor::deviceInformation},
+        {Cmd::GETPIGINFO, &CommandExecutor::deviceInformation},
+        {Cmd::GETECRINFO, &CommandExecutor::ecrInformation},
+        {Cmd::SETPRINTPOST, &CommandExecutor::setPrintPostponed},
+        {Cmd::ONOFFRESPONSE, &CommandExecutor::setImmediateResponse},
+        {Cmd::GETBRCTYPES, &CommandExecutor::barcodeTypes},
+        {Cmd::GETPCSTATUS, &CommandExecutor::topUpStatus},
+        {Cmd::GETPCDES, &CommandExecutor::topUpDescription},
+        {Cmd::GETCARDSTATUS, &CommandExecutor::chipCardStatus},
+        {Cmd::GETCARDDES, &CommandExecutor::chipCardDescription},
+        {Cmd::GETCARDDATA, &CommandExecutor::chipCardData},
+        {Cmd::SETSLIP, &CommandExecutor::nothingToDo},
+    }};
 
-uint32_t CommandExecutor::executeWithoutMethod(const Row& row, const Line& line, com::Dispatch& target) {
+uint32_t CommandExecutor::executeWithoutMethod(const Row& row, const Line& line,
+                                               com::Dispatch& target) {
   for (const WithoutMethod& w : kWithoutMethod)
     if (w.command == row.command) return (this->*w.answer)(row, line, target);
   assert(false && "every command without a method call has an answer");
@@ -350,7 +367,8 @@ uint32_t CommandExecutor::registerInformation(const Row& row, const Line& line, 
   std::string text;
   if (properties_) {
     properties_->RefreshPrinterProperties();
-    text = properties_->GetEcrInfoForCommand(builders::indexOf(row.command), text::atoi32(line.field(2)));
+    text = properties_->GetEcrInfoForCommand(builders::indexOf(row.command),
+                                             text::atoi32(line.field(2)));
   }
   extraInfo().set(text);
   if (emptyIsWrong && text.empty()) return resultWord(kWrongValues, false);
@@ -367,14 +385,18 @@ uint32_t CommandExecutor::ecrInformation(const Row& row, const Line& line, com::
 
 uint32_t CommandExecutor::setPrintPostponed(const Row&, const Line& line, com::Dispatch& target) {
   printPostponed_ = true;
-  return writeFlagProperty(target, "StampaDifferita", Variant::boolean(line.field(2).starts_with('1')));
+  return writeFlagProperty(target, "StampaDifferita",
+                           Variant::boolean(line.field(2).starts_with('1')));
 }
 
-uint32_t CommandExecutor::setImmediateResponse(const Row&, const Line& line, com::Dispatch& target) {
-  return writeFlagProperty(target, "OnOffRispostaImmediata", Variant::i2(line.field(2).starts_with('1') ? 1 : 0));
+uint32_t CommandExecutor::setImmediateResponse(const Row&, const Line& line,
+                                               com::Dispatch& target) {
+  return writeFlagProperty(target, "OnOffRispostaImmediata",
+                           Variant::i2(line.field(2).starts_with('1') ? 1 : 0));
 }
 
-uint32_t CommandExecutor::writeFlagProperty(com::Dispatch& target, std::string_view name, const Variant& value) {
+uint32_t CommandExecutor::writeFlagProperty(com::Dispatch& target, std::string_view name,
+                                            const Variant& value) {
   return resultWord(dispatch::writeProperty(target, name, value) ? kOk : kNotHandled, false);
 }
 
@@ -404,7 +426,9 @@ uint32_t CommandExecutor::chipCardData(const Row&, const Line&, com::Dispatch&) 
   return operationText(async_.chipCard().data(), "GETCARDATA");
 }
 
-uint32_t CommandExecutor::nothingToDo(const Row&, const Line&, com::Dispatch&) { return resultWord(kOk, false); }
+uint32_t CommandExecutor::nothingToDo(const Row&, const Line&, com::Dispatch&) {
+  return resultWord(kOk, false);
+}
 
 uint32_t CommandExecutor::operationStatus(topup::AsyncOperation& operation, const char* name,
                                           const char* inProgressName) {

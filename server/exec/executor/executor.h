@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "lib/catalogue/vokgen.h"
-#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/builders/command_table.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/executor/execution_devices.h"
 #include "server/exec/executor/server_build_context.h"
 #include "server/exec/topup_chipcard/topup_chipcard.h"
@@ -95,9 +95,11 @@ class CommandExecutor {
   uint32_t nothingToDo(const Row& row, const Line& line, com::Dispatch& control);
 
   uint32_t registerInformation(const Row& row, const Line& line, bool emptyIsWrong);
-  uint32_t operationStatus(topup::AsyncOperation& operation, const char* name, const char* inProgressName);
+  uint32_t operationStatus(topup::AsyncOperation& operation, const char* name,
+                           const char* inProgressName);
   uint32_t operationText(const std::string& text, const char* logName);
-  uint32_t writeFlagProperty(com::Dispatch& control, std::string_view name, const com::Variant& value);
+  uint32_t writeFlagProperty(com::Dispatch& control, std::string_view name,
+                             const com::Variant& value);
 
   const CommandEntry* list_;
   ExecutionDevices& devices_;

@@ -65,7 +65,9 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
     properties_.setControls(&manager_);
     properties_.QueryEcrProperties();
     // The set-ups' notifications (and the chip-card end call's) come in before the test starts.
-    ASSERT_TRUE(pump(2000, [this] { return async_.pendingSkips() == 0 && !async_.topUp().description().empty(); }));
+    ASSERT_TRUE(pump(2000, [this] {
+      return async_.pendingSkips() == 0 && !async_.topUp().description().empty();
+    }));
   }
 
   uint32_t run(std::string_view line) { return executor_.ExecuteCommand(line); }
@@ -81,7 +83,8 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
       if (!bytes.empty()) bytes += sim::kWordSeparator;
       bytes += word;
     }
-    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()),
+                            bytes.data()};
     return win::SendMessage(w, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&cds)) == 0;
   }
 
@@ -207,7 +210,8 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
   ASSERT_TRUE(properties_.GetEcrItem(20, item20));
   ASSERT_TRUE(properties_.GetEcrItem(43, item43));
   const std::map<std::string, std::function<bool(const std::string&)>> answers = {
-      {"GETFISSTATUS", [](const std::string& s) { return s.size() > 4 && s[0] == '4' && s.substr(2, 3) == ", 4"; }},
+      {"GETFISSTATUS",
+       [](const std::string& s) { return s.size() > 4 && s[0] == '4' && s.substr(2, 3) == ", 4"; }},
       {"GETDSOSTATUS", [](const std::string& s) { return startsWith(s, "0"); }},
       {"GETPRNSTATUS", [](const std::string& s) { return startsWith(s, "0"); }},
       {"GETPRNINFO", [&item20](const std::string& s) { return s == item20 && !s.empty(); }},
@@ -217,7 +221,8 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
       {"READBADGE", [](const std::string& s) { return s.empty(); }},  // nothing swiped
       {"GETBRCTYPES", [](const std::string& s) { return s.find("EAN13") != std::string::npos; }},
       {"GETVATCODE", [](const std::string& s) { return s.size() == 11; }},
-      {"E_GETSTATUS", [](const std::string& s) { return std::count(s.begin(), s.end(), ';') == 2; }},
+      {"E_GETSTATUS",
+       [](const std::string& s) { return std::count(s.begin(), s.end(), ';') == 2; }},
       {"E_PRESET", [](const std::string& s) { return s == "0"; }},  // entry 362: the fiscal mode
   };
   for (const std::string& line : lines) {
@@ -225,11 +230,13 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
     log_.clear();
     const uint32_t word = run(line);
     const std::string name = line.substr(0, line.find(';'));
-    EXPECT_NE(codeOf(word), kCallFailed) << line << "\n" << [this] {
-      std::string all;
-      for (const std::string& l : log_.lines()) all += l + "\n";
-      return all;
-    }();
+    EXPECT_NE(codeOf(word), kCallFailed) << line << "\n"
+                                         << [this] {
+                                              std::string all;
+                                              for (const std::string& l : log_.lines())
+                                                all += l + "\n";
+                                              return all;
+                                            }();
     if (GetTypeOfCommand(commandList(), name.c_str()) == CT_QUERY) {
       EXPECT_EQ(word, resultWord(kOk, true)) << line;
     }
@@ -242,8 +249,8 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
 }
 
 TEST_F(SimExecutorTest, AReceiptFromOpeningToClosing) {
-  for (std::string_view line : {"FISCALOPEN", "SALE;ARTICOLO;250;1;;;;", "DISCOUNT;50;SCONTO", "SUBTOTAL",
-                                "PAYMENT;;Contati;;;;", "FISCALCLOSE"})
+  for (std::string_view line : {"FISCALOPEN", "SALE;ARTICOLO;250;1;;;;", "DISCOUNT;50;SCONTO",
+                                "SUBTOTAL", "PAYMENT;;Contati;;;;", "FISCALCLOSE"})
     EXPECT_EQ(run(line), resultWord(kOk, false)) << line;
   EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, true));
   EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
@@ -267,7 +274,8 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
   ASSERT_TRUE(config::setNumRetryCmd(0));
   ASSERT_TRUE(simCommand({"fault", "noanswer"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001);
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false)) << "a status command has one retry allowed";
+  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
+      << "a status command has one retry allowed";
   ASSERT_TRUE(simCommand({"clear", "all"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 0);
 }
@@ -275,7 +283,9 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
 TEST_F(SimExecutorTest, TheReportTimeOutServesThePrintRecovery) {
   com::Dispatch* fiscal = manager_.control(Control::FiscalPrinter);
   ASSERT_NE(fiscal, nullptr);
-  auto timeout = [fiscal] { return com::asInt32(dispatch::getProperty(*fiscal, "TimeOut").value).value_or(-1); };
+  auto timeout = [fiscal] {
+    return com::asInt32(dispatch::getProperty(*fiscal, "TimeOut").value).value_or(-1);
+  };
   ASSERT_EQ(code("FZREPORT;1;3"), 0);
   EXPECT_EQ(timeout(), 19000);  // n = 3: (3 + 6 + 10) s
   EXPECT_EQ(code("PRINTRECOVERY"), 0);
@@ -296,7 +306,8 @@ TEST_F(SimExecutorTest, APhoneTopUpFinishesWithItsNotification) {
   ASSERT_EQ(code("PHONECHARGE;3331234567;10;TIM;0"), 0);
   EXPECT_EQ(code("PHONECHARGE;3331234567;10;TIM;0"), 2) << "in progress";
   EXPECT_EQ(code("GETPCSTATUS"), 2);
-  ASSERT_TRUE(pump(3000, [this] { return async_.topUp().state() != topup::AsyncOperation::kInProgress; }));
+  ASSERT_TRUE(
+      pump(3000, [this] { return async_.topUp().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETPCSTATUS"), 0);
   EXPECT_EQ(code("GETPCSTATUS"), 1);
   EXPECT_EQ(run("GETPCDES"), resultWord(kOk, true));
@@ -304,7 +315,8 @@ TEST_F(SimExecutorTest, APhoneTopUpFinishesWithItsNotification) {
 
   ASSERT_TRUE(simCommand({"outcome", "topup", "12"}));
   ASSERT_EQ(code("PHONECHARGE;3331234567;10;TIM;0"), 0);
-  ASSERT_TRUE(pump(3000, [this] { return async_.topUp().state() != topup::AsyncOperation::kInProgress; }));
+  ASSERT_TRUE(
+      pump(3000, [this] { return async_.topUp().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETPCSTATUS"), 12);
 }
 
@@ -318,7 +330,8 @@ TEST_F(SimExecutorTest, AChipCardReadIsNotTakenForItsBeginOrEndNotification) {
   const int32_t meanwhile = async_.chipCard().state();
   EXPECT_TRUE(meanwhile == topup::AsyncOperation::kInProgress || meanwhile == 0) << meanwhile;
   EXPECT_NE(async_.chipCard().description(), "Fine sessione");
-  ASSERT_TRUE(pump(3000, [this] { return async_.chipCard().state() != topup::AsyncOperation::kInProgress; }));
+  ASSERT_TRUE(pump(
+      3000, [this] { return async_.chipCard().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETCARDSTATUS"), 0);
   EXPECT_EQ(code("GETCARDSTATUS"), 1);
   EXPECT_EQ(run("GETCARDDES"), resultWord(kOk, true));
@@ -329,7 +342,8 @@ TEST_F(SimExecutorTest, AChipCardReadIsNotTakenForItsBeginOrEndNotification) {
   ASSERT_TRUE(simCommand({"card", "remove"}));
   ASSERT_EQ(code("SETCARDAMOUNT;2;500;REMOVE"), 0);
   ASSERT_TRUE(pump(3000, [this] {
-    return async_.chipCard().state() != topup::AsyncOperation::kInProgress && async_.pendingSkips() == 0;
+    return async_.chipCard().state() != topup::AsyncOperation::kInProgress &&
+           async_.pendingSkips() == 0;
   }));
   EXPECT_EQ(code("GETCARDSTATUS"), 45) << "no card in the reader";
 }

@@ -20,10 +20,11 @@ TEST(ResultRules, DeviceValuesMapByThe1000AndThe3000Rule) {
   struct Case {
     int32_t value, by1000, by3000;
   };
-  const Case cases[] = {{0, 0, 0},          {-1, 2002, 2002},    {-2, 2004, 2004}, {-3, 2003, 2003},
-                        {-4, 2005, 2005},   {-5, 2009, 2009},    {11, 1011, 3011}, {1, 1001, 3001},
-                        {-6, 994, 2994},    {999, 1999, 3999},   {1000, 1000, 4000},
-                        {2999, 2999, 5999}, {3000, 3000, 3000},  {3065, 3065, 3065}};
+  const Case cases[] = {{0, 0, 0},          {-1, 2002, 2002},   {-2, 2004, 2004},
+                        {-3, 2003, 2003},   {-4, 2005, 2005},   {-5, 2009, 2009},
+                        {11, 1011, 3011},   {1, 1001, 3001},    {-6, 994, 2994},
+                        {999, 1999, 3999},  {1000, 1000, 4000}, {2999, 2999, 5999},
+                        {3000, 3000, 3000}, {3065, 3065, 3065}};
   for (const Case& c : cases) {
     EXPECT_EQ(map1000(c.value), c.by1000) << c.value;
     EXPECT_EQ(map3000(c.value), c.by3000) << c.value;
@@ -35,8 +36,8 @@ TEST(ResultRules, DeviceValuesMapByThe1000AndThe3000Rule) {
 }
 
 TEST(ResultRules, RetryableAndConfirmationCodes) {
-  for (int32_t c : {1002, 1006, 1007, 1011, 1013, 1015, 1020, 1025, 1050, 1051, 1052, 1061, 1062, 2003,
-                    2004, 2009})
+  for (int32_t c : {1002, 1006, 1007, 1011, 1013, 1015, 1020, 1025, 1050, 1051, 1052, 1061, 1062,
+                    2003, 2004, 2009})
     EXPECT_TRUE(isRetryable(c)) << c;
   for (int32_t c : {0, 11, 1001, 1003, 1008, 1012, 1014, 1026, 1053, 2000, 2002, 2005, 2008})
     EXPECT_FALSE(isRetryable(c)) << c;
@@ -57,7 +58,8 @@ class ExecutorTest : public ExecutorFixture {
   // The TimeOut values written into a control, in order.
   static std::vector<int32_t> timeouts(const ScriptedControl& c) {
     std::vector<int32_t> out;
-    for (const auto& call : c.callsOf("TimeOut")) out.push_back(com::asInt32(call.args.at(0)).value_or(-1));
+    for (const auto& call : c.callsOf("TimeOut"))
+      out.push_back(com::asInt32(call.args.at(0)).value_or(-1));
     return out;
   }
 
@@ -65,7 +67,8 @@ class ExecutorTest : public ExecutorFixture {
 };
 
 TEST_F(ExecutorTest, AReturnValueBecomesItsCodeByThe1000Rule) {
-  for (auto [value, expected] : {std::pair{11, 1011}, {-3, 2003}, {0, 0}, {1045, 1045}, {-5, 2009}}) {
+  for (auto [value, expected] :
+       {std::pair{11, 1011}, {-3, 2003}, {0, 0}, {1045, 1045}, {-5, 2009}}) {
     fiscal_->returns("Vendita", value);
     EXPECT_EQ(run(kSale), resultWord(expected, false)) << value;
   }
@@ -75,9 +78,10 @@ TEST_F(ExecutorTest, AReturnValueBecomesItsCodeByThe1000Rule) {
   EXPECT_EQ(calls[0].lookupLcid, com::LOCALE_USER_DEFAULT);
   EXPECT_EQ(calls[0].flags, com::DISPATCH_METHOD);
   EXPECT_EQ(timeouts(*fiscal_), std::vector<int32_t>(5, 6000));
-  for (std::string_view line : {"===== Start command execution ======", ">> ExecuteCommand : SALE;ARTICOLO;100;1;;;;",
-                                ">> Ocx Method     : Vendita", ">> Fisc./Gest. Command. Set timeout to 6000 ms.",
-                                ">> Return Code: 1011", ">> Return Code: 2003", "==================================="})
+  for (std::string_view line :
+       {"===== Start command execution ======", ">> ExecuteCommand : SALE;ARTICOLO;100;1;;;;",
+        ">> Ocx Method     : Vendita", ">> Fisc./Gest. Command. Set timeout to 6000 ms.",
+        ">> Return Code: 1011", ">> Return Code: 2003", "==================================="})
     EXPECT_TRUE(log_.has(line)) << line;
 }
 
@@ -262,7 +266,8 @@ TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
   app.returns("Preset_Read_ValoriNumerici", 0);
   EXPECT_EQ(run("E_GETSTATUS"), resultWord(0, true));
   EXPECT_EQ(extra(), "1;41;Pronto");
-  EXPECT_EQ(app.calls().front().name, "PRESET_READ_VALORINUMERICI") << "the working mode is read first";
+  EXPECT_EQ(app.calls().front().name, "PRESET_READ_VALORINUMERICI")
+      << "the working mode is read first";
 
   // The checks of totalizers and numeric values answer two texts after their number.
   app.method("Preset_Check_Totalizzatori", [](std::span<Variant> a) {
@@ -303,7 +308,8 @@ TEST_F(ExecutorTest, LogoAlignmentIsWrittenBeforeTheCall) {
   EXPECT_EQ(fiscal_->value("printAlignLogo").vt(), com::VT_I2);
   EXPECT_EQ(com::asInt32(fiscal_->value("printAlignLogo")), 2);
   EXPECT_EQ(code("PRESETTING;1;1;RIGA;0;0;1;7"), 0);
-  EXPECT_EQ(com::asInt32(fiscal_->value("printAlignLogo")), 0) << "values other than 1 to 3 become 0";
+  EXPECT_EQ(com::asInt32(fiscal_->value("printAlignLogo")), 0)
+      << "values other than 1 to 3 become 0";
   EXPECT_EQ(code("PRESETTING;1;1;RIGA;0;0;0;2"), 0);
   EXPECT_EQ(fiscal_->callsOf("printAlignLogo").size(), 2u) << "no logo: nothing written";
 }
@@ -448,7 +454,8 @@ TEST_F(AsyncCommandTest, AChipCardCommandIsBracketedByTheBeginAndEndCalls) {
   EXPECT_EQ(code("GETCARDINFO;7"), 0);
   const auto calls = reader_->callsOf("InviaComando");
   ASSERT_EQ(calls.size(), 3u);
-  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 0}, {1, 7}, {0, 1}};  // operation, number
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {0, 0}, {1, 7}, {0, 1}};  // operation, number
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(com::asInt32(calls[i].args.at(2)), expected[i].first) << i;
     EXPECT_EQ(com::asInt32(calls[i].args.at(0)), expected[i].second) << i;

@@ -10,10 +10,10 @@ namespace vok::exec {
 
 // Codes the executor answers itself.
 inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kNoAnswer = 1001;       // -1 or 1 after the retry allowance
-inline constexpr int32_t kNotHandled = 1002;     // the control has no such property
-inline constexpr int32_t kWrongValues = 1003;    // the line's values allow no call
-inline constexpr int32_t kCallFailed = 2000;     // the automation call failed
+inline constexpr int32_t kNoAnswer = 1001;     // -1 or 1 after the retry allowance
+inline constexpr int32_t kNotHandled = 1002;   // the control has no such property
+inline constexpr int32_t kWrongValues = 1003;  // the line's values allow no call
+inline constexpr int32_t kCallFailed = 2000;   // the automation call failed
 inline constexpr int32_t kTimeOut = 2002;
 inline constexpr int32_t kReceiveFailed = 2003;
 inline constexpr int32_t kSendFailed = 2004;
@@ -36,13 +36,20 @@ constexpr bool hasData(uint32_t word) { return (word >> 16) != 0; }
 // every control, the 3000 rule the application control's status.
 constexpr int32_t mapDeviceValue(int32_t value, int32_t base) {
   switch (value) {
-    case 0: return kOk;
-    case -1: return kTimeOut;
-    case -2: return kSendFailed;
-    case -3: return kReceiveFailed;
-    case -4: return kWrongParameters;
-    case -5: return kRegisterBusy;
-    default: return value < base ? value + base : value;
+    case 0:
+      return kOk;
+    case -1:
+      return kTimeOut;
+    case -2:
+      return kSendFailed;
+    case -3:
+      return kReceiveFailed;
+    case -4:
+      return kWrongParameters;
+    case -5:
+      return kRegisterBusy;
+    default:
+      return value < base ? value + base : value;
   }
 }
 constexpr int32_t map1000(int32_t value) { return mapDeviceValue(value, 1000); }
@@ -52,9 +59,19 @@ constexpr int32_t map3000(int32_t value) { return mapDeviceValue(value, 3000); }
 // 1050 to 1052, 1061, 1062, 2003, 2004, 2009.
 constexpr bool isRetryable(int32_t code) {
   switch (code) {
-    case 1002: case 1006: case 1007: case 1011: case 1013:
-    case 1050: case 1051: case 1052: case 1061: case 1062:
-    case 2003: case 2004: case 2009:
+    case 1002:
+    case 1006:
+    case 1007:
+    case 1011:
+    case 1013:
+    case 1050:
+    case 1051:
+    case 1052:
+    case 1061:
+    case 1062:
+    case 2003:
+    case 2004:
+    case 2009:
       return true;
     default:
       return code >= 1015 && code <= 1025;

@@ -68,7 +68,8 @@ std::string textOf(const com::Variant* arg) { return arg ? argumentText(*arg) : 
 
 bool isString(const com::Variant& arg) { return arg.baseType() == com::VT_BSTR; }
 
-std::string joined(std::span<const com::Variant> args, size_t first, size_t last, bool stringsOnly) {
+std::string joined(std::span<const com::Variant> args, size_t first, size_t last,
+                   bool stringsOnly) {
   std::string out;
   bool any = false;
   for (size_t p = first; p <= last && p <= args.size(); ++p) {

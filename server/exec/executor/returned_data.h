@@ -14,13 +14,13 @@
 namespace vok::exec {
 
 enum class ReturnedShape {
-  LastText,           // the text of the last parameter
-  StatusText,         // the text of the last parameter, "0" when it is empty
-  LastShort,          // the decimal text of the last parameter (a 16-bit integer)
-  LastDate,           // the last parameter (a date) as text
-  Badge,              // the three tracks, last parameter first, joined by "-"
-  StringsJoined,      // the string parameters in parameter order joined by ";"
-  SlipInfo,           // parameters 2 to 6 of the eight joined by ";"
+  LastText,       // the text of the last parameter
+  StatusText,     // the text of the last parameter, "0" when it is empty
+  LastShort,      // the decimal text of the last parameter (a 16-bit integer)
+  LastDate,       // the last parameter (a date) as text
+  Badge,          // the three tracks, last parameter first, joined by "-"
+  StringsJoined,  // the string parameters in parameter order joined by ";"
+  SlipInfo,       // parameters 2 to 6 of the eight joined by ";"
 };
 
 // The shape of a method's returned data; nullopt for a method that returns none.

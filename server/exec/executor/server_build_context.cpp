@@ -24,7 +24,8 @@ std::optional<std::string> ServerBuildContext::readFiscalRegister(int16_t n) {
   com::Bstr text;
   // GetRegister(short n, output text): element 0 is the last parameter.
   std::array<com::Variant, 2> args{com::Variant::refBstr(&text), com::Variant::i2(number)};
-  const dispatch::CallResult r = dispatch::callMethod(*fiscal, "GetRegister", args, dispatch::kControlLookup);
+  const dispatch::CallResult r =
+      dispatch::callMethod(*fiscal, "GetRegister", args, dispatch::kControlLookup);
   if (!r.ok()) return std::nullopt;
   return std::string(text.cText());
 }

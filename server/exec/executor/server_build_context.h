@@ -4,9 +4,9 @@
 // Thread: core only.
 #pragma once
 
-#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/builders/build_context.h"
 #include "server/exec/device_manager/device_manager.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
 
 namespace vok::exec {
 

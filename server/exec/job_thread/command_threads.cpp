@@ -2,9 +2,9 @@
 // holding the lock.
 #include "server/exec/job_thread/job_thread.h"
 
+#include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
 #include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/inline_command.h"
 #include "server/exec/job_thread/worker_context.h"

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
 #include "server/exec/device_manager/device_manager.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/executor/execution_devices.h"
 #include "server/exec/executor/executor.h"
 #include "server/exec/executor/extra_info.h"
@@ -231,7 +231,8 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
         std::lock_guard guard(lock_);
         executed_.emplace_back(line);
       }
-      *reinterpret_cast<int32_t*>(lp) = static_cast<int32_t>(devices_->executor->ExecuteCommand(line));
+      *reinterpret_cast<int32_t*>(lp) =
+          static_cast<int32_t>(devices_->executor->ExecuteCommand(line));
       if (sync::Handle piggy = sync::OpenEvent(core::kPiggyCmdEventName)) sync::SetEvent(piggy);
       return 0;
     }
@@ -249,7 +250,8 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
       jobs::ClientRecord client;
       {
         jobs::ListLock guard(queue_);
-        jobs::EntryRef<jobs::JobRecord> job = queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)));
+        jobs::EntryRef<jobs::JobRecord> job =
+            queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)));
         job->state = jobs::kStateWaitingClient;
         client = job->client;
       }
@@ -345,7 +347,8 @@ win::LRESULT TestClient::handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, w
   }
 }
 
-std::optional<int32_t> TestClient::waitForEnd(uint32_t jobId, uint32_t timeoutMs, win::UINT* message) {
+std::optional<int32_t> TestClient::waitForEnd(uint32_t jobId, uint32_t timeoutMs,
+                                              win::UINT* message) {
   const uint32_t start = clock::tickCount();
   for (;;) {
     for (const auto& [id, end] : ends_) {

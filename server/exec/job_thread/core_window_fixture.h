@@ -101,7 +101,8 @@ class TestClient {
 
   // Runs the window's messages until the end notice of the job came, at most timeoutMs: its
   // code (notice message in *message), or nullopt.
-  std::optional<int32_t> waitForEnd(uint32_t jobId, uint32_t timeoutMs, win::UINT* message = nullptr);
+  std::optional<int32_t> waitForEnd(uint32_t jobId, uint32_t timeoutMs,
+                                    win::UINT* message = nullptr);
   // Runs the window's messages for ms.
   void pump(uint32_t ms);
 

@@ -6,10 +6,10 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
-#include "platform/text.h"
 #include "lib/settings/config.h"
-#include "server/base/log/log.h"
 #include "lib/wire/messages.h"
+#include "platform/text.h"
+#include "server/base/log/log.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/executor/result_codes.h"
@@ -140,9 +140,12 @@ bool NeedsPostedExecution(std::string_view line) {
   for (const PostedRule& rule : kPostedRules) {
     if (!text::equalsNoCase(name, rule.command)) continue;
     switch (rule.when) {
-      case PostWhen::Always: return true;
-      case PostWhen::FieldNonZero: return text::atoi32(field(copy.c_str(), rule.field)) != 0;
-      case PostWhen::KeyOnPiggyBack: return config::useCtrl(kPiggyBackControl);
+      case PostWhen::Always:
+        return true;
+      case PostWhen::FieldNonZero:
+        return text::atoi32(field(copy.c_str(), rule.field)) != 0;
+      case PostWhen::KeyOnPiggyBack:
+        return config::useCtrl(kPiggyBackControl);
     }
   }
   return false;
@@ -180,7 +183,8 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
         log::WriteLogF(kLevelRequest, "Thread %lu", thread);
         log::WriteLogF(kLevelRequest,
                        "  >> Error open Fiscal control on request for command line : %s", line);
-        log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li", static_cast<long>(reopened));
+        log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
+                       static_cast<long>(reopened));
         return kFiscalReopenFailed;
       }
       continue;

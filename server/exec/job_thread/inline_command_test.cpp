@@ -65,9 +65,10 @@ TEST_F(InlineCommandTest, AFiscalCommandInTheWrongStateReopensTheFiscalState) {
   // A payment when the receipt waits for its closing: the reopening itself meets the wrong state.
   ASSERT_EQ(ExecuteInLineCommand(1, "PAYMENT; ;Contati;;;;", nullptr, kConfirmNo), 0);
   EXPECT_EQ(ExecuteInLineCommand(1, "PAYMENT; ;Contati;;;;", nullptr, kConfirmNo), 2007);
-  EXPECT_TRUE(log_.inOrder({"  >> Error open Fiscal control on request for command line : "
-                            "PAYMENT; ;Contati;;;;",
-                            "  >> Exit with code error : 1005"}));
+  EXPECT_TRUE(
+      log_.inOrder({"  >> Error open Fiscal control on request for command line : "
+                    "PAYMENT; ;Contati;;;;",
+                    "  >> Exit with code error : 1005"}));
 }
 
 TEST_F(InlineCommandTest, GetInfoUpToNineAnswersFromTheRegisterProperties) {
@@ -80,9 +81,10 @@ TEST_F(InlineCommandTest, GetInfoUpToNineAnswersFromTheRegisterProperties) {
 TEST_F(InlineCommandTest, PostedLinesGoThroughThePiggyBackEvent) {
   EXPECT_EQ(ExecuteInLineCommand(1, "GETPIGSTATUS", nullptr, kConfirmNo), 0);
   EXPECT_EQ(executedCount("GETPIGSTATUS"), 1u);
-  EXPECT_TRUE(log_.inOrder({"VokWork: ExecuteInLineCommand send VOK_TH_EXECUTECMD",
-                            "VokWork: WaitforSingleObject", "VokWork:  WaitforSingleObject returned",
-                            "VokWork: GlobalRtCode: 65536"}));  // code 0 with data
+  EXPECT_TRUE(
+      log_.inOrder({"VokWork: ExecuteInLineCommand send VOK_TH_EXECUTECMD",
+                    "VokWork: WaitforSingleObject", "VokWork:  WaitforSingleObject returned",
+                    "VokWork: GlobalRtCode: 65536"}));  // code 0 with data
 
   // A piggy-back control that never answers: 1001 after VokTimeout.
   core_.setOverride([](win::UINT msg, win::WPARAM, win::LPARAM, win::LRESULT* r) {
@@ -109,12 +111,12 @@ TEST_F(InlineCommandTest, LinesThatNeedPostedExecution) {
     bool posted;
   };
   const Case cases[] = {
-      {"GETPIGSTATUS", false, true},          {"getpigstatus", false, true},
-      {"SHOWCLIENT;A;B;1", false, true},      {"SHOWCLIENT;A;B;0", false, false},
-      {"SHOWCLIENT;A;B;", false, false},      {"OPENDRAWER;1;2", false, true},
-      {"OPENDRAWER;1;", false, false},        {"GETDRWSTATUS;1;1", false, true},
-      {"GETKEYPOS;", false, false},           {"GETKEYPOS;", true, true},
-      {"FISCALOPEN", true, false},            {"", false, false},
+      {"GETPIGSTATUS", false, true},     {"getpigstatus", false, true},
+      {"SHOWCLIENT;A;B;1", false, true}, {"SHOWCLIENT;A;B;0", false, false},
+      {"SHOWCLIENT;A;B;", false, false}, {"OPENDRAWER;1;2", false, true},
+      {"OPENDRAWER;1;", false, false},   {"GETDRWSTATUS;1;1", false, true},
+      {"GETKEYPOS;", false, false},      {"GETKEYPOS;", true, true},
+      {"FISCALOPEN", true, false},       {"", false, false},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(config::setUseCtrl(9, c.keyOnPiggy));
@@ -189,8 +191,8 @@ TEST(ResultLines, TranslationCodes) {
     int32_t end;
     bool report;
   };
-  const Case cases[] = {{30002, 502, true},  {30003, 503, true},    {30005, 504, false},
-                        {30008, 506, true},  {30009, 505, true},    {30010, 511, true},
+  const Case cases[] = {{30002, 502, true},    {30003, 503, true},    {30005, 504, false},
+                        {30008, 506, true},    {30009, 505, true},    {30010, 511, true},
                         {30007, 30006, false}, {30001, 30006, false}, {30006, 30006, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(translationEndCode(c.translator), c.end) << c.translator;

@@ -13,15 +13,15 @@
 
 #include "devices/sim/sim_classes.h"
 #include "devices/sim/sim_window.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/log/log.h"
 #include "server/base/log/log_capture.h"
-#include "lib/wire/messages.h"
 #include "server/exec/job_thread/core_window_fixture.h"
 
 namespace vok::exec::testing {
@@ -107,14 +107,16 @@ class JobTest : public ::testing::Test {
       if (!bytes.empty()) bytes += sim::kWordSeparator;
       bytes += word;
     }
-    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    win::COPYDATASTRUCT cds{sim::kSimCommandData, static_cast<uint32_t>(bytes.size()),
+                            bytes.data()};
     return win::SendMessage(w, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&cds)) == 0;
   }
   // Runs one line on the core as the job thread would have it run (from this thread).
   int32_t executeOnCore(const std::string& line) {
     int32_t result = -1;
     win::SendMessage(core_.window(), core::VOK_TH_EXECUTECMD,
-                     reinterpret_cast<win::WPARAM>(line.c_str()), reinterpret_cast<win::LPARAM>(&result));
+                     reinterpret_cast<win::WPARAM>(line.c_str()),
+                     reinterpret_cast<win::LPARAM>(&result));
     return result;
   }
   size_t executedCount(std::string_view prefix) {

@@ -4,12 +4,12 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "lib/settings/config.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/job_thread/cmd_file_handle.h"
@@ -83,7 +83,8 @@ void JobRun::run() {
     // written or deleted.
     log::WriteLogF(kLevelRequest, ">>Execute source file: %s", name_.c_str());
     log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
-    log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li", static_cast<long>(kJobNotFound));
+    log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
+                   static_cast<long>(kJobNotFound));
     postToCore(core::VOK_TH_ENDTHREAD, thread_, kJobNotFound);
     return;
   }

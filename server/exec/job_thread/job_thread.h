@@ -16,7 +16,7 @@
 namespace vok::exec {
 
 // Codes a job ends with besides those of its commands.
-inline constexpr int32_t kJobNotFound = 502;         // also: a name that is not a bare file name
+inline constexpr int32_t kJobNotFound = 502;  // also: a name that is not a bare file name
 inline constexpr int32_t kNoCommandFile = 503;
 inline constexpr int32_t kCommandFileUnopened = 10016;
 inline constexpr int32_t kOutputFileUnopened = 10017;

@@ -16,8 +16,7 @@ namespace vok::exec::testing {
 namespace {
 
 const std::string kOpen = "<CMD><FISCALOPEN/></CMD>";
-const std::string kSale =
-    "<CMD><SALE><D>ARTICOLO</D><A>100</A><R>1</R></SALE></CMD>";
+const std::string kSale = "<CMD><SALE><D>ARTICOLO</D><A>100</A><R>1</R></SALE></CMD>";
 const std::string kPayment = "<CMD><PAYMENT><A></A><D>Contati</D></PAYMENT></CMD>";
 const std::string kClose = "<CMD><FISCALCLOSE/></CMD>";
 const std::string kDone = "ECR      : 1000, File di scambio elaborato correttamente.";
@@ -25,8 +24,8 @@ const std::string kDone = "ECR      : 1000, File di scambio elaborato correttame
 class JobThreadTest : public JobTest {};
 
 TEST_F(JobThreadTest, AReceiptJobSucceedsAndItsOutputHoldsHeaderInformationAndClosingLine) {
-  const std::string job = putJob("receipt.xml", kOpen + kSale + kPayment + kClose +
-                                                    "<CMD><GETINFO><N>3</N></GETINFO></CMD>");
+  const std::string job = putJob(
+      "receipt.xml", kOpen + kSale + kPayment + kClose + "<CMD><GETINFO><N>3</N></GETINFO></CMD>");
   EXPECT_EQ(runJob(job), 0);
 
   const std::vector<std::string> out = output(job);
@@ -44,10 +43,10 @@ TEST_F(JobThreadTest, AReceiptJobSucceedsAndItsOutputHoldsHeaderInformationAndCl
   EXPECT_EQ(executedCount("SALE"), 1u) << ::testing::PrintToString(core_.executedLines());
   EXPECT_EQ(executedCount("FISCALCLOSE"), 1u);
   EXPECT_TRUE(exchangeFoldersHoldOnly({"PC1-receipt.out"}));
-  EXPECT_TRUE(log_.inOrder({">>Execute source file: " + io_.file("IN/" + job),
-                            "-->OpenWorkSession() ...", "-->CloseWorkSession() ...",
-                            "  >> Close Fiscal control", "  >> Close with return code : 0",
-                            " >> End job successful, exit code : 0"}));
+  EXPECT_TRUE(
+      log_.inOrder({">>Execute source file: " + io_.file("IN/" + job), "-->OpenWorkSession() ...",
+                    "-->CloseWorkSession() ...", "  >> Close Fiscal control",
+                    "  >> Close with return code : 0", " >> End job successful, exit code : 0"}));
 }
 
 TEST_F(JobThreadTest, AJobOfOnlyTheConfigurationLineSucceeds) {
@@ -73,9 +72,10 @@ TEST_F(JobThreadTest, TranslationFailuresWriteTheXmlLineAndEndWithTheMappedCode)
        "non gestito dal modulo."},
       {"PC1-root.xml", "<JOB>" + sale + "</JOB>", 511,
        text::ansi("XML      : 511, Il documento XML caricato non è del tipo previsto (ECR).")},
-      {"PC1-date.xml", "<ECR><CMD><DATEREPORT><F>1/2/2009</F><T>28/02/2009</T></DATEREPORT></CMD></ECR>",
-       506, "XML[0001]: 506, Errore nel file di comando. Un tag di comando riporta un'espressione "
-            "costante non prevista."},
+      {"PC1-date.xml",
+       "<ECR><CMD><DATEREPORT><F>1/2/2009</F><T>28/02/2009</T></DATEREPORT></CMD></ECR>", 506,
+       "XML[0001]: 506, Errore nel file di comando. Un tag di comando riporta un'espressione "
+       "costante non prevista."},
       {"PC1-broken.xml", "<ECR><CMD>", 504, ""},
       {"PC1-missing.xml", "", 502,
        "XML      : 502, Errore nell'apertura del file xml. Verificarne il nome e il percorso "
@@ -118,7 +118,8 @@ TEST_F(JobThreadTest, AFailingCommandWritesTheEcrLineWithTheLineCounter) {
 }
 
 TEST_F(JobThreadTest, ALineLongerThanTheCapacityFailsTheJob) {
-  const std::string longSale = "<CMD><SALE><D>" + std::string(505, 'X') + "</D><A>100</A><R>1</R></SALE></CMD>";
+  const std::string longSale =
+      "<CMD><SALE><D>" + std::string(505, 'X') + "</D><A>100</A><R>1</R></SALE></CMD>";
   const std::string job = putJob("long.xml", kOpen + longSale + kPayment + kClose);
   EXPECT_EQ(runJob(job), kCommandFileUnreadable);
   const std::vector<std::string> out = output(job);
@@ -242,15 +243,15 @@ TEST_F(JobThreadTest, AnOpenReceiptIsCancelledAndClosedFirst) {
   ASSERT_EQ(executeOnCore("SALE;ARTICOLO;100;1;;;;"), 0);
   const std::string job = putJob("after42.xml", kOpen + kSale + kPayment + kClose);
   EXPECT_EQ(runJob(job), 0);
-  EXPECT_TRUE(log_.inOrder({"Richiesta dello status Fiscale: 42", "Annullo scontrino",
-                            "Chiusura scontrino fiscale"}));
+  EXPECT_TRUE(log_.inOrder(
+      {"Richiesta dello status Fiscale: 42", "Annullo scontrino", "Chiusura scontrino fiscale"}));
   EXPECT_EQ(output(job).back(), kDone);
 }
 
 TEST_F(JobThreadTest, AJobEndingWithAJournalReadLeavesTheRegisterUntouched) {
-  const std::string job = putJob(
-      "journal.xml",
-      "<CMD><EJREAD><A></A><F>01022009</F><T>05022009</T><N></N><K></K><Z></Z><W></W></EJREAD></CMD>");
+  const std::string job = putJob("journal.xml",
+                                 "<CMD><EJREAD><A></A><F>01022009</F><T>05022009</T><N></N><K></"
+                                 "K><Z></Z><W></W></EJREAD></CMD>");
   EXPECT_EQ(runJob(job), 0);
   // No status query and no closing after the journal read.
   const std::vector<std::string> lines = core_.executedLines();
@@ -260,8 +261,8 @@ TEST_F(JobThreadTest, AJobEndingWithAJournalReadLeavesTheRegisterUntouched) {
 
 TEST_F(JobThreadTest, AJobQueuedWhileALockIsHeldStartsOnlyAfterTheUnlock) {
   const jobs::ClientRecord locker = client_->record();
-  const auto lockId = static_cast<uint32_t>(win::SendMessage(
-      core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&locker), 0));
+  const auto lockId = static_cast<uint32_t>(
+      win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&locker), 0));
   ASSERT_NE(lockId, 0u);
   const std::string job = putJob("later.xml", kOpen + kSale + kPayment + kClose);
   const uint32_t id = startJob(job);

@@ -15,9 +15,9 @@
 #include "lib/catalogue/vokgen.h"
 #include "platform/sync.h"
 #include "platform/window.h"
-#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/worker_stop.h"
+#include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/executor/executor.h"
 
 namespace vok::exec {
@@ -30,8 +30,8 @@ struct WorkerContext {
   std::atomic<win::HWND> mainWindow{0};  // the job-running notice 1329
   std::atomic<jobs::EcrUserData*> userData{&jobs::ecrUserData()};
   std::atomic<const ecr::EcrProperties*> properties{nullptr};  // none: GETINFO finds no item
-  std::atomic<const CommandEntry*> commandList{nullptr};      // the server's 154 records
-  std::atomic<const CommandExecutor*> executor{nullptr};      // its journal-read flag
+  std::atomic<const CommandEntry*> commandList{nullptr};       // the server's 154 records
+  std::atomic<const CommandExecutor*> executor{nullptr};       // its journal-read flag
   std::atomic<int32_t> workingMode{0};                         // 0 fiscal, 1 management, 2 mixed
 };
 
@@ -64,7 +64,8 @@ class CurrentWorker {
 
 // Waits at most timeoutMs for one of the objects: its index, or -1 on time-out or when the
 // worker is asked to stop.
-[[nodiscard]] int waitUnlessStopped(std::initializer_list<sync::Handle> objects, uint32_t timeoutMs);
+[[nodiscard]] int waitUnlessStopped(std::initializer_list<sync::Handle> objects,
+                                    uint32_t timeoutMs);
 
 // --- The core window.
 

@@ -44,13 +44,14 @@ std::optional<SuspendedWorker> WorkerThreads::createSuspended(std::function<void
   std::promise<uint32_t> started;
   std::future<uint32_t> id = started.get_future();
   try {
-    worker->thread = std::thread([w, body = std::move(body), started = std::move(started)]() mutable {
-      started.set_value(win::currentThreadId());
-      CurrentWorker current(w->stop);
-      // Suspended until resumed; a stop before that ends the thread without running the body.
-      if (waitUnlessStopped({w->resumed}, sync::kInfinite) == 0) body();
-      w->ended.store(true);
-    });
+    worker->thread =
+        std::thread([w, body = std::move(body), started = std::move(started)]() mutable {
+          started.set_value(win::currentThreadId());
+          CurrentWorker current(w->stop);
+          // Suspended until resumed; a stop before that ends the thread without running the body.
+          if (waitUnlessStopped({w->resumed}, sync::kInfinite) == 0) body();
+          w->ended.store(true);
+        });
   } catch (const std::system_error&) {
     return std::nullopt;
   }
@@ -114,16 +115,14 @@ std::optional<SuspendedWorker> createJobThread(std::string jobName) {
 
 std::optional<SuspendedWorker> createCommandThread(uint32_t lockId, std::string_view line) {
   std::shared_ptr<WorkerRecord> record = makeWorkerRecord(lockId, line);
-  return workerThreads().createSuspended([record]() mutable {
-    CommandThread(std::make_unique<WorkerRecord>(*record));
-  });
+  return workerThreads().createSuspended(
+      [record]() mutable { CommandThread(std::make_unique<WorkerRecord>(*record)); });
 }
 
 std::optional<SuspendedWorker> createDirectIoThread(uint32_t lockId, std::string_view text) {
   std::shared_ptr<WorkerRecord> record = makeWorkerRecord(lockId, text);
-  return workerThreads().createSuspended([record]() mutable {
-    DirectIoThread(std::make_unique<WorkerRecord>(*record));
-  });
+  return workerThreads().createSuspended(
+      [record]() mutable { DirectIoThread(std::make_unique<WorkerRecord>(*record)); });
 }
 
 }  // namespace vok::exec

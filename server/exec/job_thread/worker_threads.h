@@ -19,8 +19,8 @@
 namespace vok::exec {
 
 struct SuspendedWorker {
-  uint32_t threadId = 0;        // the job id of a thread job
-  jobs::WorkerHandle handle;    // what the job record keeps ("the thread handle")
+  uint32_t threadId = 0;      // the job id of a thread job
+  jobs::WorkerHandle handle;  // what the job record keeps ("the thread handle")
 };
 
 class WorkerThreads {

@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
 #include "lib/settings/config.h"
+#include "platform/clock.h"
 #include "server/base/log/log.h"
 
 namespace vok::topup {
 
 namespace {
 
-std::string cut(std::string_view s, size_t max) { return std::string(s.substr(0, std::min(s.size(), max))); }
+std::string cut(std::string_view s, size_t max) {
+  return std::string(s.substr(0, std::min(s.size(), max)));
+}
 
 }  // namespace
 
 AsyncOperation::AsyncOperation(std::string logName, TickSource ticks)
-    : logName_(std::move(logName)), ticks_(ticks ? std::move(ticks) : TickSource(clock::tickCount)) {}
+    : logName_(std::move(logName)),
+      ticks_(ticks ? std::move(ticks) : TickSource(clock::tickCount)) {}
 
 uint32_t AsyncOperation::timeLimitMs() {
   return std::max(config::timeOutRequestClient(), kMinTimeLimitMs);

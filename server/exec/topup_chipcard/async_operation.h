@@ -44,7 +44,8 @@ class AsyncOperation {
   // A notification of the device: its code becomes the state and its texts are kept (each
   // cut to 255 bytes, empty when it gave none), unless an operation of another command is in
   // progress. True when it was stored.
-  bool notify(int32_t commandId, int32_t code, std::string_view description, std::string_view data = {});
+  bool notify(int32_t commandId, int32_t code, std::string_view description,
+              std::string_view data = {});
   // The status command: the state is returned; when it is not 2 it becomes 1.
   int32_t takeStatus();
 

@@ -29,10 +29,15 @@ class ScriptedControl final : public com::DispatchObject {
     com::Lcid lookupLcid;            // the locale of the name lookup before it
   };
 
-  static com::Ref<ScriptedControl> make() { return com::Ref<ScriptedControl>::adopt(new ScriptedControl); }
+  static com::Ref<ScriptedControl> make() {
+    return com::Ref<ScriptedControl>::adopt(new ScriptedControl);
+  }
 
   // A method answering value (optionally filling its arguments first).
-  void method(std::string_view name, Method body) { methods_[key(name)] = std::move(body); idOf(name); }
+  void method(std::string_view name, Method body) {
+    methods_[key(name)] = std::move(body);
+    idOf(name);
+  }
   void returns(std::string_view name, int32_t value) {
     method(name, [value](std::span<com::Variant>) { return value; });
   }
@@ -72,7 +77,8 @@ class ScriptedControl final : public com::DispatchObject {
                       uint32_t*) override {
     const std::string name = nameOf(id);
     Call call{name, flags, {}, lastLookupLcid_};
-    for (uint32_t i = 0; i < params.argCount; ++i) call.args.push_back(com::valueOf(params.args[i]));
+    for (uint32_t i = 0; i < params.argCount; ++i)
+      call.args.push_back(com::valueOf(params.args[i]));
     calls_.push_back(call);
     if (auto f = failures_.find(name); f != failures_.end()) return f->second;
     if (flags & com::DISPATCH_PROPERTYPUT) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/settings/config.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-#include "lib/settings/config.h"
 #include "server/base/log/log.h"
 #include "server/base/log/log_capture.h"
 
@@ -25,9 +25,9 @@ class RegistryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace key = config::key;
-    for (std::string_view k : {key::kMain, key::kControls, key::kProgId, key::kMessageServer,
-                               key::kPhoneCharge, key::kChipCard, key::kZefira, key::kZefiraHardware,
-                               key::kLogServer, key::kUsbPid})
+    for (std::string_view k :
+         {key::kMain, key::kControls, key::kProgId, key::kMessageServer, key::kPhoneCharge,
+          key::kChipCard, key::kZefira, key::kZefiraHardware, key::kLogServer, key::kUsbPid})
       ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, k));
   }
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
+#include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "lib/settings/config.h"
 #include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/topup_chipcard/serial_number.h"
@@ -28,7 +28,8 @@ constexpr uint32_t kPumpSliceMs = 50;
 // A set-up property: looked up with the system locale and written by reference. A property
 // the control does not have, or a failed write, ends the set-up.
 bool writeSetUpProperty(Dispatch& control, std::string_view name, const Variant& byRef) {
-  const dispatch::CallResult r = dispatch::putProperty(control, name, byRef, dispatch::kControlLookup);
+  const dispatch::CallResult r =
+      dispatch::putProperty(control, name, byRef, dispatch::kControlLookup);
   const bool ok = r.ok();
   WriteLogF(kLevelRequest, "%.*s property set %s", static_cast<int>(name.size()), name.data(),
             ok ? "successfully" : "failure!");
@@ -102,8 +103,8 @@ int16_t portNumberOf(std::string_view portSetting) {
   return static_cast<int16_t>(text::atoi32(portSetting.substr(portSetting.size() - 1)));
 }
 
-std::string chipPortParameters(std::string_view rate, std::string_view bits, std::string_view parity,
-                               std::string_view stopBits) {
+std::string chipPortParameters(std::string_view rate, std::string_view bits,
+                               std::string_view parity, std::string_view stopBits) {
   std::string out(rate);
   out += ',';
   out += bits;
@@ -116,10 +117,9 @@ std::string chipPortParameters(std::string_view rate, std::string_view bits, std
 
 uint32_t TopUpChipCard::topUpDeviceTimeoutMs() { return config::effectiveFiscalTimeout(); }
 
-TopUpChipCard::TopUpChipCard(const devices::ControlLookup& controls, AsyncOperation::TickSource ticks)
-    : controls_(controls),
-      topUp_("Ricarica telefonica", ticks),
-      chipCard_("Chip card", ticks) {}
+TopUpChipCard::TopUpChipCard(const devices::ControlLookup& controls,
+                             AsyncOperation::TickSource ticks)
+    : controls_(controls), topUp_("Ricarica telefonica", ticks), chipCard_("Chip card", ticks) {}
 
 bool TopUpChipCard::topUpSetUp() {
   Dispatch* device = controls_.control(Control::PhoneTopUp);
@@ -175,14 +175,16 @@ bool TopUpChipCard::chipCardSessionCall(bool begin) {
   Dispatch* reader = controls_.control(Control::ChipCard);
   if (!reader) return false;
   ++pendingSkips_;
-  const bool accepted = sendCommand(*reader, kChipCardSessionOperation, begin ? kChipCardBegin : kChipCardEnd,
-                                    dispatch::kCommandLookup);
+  const bool accepted =
+      sendCommand(*reader, kChipCardSessionOperation, begin ? kChipCardBegin : kChipCardEnd,
+                  dispatch::kCommandLookup);
   // A call the reader did not take brings no notification to skip.
   if (!accepted) --pendingSkips_;
   return accepted;
 }
 
-void TopUpChipCard::onTopUpNotification(int16_t commandId, int32_t code, std::string_view description) {
+void TopUpChipCard::onTopUpNotification(int16_t commandId, int32_t code,
+                                        std::string_view description) {
   WriteLogF(kLevelRequest, "Notifica da controllo ricarica telefonica");
   WriteLogF(kLevelRequest, "\t\tID Comando : %d", commandId);
   WriteLogF(kLevelRequest, "\t\tReturn code: %d", code);
@@ -192,7 +194,8 @@ void TopUpChipCard::onTopUpNotification(int16_t commandId, int32_t code, std::st
   (void)topUp_.notify(commandId, code, description);
 }
 
-void TopUpChipCard::onChipCardNotification(int16_t commandId, int32_t code, std::string_view description,
+void TopUpChipCard::onChipCardNotification(int16_t commandId, int32_t code,
+                                           std::string_view description,
                                            std::string_view cardData) {
   WriteLogF(kLevelRequest, "Notifica da controllo chip card");
   WriteLogF(kLevelRequest, "\t\tID Comando : %d", commandId);
@@ -201,7 +204,8 @@ void TopUpChipCard::onChipCardNotification(int16_t commandId, int32_t code, std:
     WriteLogF(kLevelRequest, "\t\tDescrizione: %.*s", static_cast<int>(description.size()),
               description.data());
   if (!cardData.empty())
-    WriteLogF(kLevelRequest, "\t\tDati card: %.*s", static_cast<int>(cardData.size()), cardData.data());
+    WriteLogF(kLevelRequest, "\t\tDati card: %.*s", static_cast<int>(cardData.size()),
+              cardData.data());
   if (pendingSkips_ > 0 && commandId == kChipCardSessionOperation) {
     --pendingSkips_;
     return;

@@ -87,7 +87,7 @@ class TopUpChipCard final : public devices::ConnectionSetups {
 int16_t portNumberOf(std::string_view portSetting);
 // ChipParametriComPort: "%s,%s,%c,%s" of the rate, the data bits, the first character of the
 // parity ("n" when it is empty) and the stop bits.
-std::string chipPortParameters(std::string_view rate, std::string_view bits, std::string_view parity,
-                               std::string_view stopBits);
+std::string chipPortParameters(std::string_view rate, std::string_view bits,
+                               std::string_view parity, std::string_view stopBits);
 
 }  // namespace vok::topup

@@ -25,10 +25,10 @@ TEST(SerialNumberRule, AcceptsSevenOrEightDigitsAndRefusesTheRest) {
     std::string_view out;
   };
   const Case cases[] = {
-      {"12345678", true, "0012345678"}, {"1234567", true, "0071234567"},
+      {"12345678", true, "0012345678"},    {"1234567", true, "0071234567"},
       {"12345678AB9", true, "0012345678"}, {"1234567 8", true, "0071234567"},
-      {"123456789", false, "0070000000"}, {"123456", false, "0070000000"},
-      {"", false, "0070000000"},         {"A1234567", false, "0070000000"},
+      {"123456789", false, "0070000000"},  {"123456", false, "0070000000"},
+      {"", false, "0070000000"},           {"A1234567", false, "0070000000"},
   };
   for (const Case& c : cases) {
     const SerialNumber s = applySerialNumberRule(c.in);
@@ -130,17 +130,17 @@ class ServiceTest : public RegistryFixture {
   }
   ScriptedControl& topUpDevice() {
     ScriptedControl& d = controls_.add(Control::PhoneTopUp);
-    for (std::string_view p : {"RTNumeroComPort", "RTNumeroTelefonico", "RTMatricolaSerie", "RTAreaDisco",
-                               "RTDebugWindow", "TimeOut"})
+    for (std::string_view p : {"RTNumeroComPort", "RTNumeroTelefonico", "RTMatricolaSerie",
+                               "RTAreaDisco", "RTDebugWindow", "TimeOut"})
       d.property(p);
     d.returns("InviaComando", 0);
     return d;
   }
   ScriptedControl& reader() {
     ScriptedControl& d = controls_.add(Control::ChipCard);
-    for (std::string_view p : {"TipoLettore", "TipoCarta", "ChipNumeroComPort", "ChipParametriComPort",
-                               "ChipChiaveCarta", "ChipChiaveBorsellino", "ChipChiaveConcessionario",
-                               "ChipTrace"})
+    for (std::string_view p :
+         {"TipoLettore", "TipoCarta", "ChipNumeroComPort", "ChipParametriComPort",
+          "ChipChiaveCarta", "ChipChiaveBorsellino", "ChipChiaveConcessionario", "ChipTrace"})
       d.property(p);
     d.returns("InviaComando", 0);
     return d;
@@ -162,9 +162,12 @@ TEST_F(ServiceTest, TopUpSetUpWritesTheSettingsThenInitialises) {
   const auto& calls = device.calls();
   ASSERT_EQ(calls.size(), 7u);
   const std::vector<std::pair<std::string, Variant>> expected = {
-      {"RTNUMEROCOMPORT", Variant::i2(2)},     {"RTNUMEROTELEFONICO", Variant::text("0612345")},
-      {"RTMATRICOLASERIE", Variant::text("0099123456")}, {"RTAREADISCO", Variant::text("C:")},
-      {"RTDEBUGWINDOW", Variant::i2(1)},       {"TIMEOUT", Variant::i4(6000)}};
+      {"RTNUMEROCOMPORT", Variant::i2(2)},
+      {"RTNUMEROTELEFONICO", Variant::text("0612345")},
+      {"RTMATRICOLASERIE", Variant::text("0099123456")},
+      {"RTAREADISCO", Variant::text("C:")},
+      {"RTDEBUGWINDOW", Variant::i2(1)},
+      {"TIMEOUT", Variant::i4(6000)}};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(calls[i].name, expected[i].first);
     EXPECT_EQ(calls[i].flags, com::DISPATCH_PROPERTYPUT);
@@ -328,7 +331,8 @@ TEST_F(ServiceTest, ACommandsOutcomeIsKeptWhateverOrderTheNotificationsCome) {
 TEST_F(ServiceTest, TopUpNotificationStoresTheOutcome) {
   service_.topUp().start(3);
   service_.onTopUpNotification(1, 0, "Inizializzazione completata");
-  EXPECT_EQ(service_.topUp().state(), 2) << "a late set-up notification is no outcome of the charge";
+  EXPECT_EQ(service_.topUp().state(), 2)
+      << "a late set-up notification is no outcome of the charge";
   service_.onTopUpNotification(3, 0, "Ricarica effettuata");
   EXPECT_EQ(service_.topUp().takeStatus(), 0);
   EXPECT_EQ(service_.topUp().takeStatus(), 1);

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
-#include "lib/wire/messages.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
@@ -73,17 +73,18 @@ int32_t CloseWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   if (executor != nullptr && executor->journalReadLast()) return 0;
   extraInfo().clear();
   const bool management = workingMode == devices::kModeManagement;
-  if (const int32_t code = ExecuteInLineCommand(
-          jobId, management ? "E_GETSTATUS" : "GETFISSTATUS", nullptr, confirm);
+  if (const int32_t code = ExecuteInLineCommand(jobId, management ? "E_GETSTATUS" : "GETFISSTATUS",
+                                                nullptr, confirm);
       code != 0) {
     return code;
   }
   const int32_t status = statusNumberOfExtraInfo();
   if (status == kStatusReady) return 0;
-  if (status != kStatusNonFiscalOpen && status != kStatusWaitingForClosing) return kRepetitionsUsedUp;
+  if (status != kStatusNonFiscalOpen && status != kStatusWaitingForClosing)
+    return kRepetitionsUsedUp;
   if (management) return 0;
-  return ExecuteInLineCommand(jobId, status == kStatusNonFiscalOpen ? "NOFISCALCLOSE" : "FISCALCLOSE",
-                              nullptr, kConfirmNo);
+  return ExecuteInLineCommand(
+      jobId, status == kStatusNonFiscalOpen ? "NOFISCALCLOSE" : "FISCALCLOSE", nullptr, kConfirmNo);
 }
 
 int32_t OpenFiscalCtrl(uint32_t jobId, int confirm) {

@@ -42,15 +42,15 @@ class WorkSessionTest : public JobTest {
     asked_ = 0;
     // Shared: the fixture runs a copy of the override for each message.
     auto left = std::make_shared<std::deque<int32_t>>(std::move(codes));
-    core_.setOverride([this, scripted, left](win::UINT msg, win::WPARAM wp, win::LPARAM,
-                                             win::LRESULT* r) {
-      if (msg != scripted) return false;
-      ++asked_;
-      *reinterpret_cast<int32_t*>(wp) = left->empty() ? 0 : left->front();
-      if (!left->empty()) left->pop_front();
-      *r = 0;
-      return true;
-    });
+    core_.setOverride(
+        [this, scripted, left](win::UINT msg, win::WPARAM wp, win::LPARAM, win::LRESULT* r) {
+          if (msg != scripted) return false;
+          ++asked_;
+          *reinterpret_cast<int32_t*>(wp) = left->empty() ? 0 : left->front();
+          if (!left->empty()) left->pop_front();
+          *r = 0;
+          return true;
+        });
   }
   std::string registerStatus() {
     EXPECT_EQ(executeOnCore("GETFISSTATUS"), 65536);
@@ -95,14 +95,16 @@ TEST_F(WorkSessionTest, ConfirmationCodesAreReturnedOrPutToTheClient) {
   // Confirmed: asked again without counting.
   ASSERT_TRUE(config::setNumRetryCmd(0));
   script(core::VOK_TH_CHECKFISSTATUS, {1011, 1011});
-  EXPECT_EQ(asWorker([lockId] { return OpenWorkSession(devices::kModeFiscal, lockId, kConfirmYes); }), 0);
+  EXPECT_EQ(
+      asWorker([lockId] { return OpenWorkSession(devices::kModeFiscal, lockId, kConfirmYes); }), 0);
   EXPECT_EQ(asked_.load(), 3);
   EXPECT_EQ(client_->questions().size(), 2u);
   // Refused: 2007.
   client_->onQuestion = [](const TestClient::Question&) { return TestClient::Answer::Abort; };
   script(core::VOK_TH_CHECKFISSTATUS, {1006});
-  EXPECT_EQ(asWorker([lockId] { return OpenWorkSession(devices::kModeFiscal, lockId, kConfirmYes); }),
-            2007);
+  EXPECT_EQ(
+      asWorker([lockId] { return OpenWorkSession(devices::kModeFiscal, lockId, kConfirmYes); }),
+      2007);
 }
 
 TEST_F(WorkSessionTest, CloseWorkSessionClosesWhatTheJobLeftOpen) {
@@ -184,11 +186,13 @@ TEST_F(WorkSessionTest, AClosingOutOfPaperAnswersWithThePrintersStatus) {
   ASSERT_TRUE(simCommand({"fault", "paper"}));
   ASSERT_TRUE(config::setNumRetryCmd(1));
   int32_t status = -1;
-  win::SendMessage(core_.window(), core::VOK_TH_CHECKFISSTATUS, reinterpret_cast<win::WPARAM>(&status), 0);
+  win::SendMessage(core_.window(), core::VOK_TH_CHECKFISSTATUS,
+                   reinterpret_cast<win::WPARAM>(&status), 0);
   EXPECT_EQ(status, 1011);  // 45: closing, the register answers 7, the printer is out of paper
   EXPECT_TRUE(log_.inOrder({"Richiesta dello status Fiscale: 45", "Chiusura scontrino fiscale"}));
   ASSERT_TRUE(simCommand({"clear", "paper"}));
-  win::SendMessage(core_.window(), core::VOK_TH_CHECKFISSTATUS, reinterpret_cast<win::WPARAM>(&status), 0);
+  win::SendMessage(core_.window(), core::VOK_TH_CHECKFISSTATUS,
+                   reinterpret_cast<win::WPARAM>(&status), 0);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(registerStatus(), "41");
 }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "client/control/vokmi_automation.h"
+#include "platform/automation.h"
 #include "tests/e2e/client/capi_scenario.h"
 #include "tests/e2e/client/client_e2e_support.h"
-#include "platform/automation.h"
 
 namespace vok::client::e2e {
 namespace {
@@ -44,12 +44,13 @@ TEST_F(ApiE2E, CApiLocalAndNetwork) {
   for (const int32_t mode : {LocalActivation, NetworkActivation}) {
     const std::string name = "capi-" + std::to_string(mode) + ".xml";
     char report[512] = {};
-    EXPECT_EQ(capi_scenario(mode, writeJob(name).c_str(), name.c_str(), outDir("capi-out").c_str(), report,
-                            sizeof report),
+    EXPECT_EQ(capi_scenario(mode, writeJob(name).c_str(), name.c_str(), outDir("capi-out").c_str(),
+                            report, sizeof report),
               0)
         << report;
     std::string out;
-    EXPECT_TRUE(fs::readFile(inst_->root() + "/capi-out/capi-" + std::to_string(mode) + ".out", out));
+    EXPECT_TRUE(
+        fs::readFile(inst_->root() + "/capi-out/capi-" + std::to_string(mode) + ".out", out));
     EXPECT_NE(out.find("ECR      : 1000"), std::string::npos) << out;
   }
 }
@@ -62,14 +63,16 @@ class Sink final : public com::DispatchObject {
                              com::DispId*) override {
     return com::DISP_E_UNKNOWNNAME;
   }
-  com::HRESULT invoke(com::DispId id, const com::Guid&, com::Lcid, uint16_t, const com::DispParams& p,
-                      com::Variant*, com::ExcepInfo*, uint32_t*) override {
+  com::HRESULT invoke(com::DispId id, const com::Guid&, com::Lcid, uint16_t,
+                      const com::DispParams& p, com::Variant*, com::ExcepInfo*,
+                      uint32_t*) override {
     std::string line = std::to_string(id);
     for (uint32_t i = p.argCount; i-- > 0;) {  // in call order
       const com::Variant& a = p.args[i];
       line += " ";
-      line += a.vt() == (com::VT_BSTR | com::VT_BYREF) ? a.bstrRef()->ansi()
-                                                         : std::to_string(com::asInt32(a).value_or(-1));
+      line += a.vt() == (com::VT_BSTR | com::VT_BYREF)
+                  ? a.bstrRef()->ansi()
+                  : std::to_string(com::asInt32(a).value_or(-1));
     }
     calls.push_back(line);
     return com::S_OK;
@@ -86,8 +89,8 @@ class Sink final : public com::DispatchObject {
   }
 };
 
-com::Variant call(com::Dispatch* d, com::DispId id, std::vector<com::Variant> args, uint16_t flags = com::DISPATCH_METHOD,
-                  com::HRESULT* hr = nullptr) {
+com::Variant call(com::Dispatch* d, com::DispId id, std::vector<com::Variant> args,
+                  uint16_t flags = com::DISPATCH_METHOD, com::HRESULT* hr = nullptr) {
   com::DispParams p;
   p.args = args.data();
   p.argCount = static_cast<uint32_t>(args.size());
@@ -97,7 +100,8 @@ com::Variant call(com::Dispatch* d, com::DispId id, std::vector<com::Variant> ar
     p.namedCount = 1;
   }
   com::Variant r;
-  const com::HRESULT result = d->invoke(id, com::IID_NULL, com::LOCALE_USER_DEFAULT, flags, p, &r, nullptr, nullptr);
+  const com::HRESULT result =
+      d->invoke(id, com::IID_NULL, com::LOCALE_USER_DEFAULT, flags, p, &r, nullptr, nullptr);
   if (hr) *hr = result;
   return r;
 }
@@ -110,8 +114,8 @@ TEST_F(ApiE2E, AutomationForm) {
 
   // Names and DISPIDs.
   const std::pair<std::string_view, com::DispId> names[] = {
-      {"RemoteHostName", 1}, {"SendType", 6}, {"Initialize", 7}, {"SendCommand", 17},
-      {"IsEcrConnected", 25}, {"aboutbox", -552}};
+      {"RemoteHostName", 1}, {"SendType", 6},        {"Initialize", 7},
+      {"SendCommand", 17},   {"IsEcrConnected", 25}, {"aboutbox", -552}};
   for (const auto& [name, id] : names) {
     com::DispId got = 0;
     ASSERT_EQ(d->getIDsOfNames(com::IID_NULL, &name, 1, com::LOCALE_USER_DEFAULT, &got), com::S_OK);
@@ -142,7 +146,8 @@ TEST_F(ApiE2E, AutomationForm) {
   EXPECT_EQ(com::asInt32(call(d, 15, {})), 0);  // LockPeriphericals
   com::Bstr cmd("<GETFISSTATUS></GETFISSTATUS>");
   com::Bstr extra;
-  EXPECT_EQ(com::asInt32(call(d, 17, {com::Variant::refBstr(&extra), com::Variant::refBstr(&cmd)})), 0);
+  EXPECT_EQ(com::asInt32(call(d, 17, {com::Variant::refBstr(&extra), com::Variant::refBstr(&cmd)})),
+            0);
   EXPECT_EQ(extra.ansi().substr(0, 2), "41");
   com::Bstr io("ABC");
   const int32_t ioId = com::asInt32(call(d, 20, {com::Variant::refBstr(&io)})).value_or(0);
@@ -169,7 +174,8 @@ TEST_F(ApiE2E, AutomationForm) {
   // (1, 81, 0) against (0, 1, 8): each number alone, and 0 < 8 makes it Less.
   EXPECT_EQ(com::asInt32(call(mine.dispatchValue(), 4, {theirs})), Less);
   EXPECT_EQ(com::asInt32(call(mine.dispatchValue(), 4, {mine})), Equal);
-  EXPECT_EQ(com::asText(call(d, 10, {com::Variant::i4(-5019)})), std::string("Timeout error. Comando non eseguito"));
+  EXPECT_EQ(com::asText(call(d, 10, {com::Variant::i4(-5019)})),
+            std::string("Timeout error. Comando non eseguito"));
 
   EXPECT_EQ(point->unadvise(cookie), com::S_OK);
   EXPECT_EQ(com::asInt32(call(d, 8, {com::Variant::i4(1)})), 0);  // Release(1)

@@ -41,8 +41,8 @@ static void pump_until(const int32_t* value, int32_t wanted, int timeout_ms) {
   for (int waited = 0; *value != wanted && waited < timeout_ms; waited += 50) vokmi_pump(50);
 }
 
-int capi_scenario(int32_t mode, const char* job_path, const char* job_name, const char* out_dir, char* report,
-                  int capacity) {
+int capi_scenario(int32_t mode, const char* job_path, const char* job_name, const char* out_dir,
+                  char* report, int capacity) {
   Seen seen;
   memset(&seen, 0, sizeof seen);
   vokmi_callbacks callbacks = {on_job, NULL, on_input, on_command};
@@ -57,9 +57,12 @@ int capi_scenario(int32_t mode, const char* job_path, const char* job_name, cons
   if (vokmi_initialize(c, mode) != VOKMI_SUCCESS) failures |= 2;
   if (vokmi_activation_mode(c) != mode) failures |= 4;
   if (vokmi_folder_input(c, folder, sizeof folder) <= 0) failures |= 8;
-  if (vokmi_send_command(c, "<GETFISSTATUS/>", extra, sizeof extra) != VOKMI_ERR_PERIPHERALS_NOT_LOCKED) failures |= 16;
+  if (vokmi_send_command(c, "<GETFISSTATUS/>", extra, sizeof extra) !=
+      VOKMI_ERR_PERIPHERALS_NOT_LOCKED)
+    failures |= 16;
   if (vokmi_lock_periphericals(c) != VOKMI_SUCCESS) failures |= 32;
-  if (vokmi_send_command(c, "<GETFISSTATUS></GETFISSTATUS>", extra, sizeof extra) != 0 || strncmp(extra, "41", 2) != 0)
+  if (vokmi_send_command(c, "<GETFISSTATUS></GETFISSTATUS>", extra, sizeof extra) != 0 ||
+      strncmp(extra, "41", 2) != 0)
     failures |= 64;
   vokmi_set_send_type(c, VOKMI_SEND_ASYNC);
   const int32_t cmd = vokmi_send_command(c, "<GETFISSTATUS></GETFISSTATUS>", extra, sizeof extra);
@@ -77,14 +80,16 @@ int capi_scenario(int32_t mode, const char* job_path, const char* job_name, cons
   vokmi_release_info server, client;
   vokmi_get_release_info(c, VOKMI_SERVER_RELEASE, &server);
   vokmi_get_release_info(c, VOKMI_CLIENT_RELEASE, &client);
-  if (client.rel_major != 1 || client.rel_minor != 81 || vokmi_compare_release(&client, &client) != VOKMI_EQUAL)
+  if (client.rel_major != 1 || client.rel_minor != 81 ||
+      vokmi_compare_release(&client, &client) != VOKMI_EQUAL)
     failures |= 4096;
   char text[VOKMI_TEXT_CAPACITY];
-  if (vokmi_get_error_description(-5019, text, sizeof text) <= 0 || strcmp(text, "Timeout error. Comando non eseguito") != 0)
+  if (vokmi_get_error_description(-5019, text, sizeof text) <= 0 ||
+      strcmp(text, "Timeout error. Comando non eseguito") != 0)
     failures |= 8192;
   if (vokmi_release(c, 1) != 0) failures |= 16384;
   vokmi_destroy(c);
-  snprintf(report, (size_t)capacity, "failures %d job %d code %d command %d extra %s", failures, job, seen.job_code,
-           cmd, seen.extra);
+  snprintf(report, (size_t)capacity, "failures %d job %d code %d command %d extra %s", failures,
+           job, seen.job_code, cmd, seen.extra);
   return failures;
 }

@@ -10,8 +10,8 @@ extern "C" {
 
 /* Runs the scenario in mode; 0 when every step gave what it should (else a bit per failed
  * step). report receives a line describing it. */
-int capi_scenario(int32_t mode, const char* job_path, const char* job_name, const char* out_dir, char* report,
-                  int capacity);
+int capi_scenario(int32_t mode, const char* job_path, const char* job_name, const char* out_dir,
+                  char* report, int capacity);
 
 #ifdef __cplusplus
 }

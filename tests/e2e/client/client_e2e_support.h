@@ -4,16 +4,16 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/control/vokmi_control.h"
+#include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "lib/settings/config.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace vok::client::e2e {
@@ -25,7 +25,9 @@ using vok::e2e::ServerProcess;
 inline constexpr const char* kReceiptJob =
     "<ECR>\r\n"
     "  <CMD><FISCALOPEN/></CMD>\r\n"
-    "  <CMD><SALE><DESCRIPTION>CAFFE</DESCRIPTION><AMOUNT>120</AMOUNT><DEPARTMENT>1</DEPARTMENT></SALE></CMD>\r\n"
+    "  "
+    "<CMD><SALE><DESCRIPTION>CAFFE</DESCRIPTION><AMOUNT>120</AMOUNT><DEPARTMENT>1</DEPARTMENT></"
+    "SALE></CMD>\r\n"
     "  <CMD><SUBTOTAL/></CMD>\r\n"
     "  <CMD><PAYMENT><AMOUNT></AMOUNT><DESCRIPTION>Contati</DESCRIPTION></PAYMENT></CMD>\r\n"
     "  <CMD><FISCALCLOSE/></CMD>\r\n"

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <set>
 
-#include "tests/e2e/client/client_e2e_support.h"
 #include "platform/process.h"
+#include "tests/e2e/client/client_e2e_support.h"
 
 extern char** environ;
 
@@ -27,15 +27,18 @@ class JobsClient {
       : out_(dir + "/" + tag + ".txt") {
     const std::string outDir = dir + "/" + tag;
     fs::makeDirs(outDir);
-    std::vector<std::string> args{vok::e2e::binPath("vokmi_e2e_jobs"), tag, std::to_string(jobs), job, outDir, go};
+    std::vector<std::string> args{
+        vok::e2e::binPath("vokmi_e2e_jobs"), tag, std::to_string(jobs), job, outDir, go};
     args.insert(args.end(), network.begin(), network.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~JobsClient() {
@@ -91,7 +94,8 @@ TEST(ConcurrencyE2E, ClientsRunJobsAtOnce) {
     const std::string go = dir + "/go-pair";
     JobsClient a(dir, "pair-a", 1, job, go, {});
     JobsClient b(dir, "pair-b", 1, job, go, {});
-    ASSERT_TRUE(waitUntil([&] { return a.value("reference") > 0 && b.value("reference") > 0; }, 30000))
+    ASSERT_TRUE(
+        waitUntil([&] { return a.value("reference") > 0 && b.value("reference") > 0; }, 30000))
         << a.output() << b.output();
     EXPECT_EQ(std::abs(a.value("reference") - b.value("reference")), 1);
     ASSERT_TRUE(fs::writeFileAtomic(go, "go"));
@@ -102,12 +106,17 @@ TEST(ConcurrencyE2E, ClientsRunJobsAtOnce) {
   const std::vector<std::string> network{"--network", "127.0.0.1", std::to_string(inst.port())};
   const std::string go = dir + "/go";
   std::vector<std::unique_ptr<JobsClient>> clients;
-  clients.push_back(std::make_unique<JobsClient>(dir, "local-a", 3, job, go, std::vector<std::string>{}));
-  clients.push_back(std::make_unique<JobsClient>(dir, "local-b", 3, job, go, std::vector<std::string>{}));
+  clients.push_back(
+      std::make_unique<JobsClient>(dir, "local-a", 3, job, go, std::vector<std::string>{}));
+  clients.push_back(
+      std::make_unique<JobsClient>(dir, "local-b", 3, job, go, std::vector<std::string>{}));
   clients.push_back(std::make_unique<JobsClient>(dir, "net-a", 3, job, go, network));
   clients.push_back(std::make_unique<JobsClient>(dir, "net-b", 3, job, go, network));
   ASSERT_TRUE(waitUntil(
-      [&] { return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->value("jobs") >= 0; }); },
+      [&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](auto& c) { return c->value("jobs") >= 0; });
+      },
       180000));
   std::set<int32_t> references;
   for (auto& c : clients) {

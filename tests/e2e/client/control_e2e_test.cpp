@@ -56,7 +56,8 @@ TEST_P(ControlE2E, InitializeAndReleaseInfo) {
   initialize(*control_);
   EXPECT_EQ(control_->Initialize(mode()), isErrTooManyInit);
   EXPECT_EQ(control_->ActivationMode(), mode());
-  EXPECT_EQ(control_->FolderInput(), mode() == LocalActivation ? inst_->ioRoot() + "/IN" : inst_->root() + "/VOKIN");
+  EXPECT_EQ(control_->FolderInput(),
+            mode() == LocalActivation ? inst_->ioRoot() + "/IN" : inst_->root() + "/VOKIN");
   EXPECT_EQ(control_->IsEcrConnected(), 0);
   const VOKMInfo server = control_->GetReleaseInfo(ServerRelease);
   const VOKMInfo client = control_->GetReleaseInfo(ClientRelease);

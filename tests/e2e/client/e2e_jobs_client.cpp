@@ -30,7 +30,8 @@ struct Counter : client::IVokmiEvents {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: vokmi_e2e_jobs TAG COUNT JOBFILE OUTDIR GOFILE [--network HOST PORT]\n");
+    std::fprintf(stderr,
+                 "usage: vokmi_e2e_jobs TAG COUNT JOBFILE OUTDIR GOFILE [--network HOST PORT]\n");
     return 2;
   }
   const std::string tag = argv[1];
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     names[id] = name;
   }
   const uint32_t start = clock::tickCount();
-  while (events.ends.size() < names.size() && clock::ticksSince(start) < 120000) client::VOKMI::Pump(200);
+  while (events.ends.size() < names.size() && clock::ticksSince(start) < 120000)
+    client::VOKMI::Pump(200);
   const uint32_t quiet = clock::tickCount();
   while (clock::ticksSince(quiet) < 1000) client::VOKMI::Pump(100);  // duplicates would land here
   int ended = 0, duplicates = 0, results = 0;
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
       ++results;
     }
   }
-  for (const auto& [id, n] : events.ends) duplicates += names.count(id) ? 0 : n;  // ends of unknown jobs
+  for (const auto& [id, n] : events.ends)
+    duplicates += names.count(id) ? 0 : n;  // ends of unknown jobs
   std::printf("jobs %d ended %d duplicates %d results %d\n", count, ended, duplicates, results);
   std::fflush(stdout);
   const uint32_t wait = clock::tickCount();
