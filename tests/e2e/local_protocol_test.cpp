@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/wire/messages.h"
+#include "platform/clock.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {
@@ -96,6 +97,35 @@ TEST_F(LocalProtocolTest, JobRunsToItsEndAndLeavesItsResultFile) {
   std::string roll;
   inst.simctl({"roll"}, &roll);
   EXPECT_NE(roll.find("ARTICOLO DI PROVA"), std::string::npos) << roll;
+}
+
+TEST_F(LocalProtocolTest, ARegisterThatStopsAnsweringAfterTheSaleFailsTheJob) {
+  // The subtotal waits long enough for the register to stop answering once the sale is done.
+  ASSERT_EQ(inst.simctl({"latency", "2000", "SubTotale"}), 0);
+  const std::string job = inst.putJob("no-answer.xml", kReceiptJob);
+  const int32_t id = copyData(VOK_STARTEXECUTE, job + '\0');
+  ASSERT_GT(id, 0);
+  const uint32_t start = clock::tickCount();
+  while (readText(inst.logFile()).find(">> Ocx Method     : SubTotale") == std::string::npos) {
+    ASSERT_LT(clock::ticksSince(start), 30000u) << "the subtotal never came";
+    clock::sleepMs(10);
+  }
+  ASSERT_EQ(inst.simctl({"fault", "noanswer"}), 0);
+  const std::optional<Notice> end = client.waitForMessage(VOK_END, 60000);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(static_cast<int32_t>(end->wp), id);
+  EXPECT_EQ(end->lp, 1001);
+  const std::string out = readText(inst.resultFile(job));
+  EXPECT_NE(out.find("1001"), std::string::npos) << out;
+  EXPECT_EQ(out.find("File di scambio elaborato correttamente"), std::string::npos) << out;
+  // The register is asked again, with the same arguments, as often as NumRetryCmd allows.
+  const std::string log = readText(inst.logFile());
+  size_t noAnswers = 0;
+  for (size_t at = log.find(", Return Code: -1"); at != std::string::npos;
+       at = log.find(", Return Code: -1", at + 1))
+    ++noAnswers;
+  EXPECT_GE(noAnswers, 3u) << log;
+  inst.simctl({"clear"});
 }
 
 TEST_F(LocalProtocolTest, QuestionsAnsweredContinueAndAbort) {

@@ -271,11 +271,16 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
   ASSERT_TRUE(simCommand({"fault", "error", "11"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1011);
 
-  ASSERT_TRUE(config::setNumRetryCmd(0));
+  // A register that does not answer is no success, whatever the allowance; a status command
+  // takes it as its answer.
   ASSERT_TRUE(simCommand({"fault", "noanswer"}));
-  EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001);
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
-      << "a status command has one retry allowed";
+  for (uint32_t retries : {0u, 1u, 2u}) {
+    ASSERT_TRUE(config::setNumRetryCmd(retries));
+    EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001) << "NumRetryCmd " << retries;
+    EXPECT_EQ(code("PAYMENT;;Contati;;;;"), 1001) << "NumRetryCmd " << retries;
+    EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
+        << "a status command has one retry allowed";
+  }
   ASSERT_TRUE(simCommand({"clear", "all"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 0);
 }
