@@ -22,16 +22,16 @@ PrinterControl::PrinterControl() : SimDispatch(Role::Printer, "VokSim.Printer") 
 HRESULT PrinterControl::printLine(CallArgs& a, Variant& r) {
   const std::string text = a.text(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().printLine(text));
+  return answer(r, reg().documents().printLine(text));
 }
 
-HRESULT PrinterControl::cut(CallArgs&, Variant& r) { return answer(r, reg().cut()); }
+HRESULT PrinterControl::cut(CallArgs&, Variant& r) { return answer(r, reg().documents().cut()); }
 
 // (code, type, station: "1" paper, "2" journal, "3" other; caption)
 HRESULT PrinterControl::printBarcode(CallArgs& a, Variant& r) {
   const std::string code = a.text(0), type = a.text(1), station = a.text(2), caption = a.text(3);
   if (a.hasError()) return a.error();
-  return answer(r, reg().printBarcode(code, type, station, caption));
+  return answer(r, reg().documents().printBarcode(code, type, station, caption));
 }
 
 HRESULT PrinterControl::journalPresence(CallArgs& a, Variant& r) {
