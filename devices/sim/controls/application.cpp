@@ -2,7 +2,8 @@
 
 namespace vok::sim {
 
-Application::Application() : SimDispatch(Role::Application, "VokSim.Application") {}
+Application::Application()
+    : SimDispatch(Role::Application, "VokSim.Application", Waits::UpToTimeOut) {}
 
 HRESULT Application::ticketOpen(CallArgs& a, Variant& r) {
   const int kind = a.int16(0);
@@ -154,13 +155,6 @@ HRESULT Application::preset(CallArgs& a, Variant& r) {
   return answer(r, s.rc);
 }
 
-HRESULT Application::putTimeOut(const Variant& v) {
-  std::optional<int32_t> n = com::asInt32(v);
-  if (!n || *n < 0) return com::DISP_E_TYPEMISMATCH;
-  timeOut_ = *n;
-  return com::S_OK;
-}
-
 namespace {
 
 using App = Application;
@@ -211,7 +205,7 @@ constexpr auto kMembers = com::joinTables(
         method<App>("Preset_Write_Flags", 22, &App::preset<2, 'F'>, 2, 2),
         method<App>("Preset_Write_Totalizzatori", 23, &App::preset<2, 'T'>, 2, 2),
         method<App>("Preset_Write_ValoriNumerici", 24, &App::preset<2, 'N'>, 2, 2),
-        com::property<App>("TimeOut", 1000, &App::getTimeOut, &App::putTimeOut),
+        timeOutMember<App>(),
     },
     connectionMembers<App>());
 

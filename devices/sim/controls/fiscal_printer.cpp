@@ -4,7 +4,8 @@
 
 namespace vok::sim {
 
-FiscalPrinter::FiscalPrinter() : SimDispatch(Role::FiscalPrinter, "VokSim.FiscalPrinter") {
+FiscalPrinter::FiscalPrinter()
+    : SimDispatch(Role::FiscalPrinter, "VokSim.FiscalPrinter", Waits::UpToTimeOut) {
   addEvents(kFiscalEvents);
 }
 
@@ -183,13 +184,6 @@ HRESULT FiscalPrinter::getStatus(CallArgs& a, Variant& r) {
 }
 
 // --- Properties -------------------------------------------------------------------------
-
-HRESULT FiscalPrinter::putTimeOut(const Variant& v) {
-  std::optional<int32_t> n = com::asInt32(v);
-  if (!n || *n < 0) return com::DISP_E_TYPEMISMATCH;
-  timeOut_ = *n;
-  return com::S_OK;
-}
 
 HRESULT FiscalPrinter::getPostponed(Variant& v) {
   return showBool(v, reg().presets().flagOn(flag::kPrintPostponed));

@@ -11,6 +11,8 @@ const char* conditionText(int condition) {
       return "Fine carta";
     case printer::kJournalEnd:
       return "Fine giornale";
+    case printer::kPrinting:
+      return "Stampa in corso";
     default:
       return "Stampante pronta";
   }
@@ -40,9 +42,9 @@ HRESULT PrinterControl::journalPresence(CallArgs& a, Variant& r) {
 }
 
 // The text starts with the printer's condition: 0 ready, 6 cover open, 11 paper end,
-// 13 journal end.
+// 13 journal end, 996 printing.
 HRESULT PrinterControl::getStatus(CallArgs& a, Variant& r) {
-  const int condition = reg().faults().printerCondition();
+  const int condition = reg().printerCondition();
   a.setOutText(0, std::to_string(condition) + " " + conditionText(condition));
   return answer(r, rc::kOk);
 }

@@ -222,7 +222,11 @@ int FiscalReceipt::close() {
   reg_.receipt_ = Receipt{};
   reg_.status_ = Status::Ready;
   reg_.save();
-  return reg_.afterPrinting(rc::kOk);
+  const int printed = reg_.afterPrinting(rc::kOk);
+  // Postponed printing: the receipt is closed and in the journal, the printer still prints it.
+  if (printed != rc::kOk || !reg_.presets_.flagOn(flag::kPrintPostponed)) return printed;
+  reg_.printInBackground();
+  return rc::kPrinterCondition;
 }
 
 }  // namespace vok::sim

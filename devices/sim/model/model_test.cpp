@@ -157,6 +157,10 @@ TEST_F(SimRegister, ControlCommandsRunOnTheStoredRegister) {
   EXPECT_EQ(r.peripherals().card.id, "CARTA9");
   EXPECT_EQ(runControlCommand(r, {"fault", "paper", "0"}), kControlOk);
   EXPECT_EQ(r.faults().printerCondition(), 11);
+  EXPECT_EQ(runControlCommand(r, {"printtime", "2500"}), kControlOk);
+  EXPECT_EQ(Register(dir_.path()).faults().postponedPrintMs(), 2500) << "kept with the state";
+  EXPECT_EQ(runControlCommand(r, {"clear", "printtime"}), kControlOk);
+  EXPECT_EQ(r.faults().postponedPrintMs(), Faults::kDefaultPostponedPrintMs);
   EXPECT_EQ(runControlCommand(r, {"nonsense"}), kControlBadCommand);
   EXPECT_EQ(runControlCommand(r, {"card", "flip"}), kControlBadArguments);
 }

@@ -20,6 +20,7 @@
 // delayed work all run there).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -149,6 +150,10 @@ class Register {
   int abortPrinting();
   // The paper runs out after this many more printed lines (0: now; below 0: never).
   void paperEndsAfter(int lines);
+  // The printer's condition (the number its status text starts with): a fault's (cover open,
+  // paper end, journal end), else printer::kPrinting while it prints a receipt whose close was
+  // answered before it was printed, else ready.
+  int printerCondition() const;
 
   // --- Presettings ------------------------------------------------------------------------
   int presetLine(LineTable table, int line, const std::string& text, int attributes, int size,
@@ -202,6 +207,10 @@ class Register {
   // and the operation answers 7 (a report leaves the state 40).
   int afterPrinting(int result, bool report = false);
   bool paperGuard();
+  // The printer prints for Faults::postponedPrintMs() from now; commands that print or change
+  // the fiscal state meanwhile answer 7.
+  void printInBackground();
+  bool printingInBackground() const;
   bool anyDrawerOpen() const;
 
   std::string dir_;
@@ -232,6 +241,7 @@ class Register {
   // Printing: not kept across restarts.
   std::vector<std::string> pendingLines_;  // printed while the paper was out
   int paperCountdown_ = 0;                 // lines left before the paper runs out; 0: off
+  std::chrono::steady_clock::time_point backgroundPrintEnd_{};
   bool saveFailed_ = false;
   Scheduler* scheduler_ = nullptr;
   std::vector<EventListener*> listeners_;

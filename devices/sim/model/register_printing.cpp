@@ -1,6 +1,7 @@
 // The printing every document shares: the header, the footer with the codes and courtesy
 // lines, promotions, amount lines, the end of a document into the journal; the paper running
-// out, the lines it cut short kept and printed by the recovery.
+// out, the lines it cut short kept and printed by the recovery; the printer busy with a
+// receipt printed after its close was answered.
 #include <cstdio>
 
 #include "devices/sim/model/money.h"
@@ -109,8 +110,22 @@ void Register::finishDocument(DocKind kind, int number, int64_t total) {
   (void)journal_.append(doc);  // fullness is refused before a document is begun
 }
 
+int Register::printerCondition() const {
+  if (const int fault = faults_.printerCondition(); fault != printer::kReady) return fault;
+  return printingInBackground() ? printer::kPrinting : printer::kReady;
+}
+
+void Register::printInBackground() {
+  backgroundPrintEnd_ =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(faults_.postponedPrintMs());
+}
+
+bool Register::printingInBackground() const {
+  return std::chrono::steady_clock::now() < backgroundPrintEnd_;
+}
+
 int Register::printRecovery() {
-  if (faults_.printerCondition() != printer::kReady) return rc::kPrinterCondition;
+  if (printerCondition() != printer::kReady) return rc::kPrinterCondition;
   std::vector<std::string> lines = std::move(pendingLines_);
   pendingLines_.clear();
   roll_.reprint(lines);
