@@ -9,6 +9,11 @@ function(vok_project_target target)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion)
+    # Clang's -Wconversion also warns on signed/unsigned changes, which GCC's C++ front end
+    # leaves to -Wsign-conversion: both compilers check the same.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+    endif()
     if(VOK_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -113,6 +118,46 @@ function(vok_check_floors)
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# A shared library links with --no-undefined, so a missing symbol fails its build; not under the
+# fuzz preset, whose sanitizer runtime only the programs carry.
+if(VOK_FUZZ)
+  set(VOK_NO_UNDEFINED "")
+else()
+  set(VOK_NO_UNDEFINED "LINKER:--no-undefined")
+endif()
+
+# vok_add_fuzzer(NAME SOURCES a_fuzz.cpp ... LIBS lib ... SEEDS folder)
+# A libFuzzer target (fuzz preset only) with its seed corpus in the repository; ./vok fuzz runs
+# every target listed in <build>/fuzzers.txt.
+function(vok_add_fuzzer name)
+  if(NOT VOK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  vok_project_target(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} vokfuzzing)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VOK_FUZZERS "${name}=${CMAKE_CURRENT_SOURCE_DIR}/${F_SEEDS}")
+  if(NOT TARGET vok_fuzzers)
+    add_custom_target(vok_fuzzers)
+  endif()
+  add_dependencies(vok_fuzzers ${name})
+endfunction()
+
+# <build>/fuzzers.txt: one line per fuzz target, "program seed-folder".
+function(vok_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY VOK_FUZZERS)
+  set(content "")
+  foreach(entry ${fuzzers})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 name)
+    list(GET pair 1 seeds)
+    string(APPEND content "$<TARGET_FILE:${name}> ${seeds}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${content}")
 endfunction()
 
 # vok_add_sim_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
