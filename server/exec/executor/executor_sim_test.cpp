@@ -343,9 +343,8 @@ TEST_F(SimExecutorTest, AFiscalCommandSlowerThanItsTimeOutIsNoAnswer) {
 }
 
 // With the retry allowance of the fixture (NumRetryCmd 1) a fiscal command that times out
-// still must not count as done. Disabled until the executor retries a no-answer and then
-// reports 1001: today the first no-answer within the allowance gives 0.
-TEST_F(SimExecutorTest, DISABLED_ATimedOutFiscalCommandIsNeverReportedAsSuccess) {
+// every time must not count as done: it is called again and then gives 1001.
+TEST_F(SimExecutorTest, ATimedOutFiscalCommandIsNeverReportedAsSuccess) {
   ASSERT_TRUE(
       simCommand({"latency", std::to_string(manager_.fiscalTimeout() + 500), "Fisc_Apertura"}));
   EXPECT_EQ(code("FISCALOPEN"), kNoAnswer);
