@@ -26,7 +26,7 @@ uint32_t EcrUserData::draw() {
 }
 
 uint32_t EcrUserData::Hook() {
-  std::lock_guard guard(hookLock_);
+  ScopedLock guard(hookLock_);
   log::WriteLogF(log::kLevelLockId, "ECRUserData:Hook(). ECRLockHook: %d",
                  static_cast<int>(lockHook.load()));
   if (lockHook.load() == 0) lockHook.store(draw());

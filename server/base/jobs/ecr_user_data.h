@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "platform/annotated_mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace vok::jobs {
 
@@ -31,10 +33,10 @@ class EcrUserData {
   bool SessionTimedOut(uint32_t now) const;
 
  private:
-  uint32_t draw();
+  uint32_t draw() VOK_REQUIRES(hookLock_);
 
-  std::mutex hookLock_;
-  uint32_t seed_ = 0;
+  Mutex hookLock_;                               // one Hook() at a time: a lock id is drawn once
+  uint32_t seed_ VOK_GUARDED_BY(hookLock_) = 0;  // the generator's state
 };
 
 // The server's one instance.

@@ -38,7 +38,7 @@ JobRow jobRow(const JobRecord& job) {
 int32_t JobQueue::FindId(uint32_t id) const { return Find(withId(id)); }
 
 int32_t JobQueue::FindRunning() const {
-  std::lock_guard guard(mutex());
+  ScopedLock guard(mutex());
   int32_t position = 0;
   for (const auto& job : entries()) {
     ++position;
@@ -50,8 +50,9 @@ int32_t JobQueue::FindRunning() const {
 int JobQueue::RemoveJob(uint32_t id) {
   ListLock guard(*this);
   const int32_t position = FindId(id);
-  const int32_t state = GetAt(position)->state;
-  if (state == kStateExclusive || state == kStateWaitingClient) return 0;
+  const JobRecord* job = GetAt(position);
+  if (job == nullptr) return 1;  // not in the queue: nothing to remove, answered as removed
+  if (job->state == kStateExclusive || job->state == kStateWaitingClient) return 0;
   RemoveAt(position);
   return 1;
 }
@@ -83,7 +84,8 @@ int JobQueue::EndRunningJob(const QueueActionTargets& targets) {
     ListLock guard(*this);
     position = FindRunning();
     if (position == 0) return 0;
-    EntryRef<JobRecord> running = GetAt(position);
+    JobRecord* running = GetAt(position);
+    if (running == nullptr) return 0;
     log::WriteLogF(log::kLevelRequest, ">>Erase running job: %d", static_cast<int>(running->id));
     cancelJob(*running, targets.userData);
     job = RemoveAt(position);

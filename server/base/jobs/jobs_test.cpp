@@ -36,11 +36,12 @@ void expectEmptyRecord(const JobRecord& r) {
   EXPECT_EQ(r.client.window, 0u);
 }
 
-TEST(JobQueueList, PositionsAreOneBasedAndOutsideGiveEmptyRecords) {
+TEST(JobQueueList, PositionsAreOneBasedAndOutsideAreMissesOrEmptyRecords) {
   JobQueue q;
+  ListLock hold(q);
   EXPECT_EQ(q.Count(), 0);
   EXPECT_FALSE(q.IsValidIndex(0));
-  expectEmptyRecord(*q.GetAt(1));
+  EXPECT_EQ(q.GetAt(1), nullptr);
   expectEmptyRecord(*q.RemoveAt(1));
 
   q.Add(job(10, kStateWaiting));
@@ -51,13 +52,11 @@ TEST(JobQueueList, PositionsAreOneBasedAndOutsideGiveEmptyRecords) {
   EXPECT_TRUE(q.IsValidIndex(3));
   EXPECT_FALSE(q.IsValidIndex(4));
   EXPECT_EQ(q.GetAt(1)->id, 10u);
-  EXPECT_TRUE(q.GetAt(3).inList());
+  ASSERT_NE(q.GetAt(3), nullptr);
   EXPECT_EQ(q.GetAt(3)->id, 30u);
 
   for (int32_t outside : {0, -1, 4}) {
-    EntryRef<JobRecord> none = q.GetAt(outside);
-    EXPECT_FALSE(none.inList());
-    expectEmptyRecord(*none);
+    EXPECT_EQ(q.GetAt(outside), nullptr) << outside;
     expectEmptyRecord(*q.RemoveAt(outside));
   }
   EXPECT_EQ(q.Count(), 3);
@@ -72,6 +71,7 @@ TEST(JobQueueList, PositionsAreOneBasedAndOutsideGiveEmptyRecords) {
 
 TEST(JobQueueList, RemovingTheTailThenAppendingLinksCorrectly) {
   JobQueue q;
+  ListLock hold(q);
   q.Add(job(1, kStateWaiting));
   q.Add(job(2, kStateWaiting));
   EXPECT_EQ(q.RemoveAt(2)->id, 2u);
@@ -83,6 +83,7 @@ TEST(JobQueueList, RemovingTheTailThenAppendingLinksCorrectly) {
   EXPECT_EQ(q.GetAt(3)->id, 4u);
   // And the only entry going leaves a list that takes new ones.
   JobQueue one;
+  ListLock holdOne(one);
   one.Add(job(5, kStateWaiting));
   one.RemoveAt(1);
   one.Add(job(6, kStateWaiting));
@@ -93,6 +94,7 @@ TEST(JobQueueList, RemovingTheTailThenAppendingLinksCorrectly) {
 TEST(JobQueueList, AddKeepsACopyWithItsOwnFileName) {
   JobQueue q;
   JobRecord original = job(7, kStateRunning, "PC1-a.xml");
+  ListLock hold(q);
   q.Add(original);
   original.fileName = "changed";
   original.state = kStateEnded;
@@ -150,7 +152,10 @@ TEST(JobQueue, RemoveJobKeepsExclusiveAndWaitingForClient) {
   q.Add(job(3, kStateRunning));
   q.Add(job(5, kStateExclusive));
   auto worker = std::make_shared<WorkerStop>();
-  q.GetAt(3)->thread = worker;
+  {
+    ListLock hold(q);
+    q.GetAt(3)->thread = worker;
+  }
 
   EXPECT_EQ(q.RemoveJob(5), 0);
   EXPECT_EQ(q.RemoveJob(2), 0);

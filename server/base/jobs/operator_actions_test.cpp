@@ -164,7 +164,10 @@ TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
   EXPECT_EQ(queue_.Count(), 2);
   EXPECT_EQ(queue_.FindId(12), 0);
   EXPECT_TRUE(running.thread->stopRequested());
-  EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
+  {
+    ListLock hold(queue_);
+    EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
+  }
   EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 12, kCancelledCode}}));
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0].args, (std::vector<std::string>{io_.path(), "PC1-run.xml"}));

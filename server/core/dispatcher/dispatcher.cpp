@@ -150,7 +150,8 @@ void Dispatcher::postMain(win::UINT msg, WPARAM wp, LPARAM lp) const {
 jobs::ClientRecord Dispatcher::lockClient() {
   const uint32_t lockId = userData_.Hook();
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
-  return jobs_.GetAt(jobs_.FindId(lockId))->client;
+  const jobs::JobRecord* exclusive = jobs_.GetAt(jobs_.FindId(lockId));
+  return exclusive != nullptr ? exclusive->client : jobs::ClientRecord{};
 }
 
 bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text,
@@ -250,7 +251,7 @@ LRESULT Dispatcher::onSendToServer(const Call& c) {
   log::WriteLogF(kL, " >> Client responde %s (%d)", proceed ? "CONTINUE" : "ABORT", l32(c.lp));
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs_.GetAt(jobs_.FindId(jobId))->state = jobs::kStateRunning;
+    if (jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId))) job->state = jobs::kStateRunning;
   }
   const sync::Handle answer = sync::OpenEvent(proceed ? kClientOkEventName : kClientKoEventName);
   if (answer) sync::SetEvent(answer);
@@ -543,7 +544,8 @@ LRESULT Dispatcher::onRequestToClient(const Call& c) {
   jobs::ClientRecord client;
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs::EntryRef<jobs::JobRecord> job = jobs_.GetAt(jobs_.FindId(jobId));
+    jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId));
+    if (job == nullptr) return 0;  // no such job: nobody to ask
     job->state = jobs::kStateWaitingClient;
     client = job->client;
   }

@@ -184,7 +184,11 @@ win::LRESULT CoreWindowFixture::sendCommand(bool wait, const char* line) {
   std::optional<SuspendedWorker> worker = createCommandThread(lockId, line);
   if (!worker) return 0;
   jobs::JobRecord job;
-  job.client = queue_.GetAt(queue_.FindId(lockId))->client;
+  {
+    jobs::ListLock guard(queue_);
+    if (const jobs::JobRecord* exclusive = queue_.GetAt(queue_.FindId(lockId)))
+      job.client = exclusive->client;
+  }
   job.thread = worker->handle;
   job.id = worker->threadId;
   job.state = jobs::kStateRunning;
@@ -250,8 +254,8 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
       jobs::ClientRecord client;
       {
         jobs::ListLock guard(queue_);
-        jobs::EntryRef<jobs::JobRecord> job =
-            queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)));
+        jobs::JobRecord* job = queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)));
+        if (job == nullptr) return 0;
         job->state = jobs::kStateWaitingClient;
         client = job->client;
       }
@@ -262,7 +266,8 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
     case core::VOK_SENDTOSERVER: {
       {
         jobs::ListLock guard(queue_);
-        queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)))->state = jobs::kStateRunning;
+        if (jobs::JobRecord* job = queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp))))
+          job->state = jobs::kStateRunning;
       }
       const sync::Handle answer =
           sync::OpenEvent(lp != 0 ? core::kClientOkEventName : core::kClientKoEventName);
