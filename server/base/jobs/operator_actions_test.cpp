@@ -153,6 +153,17 @@ TEST_F(OperatorActions, AbortAllJobsEndsTheExclusiveJobWithEndCommandAndTheOther
   EXPECT_EQ(posted(main_), (std::vector<Posted>{{core::VOK_MW_JOBLIST, 0, -1}}));
 }
 
+// With no lock held, asking for the lock id would draw a new one, which may be a job's id: that
+// job is still not the exclusive one and ends with END.
+TEST_F(OperatorActions, AbortAllJobsWithoutALockEndsEveryJobWithEnd) {
+  queue_.Add(workerJob(321, kStateRunning, "GETFISSTATUS", localClient(client_)));
+  userData_.SetIdSource([] { return 321u; });
+
+  EXPECT_EQ(queue_.AbortAllJobs(targets_), 1);
+
+  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 321, kCancelledCode}}));
+}
+
 TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
   queue_.Add(workerJob(11, kStateWaiting, "PC1-wait.xml", localClient(client_)));
   JobRecord running = workerJob(12, kStateWaitingClient, "PC1-run.xml", localClient(client_));
