@@ -170,10 +170,23 @@ function(vok_add_bench name)
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# The build number every program and plugin carries as its PrivateBuild, made once from the
+# project's version: major, then minor and patch as two digits each (1.82.01 gives 18201). The
+# client reads it back as release major = n / 10000, minor = n % 10000 / 100; the splash shows its
+# first digit, a point and the next two (1.82). Both readings need a one-digit major and minor
+# and patch below 100.
+if(PROJECT_VERSION_MAJOR LESS 1 OR PROJECT_VERSION_MAJOR GREATER 9 OR
+   PROJECT_VERSION_MINOR GREATER 99 OR PROJECT_VERSION_PATCH GREATER 99)
+  message(FATAL_ERROR "project version ${PROJECT_VERSION}: the build number needs major 1..9, "
+                      "minor and patch 0..99")
+endif()
+math(EXPR VOK_PRIVATE_BUILD
+     "${PROJECT_VERSION_MAJOR} * 10000 + ${PROJECT_VERSION_MINOR} * 100 + ${PROJECT_VERSION_PATCH}")
+
 # vok_version_info(TARGET DESCRIPTION "text")
 # Gives a program or plugin its version block (platform/version.h): FileVersion and
-# ProductVersion are the project's version (1.0.182), PrivateBuild its last number (182),
-# OriginalFilename the target's file name. The description is printable ASCII.
+# ProductVersion are the project's version (1.82.01), PrivateBuild the build number above
+# (18201), OriginalFilename the target's file name. The description is printable ASCII.
 set(VOK_PRODUCT_NAME "VOK Manager")
 set(VOK_COMPANY_NAME "Moravel Quadrix")
 set(VOK_LEGAL_COPYRIGHT "Copyright (C) Moravel Quadrix")
@@ -188,7 +201,7 @@ function(vok_version_info target)
   foreach(entry
       "FileVersion=${PROJECT_VERSION}"
       "ProductVersion=${PROJECT_VERSION}"
-      "PrivateBuild=${PROJECT_VERSION_PATCH}"
+      "PrivateBuild=${VOK_PRIVATE_BUILD}"
       "FileDescription=@description@"
       "ProductName=${VOK_PRODUCT_NAME}"
       "CompanyName=${VOK_COMPANY_NAME}"
