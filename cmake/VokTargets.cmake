@@ -146,7 +146,28 @@ function(vok_add_test name)
     VOK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Each test is labelled with its floor (ctest -L), and the floor keeps the list of its test
+  # programs for vok_floor_tests_target.
+  vok_floor_of(${CMAKE_CURRENT_SOURCE_DIR} rank floor)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${floor})
+  set_property(GLOBAL APPEND PROPERTY VOK_TESTS_OF_${floor} ${name})
+endfunction()
+
+# vok_floor_tests_target(TARGET FLOORS floor ...)
+# A target that builds the test programs of the given floors (and what they start), so that a
+# check can build and run just those: ./vok tsan builds the lowest floors under ThreadSanitizer.
+function(vok_floor_tests_target target)
+  if(NOT VOK_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "FLOORS" ${ARGN})
+  add_custom_target(${target})
+  foreach(floor ${T_FLOORS})
+    get_property(tests GLOBAL PROPERTY VOK_TESTS_OF_${floor})
+    if(tests)
+      add_dependencies(${target} ${tests})
+    endif()
+  endforeach()
 endfunction()
 
 # vok_add_bench(NAME SOURCES a.cpp ... LIBS lib ... [DEPENDS program ...] [EXPORTS])
