@@ -1,8 +1,9 @@
 // The job queue: one record for every job that has not ended, in arrival order, and the two
 // operator actions on it (cancel all jobs, end the running job).
 //
-// Thread: any (see lockable_list.h). RemoveJob, AbortAllJobs and EndRunningJob take the
-// queue's lock themselves. The queue's lock is never held while the client list's is taken.
+// Thread: any (see lockable_list.h). AddUnderFreeId, AddExclusiveJob, RemoveJob, AbortAllJobs
+// and EndRunningJob take the queue's lock themselves. The queue's lock is never held while the
+// client list's is taken.
 #pragma once
 
 #include <functional>
