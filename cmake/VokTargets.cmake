@@ -191,7 +191,28 @@ function(vok_add_test name)
     VOK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Each test is labelled with its floor (ctest -L), and the floor keeps the list of its test
+  # programs for vok_floor_tests_target.
+  vok_floor_of(${CMAKE_CURRENT_SOURCE_DIR} rank floor)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${floor})
+  set_property(GLOBAL APPEND PROPERTY VOK_TESTS_OF_${floor} ${name})
+endfunction()
+
+# vok_floor_tests_target(TARGET FLOORS floor ...)
+# A target that builds the test programs of the given floors (and what they start), so that a
+# check can build and run just those: ./vok tsan builds the lowest floors under ThreadSanitizer.
+function(vok_floor_tests_target target)
+  if(NOT VOK_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "FLOORS" ${ARGN})
+  add_custom_target(${target})
+  foreach(floor ${T_FLOORS})
+    get_property(tests GLOBAL PROPERTY VOK_TESTS_OF_${floor})
+    if(tests)
+      add_dependencies(${target} ${tests})
+    endif()
+  endforeach()
 endfunction()
 
 # vok_add_bench(NAME SOURCES a.cpp ... LIBS lib ... [DEPENDS program ...] [EXPORTS])
@@ -215,10 +236,23 @@ function(vok_add_bench name)
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# The build number every program and plugin carries as its PrivateBuild, made once from the
+# project's version: major, then minor and patch as two digits each (1.82.01 gives 18201). The
+# client reads it back as release major = n / 10000, minor = n % 10000 / 100; the splash shows its
+# first digit, a point and the next two (1.82). Both readings need a one-digit major and minor
+# and patch below 100.
+if(PROJECT_VERSION_MAJOR LESS 1 OR PROJECT_VERSION_MAJOR GREATER 9 OR
+   PROJECT_VERSION_MINOR GREATER 99 OR PROJECT_VERSION_PATCH GREATER 99)
+  message(FATAL_ERROR "project version ${PROJECT_VERSION}: the build number needs major 1..9, "
+                      "minor and patch 0..99")
+endif()
+math(EXPR VOK_PRIVATE_BUILD
+     "${PROJECT_VERSION_MAJOR} * 10000 + ${PROJECT_VERSION_MINOR} * 100 + ${PROJECT_VERSION_PATCH}")
+
 # vok_version_info(TARGET DESCRIPTION "text")
 # Gives a program or plugin its version block (platform/version.h): FileVersion and
-# ProductVersion are the project's version (1.0.182), PrivateBuild its last number (182),
-# OriginalFilename the target's file name. The description is printable ASCII.
+# ProductVersion are the project's version (1.82.01), PrivateBuild the build number above
+# (18201), OriginalFilename the target's file name. The description is printable ASCII.
 set(VOK_PRODUCT_NAME "VOK Manager")
 set(VOK_COMPANY_NAME "Moravel Quadrix")
 set(VOK_LEGAL_COPYRIGHT "Copyright (C) Moravel Quadrix")
@@ -233,7 +267,7 @@ function(vok_version_info target)
   foreach(entry
       "FileVersion=${PROJECT_VERSION}"
       "ProductVersion=${PROJECT_VERSION}"
-      "PrivateBuild=${PROJECT_VERSION_PATCH}"
+      "PrivateBuild=${VOK_PRIVATE_BUILD}"
       "FileDescription=@description@"
       "ProductName=${VOK_PRODUCT_NAME}"
       "CompanyName=${VOK_COMPANY_NAME}"

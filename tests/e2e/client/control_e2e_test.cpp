@@ -65,7 +65,12 @@ TEST_P(ControlE2E, InitializeAndReleaseInfo) {
   EXPECT_EQ(client.relMajor, 1);
   EXPECT_EQ(client.relMinor, 81);
   EXPECT_EQ(client.CompareRelease(client), Equal);
-  EXPECT_EQ(server.CompareRelease(client), Less);  // build 182: 0.1.8
+  // The server's build 18201 reads as release 1.82, one step past the client's 1.81.
+  EXPECT_EQ(server.relMajor, 1);
+  EXPECT_EQ(server.relMinor, 82);
+  EXPECT_EQ(server.verNumber, 0);
+  EXPECT_EQ(server.CompareRelease(client), Great);
+  EXPECT_EQ(client.CompareRelease(server), Less);
 }
 
 TEST_P(ControlE2E, LockRules) {
