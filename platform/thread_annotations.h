@@ -24,5 +24,9 @@
 // A function that takes or releases the named mutex.
 #define VOK_ACQUIRE(...) VOK_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define VOK_RELEASE(...) VOK_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+// A function that takes the named mutex when it returns the given value.
+#define VOK_TRY_ACQUIRE(...) VOK_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
+// A type whose objects hold a mutex from construction to destruction (a scoped lock).
+#define VOK_SCOPED_CAPABILITY VOK_THREAD_ANNOTATION(scoped_lockable)
 // A function whose locking the analysis cannot follow (say why at the use).
 #define VOK_NO_THREAD_SAFETY_ANALYSIS VOK_THREAD_ANNOTATION(no_thread_safety_analysis)
