@@ -86,9 +86,9 @@ TEST_F(LocalControl, InitializeModesAndTwice) {
   EXPECT_EQ(control_->ActivationMode(), LocalActivation);
   EXPECT_EQ(control_->FolderInput(), "/srv/io/IN");
   EXPECT_EQ(control_->FolderOutput(), "/srv/io/OUT");
-  EXPECT_EQ(Module::instance().dtdPath(), "/srv/VOKJob.dtd");
-  EXPECT_EQ(Module::instance().multiplier(), 4u);  // NumRetryCmd 2, plus 2
-  EXPECT_EQ(server_->count("1131 "), 1u);          // registered once
+  EXPECT_EQ(Module::instance().connection().dtdPath(), "/srv/VOKJob.dtd");
+  EXPECT_EQ(Module::instance().requests().multiplier(), 4u);  // NumRetryCmd 2, plus 2
+  EXPECT_EQ(server_->count("1131 "), 1u);                     // registered once
   EXPECT_EQ(control_->Initialize(LocalActivation), isErrTooManyInit);
   EXPECT_NE(env_.readLog().find("-->Initialize() --> return isErrTooManyInit"), std::string::npos);
 }

@@ -70,7 +70,7 @@ TEST_F(NetworkControl, InitializeAsksInOrderAndMapsTheShares) {
                                                    "<GETOUT>", "<GETDTD>", "<GETTIMEOUT>"}));
   EXPECT_EQ(control_->FolderInput(), "/mnt/SRV/VOKIN");
   EXPECT_EQ(control_->FolderOutput(), "/mnt/SRV/VOKOUT");
-  EXPECT_EQ(Module::instance().multiplier(), 4u);
+  EXPECT_EQ(Module::instance().requests().multiplier(), 4u);
   EXPECT_EQ(control_->Release(0), 0);
   config::setShareMount(env_.dir() + "/shares");
   initialize();
