@@ -158,7 +158,7 @@ TEST_F(NetworkControl, TimeOutsAndRequestsWithoutReply) {
   pumpFor(600);  // the late LOCKSTS lands between requests and is dropped
   server_.script().lockId = 9;
   ASSERT_EQ(control_->LockPeriphericals(), 0);
-  EXPECT_EQ(control_->ResumeJob(12, 1), 0);  // no reply comes: the time-out counts as success
+  EXPECT_EQ(control_->ResumeJob(12, 1), 0);  // no reply comes: sent, not waited for
   EXPECT_EQ(server_.count("<SENDSRV>12-1"), 1u);
   server_.script().shutdownAnswer = 0;
   EXPECT_EQ(control_->Release(-1), isErrServerBusy);
@@ -166,6 +166,19 @@ TEST_F(NetworkControl, TimeOutsAndRequestsWithoutReply) {
   server_.script().silent = true;
   EXPECT_EQ(control_->Release(-1), kWsaTimedOut);
   server_.script().silent = false;
+}
+
+TEST_F(NetworkControl, RequestsTheServerNeverAnswersAreNotWaitedFor) {
+  initialize();
+  // Waiting for a reply to any of them would cost the whole time-out.
+  const uint32_t start = clock::tickCount();
+  EXPECT_EQ(control_->ResumeJob(12, 1), 0);
+  EXPECT_EQ(control_->ResumeJob(13, 0), 0);
+  EXPECT_EQ(control_->Release(1), 0);  // unregisters
+  EXPECT_LT(clock::ticksSince(start), kBaseTimeoutMs / 2);
+  EXPECT_EQ(server_.count("<SENDSRV>12-1"), 1u);
+  EXPECT_EQ(server_.count("<SENDSRV>13-0"), 1u);
+  EXPECT_TRUE(server_.waitFor("<UNREGCLIENT>"));
 }
 
 TEST_F(NetworkControl, NoServerAnswers) {

@@ -1,5 +1,5 @@
 // ExecuteRemoteCommand: the requests to a server on the network, one datagram and one reply
-// each, one row per request.
+// each (none for the two the server never answers), one row per request.
 #include <array>
 #include <string>
 
@@ -26,6 +26,11 @@ int32_t Requests::remote(std::string_view text, std::string_view replyKeyword, u
   // The server reads 255 bytes of a request: a longer one would run cut short.
   if (text.size() > kRequestDatagramMax) return kWsaMessageSize;
   return connection_.socket().exchange(text, replyKeyword, timeoutMs, reply);
+}
+
+int32_t Requests::remoteWithoutReply(std::string_view text) {
+  if (text.size() > kRequestDatagramMax) return kWsaMessageSize;
+  return connection_.socket().sendOnly(text);
 }
 
 struct RemoteForms {
@@ -58,8 +63,8 @@ struct RemoteForms {
     return numberReply(r, "<REGCLIENT>", tok::kRegSts, kBaseTimeoutMs, &v) == 0 ? v : 0;
   }
   static int32_t unregClient(Requests& r, ModuleClient*, RequestArgs&) {
-    // No reply comes: the outcome is ignored.
-    (void)r.remote("<UNREGCLIENT>", "", kBaseTimeoutMs, nullptr);
+    // The server never answers: sent, not waited for; the outcome is ignored.
+    (void)r.remoteWithoutReply("<UNREGCLIENT>");
     return 0;
   }
   static int32_t checkStatus(Requests& r, ModuleClient*, RequestArgs&) {
@@ -91,9 +96,9 @@ struct RemoteForms {
   static int32_t sendToServer(Requests& r, ModuleClient*, RequestArgs& a) {
     const std::string text =
         "<SENDSRV>" + std::to_string(a.number) + "-" + (a.number2 != 0 ? "1" : "0");
-    // The server sends no reply: the time-out counts as success.
-    const int32_t error = r.remote(text, "", kBaseTimeoutMs, nullptr);
-    return error == kWsaTimedOut ? 0 : error;
+    // The server never answers: sent, not waited for. 0 once sent, as the time-out that was
+    // waited for gave; a send that fails gives its socket error number.
+    return r.remoteWithoutReply(text);
   }
   static int32_t lock(Requests& r, ModuleClient* c, RequestArgs& a) {
     if (const int32_t rc = numberReply(r, "<LOCK>", tok::kLockSts, kBaseTimeoutMs, &a.number);

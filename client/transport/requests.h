@@ -4,6 +4,10 @@
 // remote_requests.cpp). Requests are named by the message numbers they travel as on the same
 // PC; CheckStatus is the state query of the check window (datagram CHECKSTATUS).
 //
+// A request the server answers waits for its answer, with a bound. The two that the server
+// never answers over the network, SENDSRV (ResumeJob) and UNREGCLIENT, are sent and not
+// waited for; SENDSRV's result is 0 once sent (the time-out waited for gave 0 as well).
+//
 // Thread: the tables any; Requests the control's thread (at process end the exit helper
 // thread, while the control's thread waits for it).
 #pragma once
@@ -145,6 +149,8 @@ class Requests {
   // One datagram and its reply; 0, a Winsock error, or 10060 when no reply came in time.
   int32_t remote(std::string_view text, std::string_view replyKeyword, uint32_t timeoutMs,
                  std::string* reply);
+  // One datagram the server never answers; 0 once sent, else the Winsock error.
+  int32_t remoteWithoutReply(std::string_view text);
   // The catalogue time-out of a command line times M, plus added.
   uint32_t commandTimeoutMs(std::string_view line, uint32_t added) const;
 
