@@ -159,7 +159,7 @@ TEST_F(NetworkControl, TimeOutsAndRequestsWithoutReply) {
   server_.script().lockId = 9;
   ASSERT_EQ(control_->LockPeriphericals(), 0);
   EXPECT_EQ(control_->ResumeJob(12, 1), 0);  // no reply comes: sent, not waited for
-  EXPECT_EQ(server_.count("<SENDSRV>12-1"), 1u);
+  EXPECT_TRUE(server_.waitFor("<SENDSRV>12-1"));
   server_.script().shutdownAnswer = 0;
   EXPECT_EQ(control_->Release(-1), isErrServerBusy);
   EXPECT_EQ(server_.count("<UNLOCK>9"), 1u);
@@ -176,8 +176,9 @@ TEST_F(NetworkControl, RequestsTheServerNeverAnswersAreNotWaitedFor) {
   EXPECT_EQ(control_->ResumeJob(13, 0), 0);
   EXPECT_EQ(control_->Release(1), 0);  // unregisters
   EXPECT_LT(clock::ticksSince(start), kBaseTimeoutMs / 2);
-  EXPECT_EQ(server_.count("<SENDSRV>12-1"), 1u);
-  EXPECT_EQ(server_.count("<SENDSRV>13-0"), 1u);
+  // Sent all the same (the fake server records them on its own thread).
+  EXPECT_TRUE(server_.waitFor("<SENDSRV>12-1"));
+  EXPECT_TRUE(server_.waitFor("<SENDSRV>13-0"));
   EXPECT_TRUE(server_.waitFor("<UNREGCLIENT>"));
 }
 
