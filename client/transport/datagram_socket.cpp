@@ -20,8 +20,8 @@ constexpr int kSendAttempts = 3;
 constexpr uint32_t kReceiveErrorPauseMs = 100;  // after a failed receive, before the next
 
 struct ErrnoToWinsock {
-  int errnoValue;
-  int32_t winsock;
+  int errnoValue;   // the condition as this platform reports it
+  int32_t winsock;  // Winsock's number for it
 };
 
 // Winsock numbers are 10000 plus the BSD numbers of the same conditions.

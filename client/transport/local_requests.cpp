@@ -68,8 +68,8 @@ int32_t Requests::localFolderText(HWND core, Request request, RequestArgs& args)
 struct LocalForms {
   using Form = int32_t (*)(Requests&, ModuleClient*, HWND, RequestArgs&);
   struct Row {
-    Request request;
-    Form run;
+    Request request;  // the request
+    Form run;         // how it travels and how its result is formed
   };
 
   // A copy-data request whose answer is the id of a new job; the id goes to the pending list.

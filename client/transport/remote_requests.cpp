@@ -36,8 +36,8 @@ int32_t Requests::remoteWithoutReply(std::string_view text) {
 struct RemoteForms {
   using Form = int32_t (*)(Requests&, ModuleClient*, RequestArgs&);
   struct Row {
-    Request request;
-    Form run;
+    Request request;  // the request
+    Form run;         // its datagram, its reply and how its result is formed
   };
 
   // Exchanges text and reads the reply as a number; failures as most requests report them.
