@@ -674,9 +674,10 @@ void MainWindow::toggleConsole() {
     console_ = nullptr;
     setMode(kModeOff);
   } else {
+    // Monitor mode first: its switch empties the pane, which then shows the console's lines.
+    setMode(kModeMonitor);
     console_ = new Console(body_, host_.coreWindow(), monitor_);
     console_->show();
-    setMode(kModeMonitor);
   }
   layoutBody();
 }

@@ -69,6 +69,10 @@ class MainWindow : public QMainWindow {
   void setMode(int mode);
   // The user's close (menu, frame, 32771): asks first; true when the server closes.
   bool requestClose();
+  // The close without the question (an accepted VOK_SHUTDOWN, a close signal): the core is
+  // stopped and the window destroyed, which ends the program's loop.
+  void closeServer();
+  bool closing() const { return closing_; }
   // Files dropped on the window (paths of this machine).
   void dropFiles(const std::vector<std::string>& paths);
 
@@ -106,7 +110,6 @@ class MainWindow : public QMainWindow {
   void addTrayIcon();
   void tryTrayIcon();
   void updateTray();
-  void closeServer();
   void deleteJobs(bool all);
   void registerProperties(bool refresh);
   void showReport();
