@@ -59,6 +59,52 @@ constexpr std::string_view kJobExtension = ".xml";
 QString u(const char* s) { return QString::fromUtf8(s); }
 QString fromAnsi(const std::string& s) { return QString::fromStdString(text::cp1252ToUtf8(s)); }
 
+// The rebar: its bands side by side, on as many rows as the window's width needs (its height
+// follows, and the window's layout with it).
+class Rebar : public QFrame {
+ public:
+  Rebar() {
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+  }
+  void addBand(QWidget* band) {
+    band->setParent(this);
+    bands_.push_back(band);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return place(width, false); }
+  QSize sizeHint() const override { return QSize(width(), place(width(), false)); }
+  QSize minimumSizeHint() const override { return QSize(0, place(width(), false)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int h = place(width(), true);
+    if (h != height()) updateGeometry();
+  }
+
+ private:
+  static constexpr int kGap = 4;
+  int place(int width, bool move) const {
+    int x = kGap;
+    int y = kGap;
+    int row = 0;
+    for (QWidget* b : bands_) {
+      const QSize sz = b->sizeHint();
+      if (x > kGap && x + sz.width() > width) {
+        x = kGap;
+        y += row + kGap;
+        row = 0;
+      }
+      if (move) b->setGeometry(x, y, sz.width(), sz.height());
+      x += sz.width() + kGap;
+      row = std::max(row, sz.height());
+    }
+    return y + row + kGap;
+  }
+  std::vector<QWidget*> bands_;
+};
+
 QString lineWith(const char* format, const std::string& path) {
   QString f = u(format);
   return f.replace(QStringLiteral("%s"), QString::fromStdString(path));
@@ -259,17 +305,19 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildRebar() {
-  rebar_ = new QFrame;
+  auto* rebar = new Rebar;
+  rebar_ = rebar;
   rebar_->setObjectName(QString::number(res::kRebar));
-  auto* row = new QHBoxLayout(rebar_);
-  row->setContentsMargins(2, 2, 2, 2);
-  row->setSpacing(6);
   modeGroup_ = new QActionGroup(this);
   modeGroup_->setExclusive(true);
   for (const Toolbar& t : kToolbars) {
-    auto* band = new QLabel(u(t.band));
-    band->setFont(sansFont());
-    band->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* band = new QFrame;
+    band->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(6, 0, 2, 0);
+    row->setSpacing(6);
+    auto* label = new QLabel(u(t.band));
+    label->setFont(sansFont());
     auto* bar = new QToolBar(u(t.band));
     bar->setObjectName(QString::number(t.id));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -284,17 +332,11 @@ void MainWindow::buildRebar() {
       }
       connect(a, &QAction::triggered, this, [this, id = b.command] { command(id); });
     }
-    if (!toolbars_.empty()) {
-      auto* line = new QFrame;
-      line->setFrameShape(QFrame::VLine);
-      line->setFrameShadow(QFrame::Sunken);
-      row->addWidget(line);
-    }
-    row->addWidget(band);
+    row->addWidget(label);
     row->addWidget(bar);
+    rebar->addBand(band);
     toolbars_.push_back(bar);
   }
-  row->addStretch();
 }
 
 void MainWindow::buildBody() {
@@ -358,7 +400,11 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 
 void MainWindow::applyIconSize() {
   const int size = smallIcons_ ? kSmallIcons : kLargeIcons;
-  for (QToolBar* bar : toolbars_) bar->setIconSize(QSize(size, size));
+  for (QToolBar* bar : toolbars_) {
+    bar->setIconSize(QSize(size, size));
+    bar->parentWidget()->adjustSize();
+  }
+  rebar_->updateGeometry();
   actions_[res::kCmdSmallIcons]->setChecked(smallIcons_);
 }
 

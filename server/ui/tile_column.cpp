@@ -20,6 +20,18 @@ constexpr int kNameHeight = 20;
 constexpr int kFirstState = kStatusConnected;  // image index = state - 99
 constexpr int kListenerImage = 0;
 
+constexpr int kSmallestPixels = 9;
+
+// A tile line in the normal font, made smaller when the tile (narrowed by the column's scroll
+// bar) cannot hold it.
+void drawFitted(QPainter* p, const QRect& r, const QString& text) {
+  QFont f = normalFont();
+  while (QFontMetrics(f).horizontalAdvance(text) > r.width() && f.pixelSize() > kSmallestPixels)
+    f.setPixelSize(f.pixelSize() - 1);
+  p->setFont(f);
+  p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
 class TileDelegate : public QStyledItemDelegate {
  public:
   explicit TileDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -53,15 +65,13 @@ class TileDelegate : public QStyledItemDelegate {
     const int top = nameRect.bottom() + kMargin;
     p->drawPixmap(r.left() + 2 * kMargin, top + 2, stripImage(res::kBitmapComponents, image));
     const auto [line1, line2] = TileColumn::linesOf(control, state);
-    p->setFont(normalFont());
     p->setPen(textColour);
     const int textLeft = r.left() + 3 * kMargin + kImageSize;
-    const int lineHeight = p->fontMetrics().height() + 2;
-    const QRect first(textLeft, top + 2, r.right() - textLeft - kMargin, lineHeight);
-    p->drawText(first, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(line1));
-    if (line2 != nullptr)
-      p->drawText(first.translated(0, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                  QString::fromUtf8(line2));
+    const int width = r.right() - textLeft - kMargin / 2;
+    const int lineHeight = QFontMetrics(normalFont()).height() + 2;
+    const QRect first(textLeft, top + 2, width, lineHeight);
+    drawFitted(p, first, QString::fromUtf8(line1));
+    if (line2 != nullptr) drawFitted(p, first.translated(0, lineHeight), QString::fromUtf8(line2));
     p->restore();
   }
 };

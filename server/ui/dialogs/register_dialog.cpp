@@ -133,7 +133,7 @@ RegisterDialog::RegisterDialog(QWidget* owner, const std::vector<RegisterRow>& r
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group, 1);
   layout->addLayout(buttons);
-  resize(460, 560);
+  setMinimumSize(480, 580);
   centreOn(this, owner);
 }
 

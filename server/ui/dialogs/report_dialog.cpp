@@ -18,7 +18,7 @@ namespace vok::ui {
 namespace {
 constexpr const char* kEndpointClass = "VOKREPORTCLASS";
 constexpr int kTreeHeight = 300;
-constexpr int kWidth = 520;
+constexpr int kWidth = 680;
 // The peripherals' lock without the session timer: the dialog does no work under it.
 constexpr win::LPARAM kLockWithoutTimer = 1;
 constexpr int32_t kStatusNoBox = 3;
