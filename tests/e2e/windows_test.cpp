@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kReadyMs = 30000;
 constexpr int kEndMs = 20000;
 constexpr uint32_t kPollMs = 50;
+constexpr uint32_t kSecondLookMs = 1500;
 constexpr const char* kQtLibrary = "libQt6";
 constexpr const char* kUiLibrary = "libvokserver-ui.so";
 
@@ -122,6 +123,20 @@ TEST(Windows, WithADisplayTheServerShowsItsWindowsAndClosesOnSignal) {
   const std::string maps = mapsOf(s.pid);
   EXPECT_NE(maps.find(kUiLibrary), std::string::npos);
   EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos);
+  // A second server shows string 115 in the message dialog (it waits there for the operator)
+  // and starts nothing; the first goes on.
+  const win::HWND first = win::FindWindow(core::kMainWindowClass, nullptr);
+  {
+    Server second({});
+    clock::sleepMs(kSecondLookMs);
+    ASSERT_GT(second.pid, 0);
+    EXPECT_NE(mapsOf(second.pid).find(kUiLibrary), std::string::npos);
+    uint32_t owner = 0;
+    (void)win::GetWindowThreadProcessId(win::FindWindow(core::kMainWindowClass, nullptr), &owner);
+    EXPECT_EQ(owner, static_cast<uint32_t>(s.pid));
+  }
+  EXPECT_EQ(win::FindWindow(core::kMainWindowClass, nullptr), first);
+  EXPECT_TRUE(s.ready());
   EXPECT_EQ(s.terminate(), 0);
 }
 
@@ -134,13 +149,14 @@ std::string xWindows() {
 
 TEST(WindowsOnDisplay, TheWindowShowsOnRequestOfAnotherProcess) {
   const char* x = std::getenv("DISPLAY");
-  if (x == nullptr || *x == '\0' || !fs::exists("/usr/bin/xwininfo")) GTEST_SKIP() << "no X display";
+  if (x == nullptr || *x == '\0' || !fs::exists("/usr/bin/xwininfo"))
+    GTEST_SKIP() << "no X display";
   Installation inst;
   ASSERT_TRUE(inst.ok());
   DisplayEnv platform("QT_QPA_PLATFORM", nullptr);
   Server s({});
   ASSERT_TRUE(s.ready());
-  EXPECT_NE(mapsOf(s.pid).find("libqxcb"), std::string::npos);  // a real X connection
+  EXPECT_NE(mapsOf(s.pid).find("libqxcb"), std::string::npos);       // a real X connection
   EXPECT_EQ(xWindows().find("\"VOK Manager\""), std::string::npos);  // hidden at start
   const win::HWND main = win::FindWindow(core::kMainWindowClass, nullptr);
   ASSERT_NE(main, 0u);

@@ -70,14 +70,8 @@ void check(QPainter& p, QColor c) {
 void document(QPainter& p) {
   pen(p, kInk);
   p.setBrush(kPaper);
-  QPainterPath d;
-  d.moveTo(7, 3);
-  d.lineTo(20, 3);
-  d.lineTo(26, 9);
-  d.lineTo(26, 29);
-  d.lineTo(7, 29);
-  d.closeSubpath();
-  p.drawPath(d);
+  p.drawPolygon(
+      QPolygonF({QPointF(7, 3), QPointF(20, 3), QPointF(26, 9), QPointF(26, 29), QPointF(7, 29)}));
   pen(p, kGray, 1.5);
   for (int i = 0; i < 5; ++i) p.drawLine(QPointF(10, 12 + i * 3.5), QPointF(23, 12 + i * 3.5));
 }
@@ -262,15 +256,8 @@ std::vector<Picture> pictures() {
       [](QPainter& p) {
         pen(p, kInk, 1.2);
         p.setBrush(QColor(240, 196, 80));
-        QPainterPath f;
-        f.moveTo(3, 8);
-        f.lineTo(12, 8);
-        f.lineTo(14, 11);
-        f.lineTo(29, 11);
-        f.lineTo(29, 27);
-        f.lineTo(3, 27);
-        f.closeSubpath();
-        p.drawPath(f);
+        p.drawPolygon(QPolygonF({QPointF(3, 8), QPointF(12, 8), QPointF(14, 11), QPointF(29, 11),
+                                 QPointF(29, 27), QPointF(3, 27)}));
         pen(p, kBlue, 2.5);
         p.drawLine(QPointF(9, 17), QPointF(21, 17));
         p.drawPolyline(QPolygonF({QPointF(18, 14), QPointF(21, 17), QPointF(18, 20)}));
