@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/tray_host.h"
 
 namespace vok::e2e {
 namespace {
@@ -22,6 +23,7 @@ constexpr uint32_t kReadyMs = 30000;
 constexpr int kEndMs = 20000;
 constexpr uint32_t kPollMs = 50;
 constexpr uint32_t kSecondLookMs = 1500;
+constexpr uint32_t kLateTrayMs = 3000;
 constexpr const char* kQtLibrary = "libQt6";
 constexpr const char* kUiLibrary = "libvokserver-ui.so";
 
@@ -169,6 +171,26 @@ TEST(WindowsOnDisplay, TheWindowShowsOnRequestOfAnotherProcess) {
     if (!shown) clock::sleepMs(kPollMs * 4);
   }
   EXPECT_TRUE(shown);
+  EXPECT_EQ(s.terminate(), 0);
+}
+
+TEST(WindowsOnDisplay, TheTrayIconDocksOnceANotificationAreaAppears) {
+  const char* x = std::getenv("DISPLAY");
+  if (x == nullptr || *x == '\0') GTEST_SKIP() << "no X display";
+  Installation inst;
+  ASSERT_TRUE(inst.ok());
+  DisplayEnv platform("QT_QPA_PLATFORM", nullptr);
+  // No session bus: the icon goes to the X notification area.
+  DisplayEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  Server s({});
+  ASSERT_TRUE(s.ready());
+  // The area comes a few seconds after the server: its icon is tried again every second.
+  clock::sleepMs(kLateTrayMs);
+  TrayHost tray;
+  ASSERT_TRUE(tray.ok());
+  const unsigned long icon = tray.waitForDock(kReadyMs);
+  ASSERT_NE(icon, 0u);
+  EXPECT_EQ(tray.pidOf(icon), static_cast<long>(s.pid));
   EXPECT_EQ(s.terminate(), 0);
 }
 
