@@ -99,8 +99,9 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   picture->setAlignment(Qt::AlignTop);
   const std::optional<version::VersionInfo> info = version::readSelf();
   const std::string build = info ? info->privateBuild() : std::string();
-  auto* text = new QLabel(u(txt::kAboutProduct) + "\n" + u(txt::kAboutRelease) + "\n" +
-                          u(txt::kAboutBuild).arg(u(build)));
+  QString lines = u(txt::kAboutProduct) + "\n" + u(txt::kAboutRelease);
+  if (!build.empty()) lines += "\n" + u(txt::kAboutBuild).arg(u(build));
+  auto* text = new QLabel(lines);
   text->setObjectName(name(res::kAboutText));
   auto* row = new QHBoxLayout(group);
   row->addWidget(picture);

@@ -66,8 +66,11 @@ void mainWindows(uit::UiServer& s) {
   (void)second.startJob("cassa-1.xml");
   save(&w, "main-mode0-off");
   w.command(res::kCmdMonitor);
-  uit::OtherClient third(s.core());
-  (void)third.registerClient();
+  {
+    // Its registration and its leaving show in the monitor's log lines.
+    uit::OtherClient third(s.core());
+    (void)third.registerClient();
+  }
   settle();
   save(&w, "main-mode1-monitor");
   w.command(res::kCmdJobList);
