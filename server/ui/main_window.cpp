@@ -193,7 +193,7 @@ win::LRESULT MainWindow::handle(win::HWND h, win::UINT m, win::WPARAM w, win::LP
       // A close signal: refused while jobs are queued, unless it is a repeated one.
       later([this, forced = w != 0] {
         if (host_.jobCount() != 0 && !forced) {
-          std::fprintf(stderr, "vokserver: %s\n", strView(msg::kCloseRefused).data());
+          std::fprintf(stderr, "vokserver: %s\n", std::string(strView(msg::kCloseRefused)).c_str());
           return;
         }
         closeServer();

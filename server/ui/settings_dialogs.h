@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "platform/window.h"
+
 namespace vok::ui {
 
 struct DialogContext {
   QWidget* owner = nullptr;
-  unsigned core = 0;  // the core window
+  win::HWND core = 0;  // the core window
 };
 using DialogFactory = std::function<std::unique_ptr<QDialog>(const DialogContext&)>;
 
