@@ -7,6 +7,7 @@
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "server/ui/console.h"
 #include "server/ui/dialogs/message_dialog.h"
@@ -67,8 +68,16 @@ TEST(MainWindow, WithoutAComponentListTheTileColumnIsEmpty) {
 }
 
 TEST(MainWindow, AFailedComponentTurnsTheTrayIconAndItsTile) {
+  // A class that is registered but cannot be created: its library does not exist.
   UiServer s([] {
-    ASSERT_TRUE(config::setCtrlProgId(7, "VokSim.NoSuchControl"));
+    constexpr std::string_view kBrokenClass = "0B0B0B0B-0000-4000-8000-000000000007";
+    ASSERT_TRUE(reg::createKey(reg::Hive::ClassesRoot, config::progIdClassKey("VokSim.Broken")));
+    ASSERT_TRUE(reg::createKey(reg::Hive::ClassesRoot, config::inprocServerKey(kBrokenClass)));
+    ASSERT_TRUE(reg::setValue(reg::Hive::ClassesRoot, config::progIdClassKey("VokSim.Broken"),
+                              reg::textValue("", "{" + std::string(kBrokenClass) + "}")));
+    ASSERT_TRUE(reg::setValue(reg::Hive::ClassesRoot, config::inprocServerKey(kBrokenClass),
+                              reg::textValue("", "/nonexistent/libbroken.so")));
+    ASSERT_TRUE(config::setCtrlProgId(7, "VokSim.Broken"));
     ASSERT_TRUE(config::setUseCtrl(7, true));
   });
   ASSERT_TRUE(s.ok());
