@@ -53,9 +53,11 @@ bool write(const TextSetting& s, std::string_view text) {
   return reg::writeText(s.key, s.name, text);
 }
 
-uint32_t read(const NumberSetting& s) {
+uint32_t read(const NumberSetting& s) { return readOr(s, 0); }
+
+uint32_t readOr(const NumberSetting& s, uint32_t whenMissing) {
   uint32_t n = 0;
-  if (!reg::readNumber(s.key, s.name, n, reg::NumberKinds::DwordOnly)) return 0;
+  if (!reg::readNumber(s.key, s.name, n, reg::NumberKinds::DwordOnly)) return whenMissing;
   return n;
 }
 
@@ -140,15 +142,6 @@ std::string remoteHostNameForApplet() {
 
 std::string remotePortNumberForApplet() {
   return exactNameText(key::kMessageClient, name::kRemotePortNumber);
-}
-
-uint32_t listenerPauseMs() {
-  uint32_t n = 0;
-  if (!reg::readNumber(setting::kListenerPause.key, setting::kListenerPause.name, n,
-                       reg::NumberKinds::DwordOnly)) {
-    return kListenerPauseWhenMissing;
-  }
-  return n;
 }
 
 int32_t printerPortDigit() {

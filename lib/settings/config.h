@@ -69,6 +69,8 @@ struct FlagSetting {
 std::string read(const TextSetting& s);
 bool write(const TextSetting& s, std::string_view text);
 uint32_t read(const NumberSetting& s);
+// The number, or whenMissing when the value is missing or not a REG_DWORD.
+uint32_t readOr(const NumberSetting& s, uint32_t whenMissing);
 bool write(const NumberSetting& s, uint32_t n);
 int32_t read(const TextNumberSetting& s);
 bool write(const TextNumberSetting& s, int32_t n);  // stored as decimal text
@@ -136,6 +138,7 @@ inline constexpr NumberSetting kTimeOutWorkSession{kMessageServer, name::kTimeOu
 inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnableTimeOutSession};
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
+inline constexpr NumberSetting kTimeOutStopJob{kMessageServer, name::kTimeOutStopJob};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -372,8 +375,17 @@ inline bool singleClient() { return read(setting::kSingleClient); }
 inline bool setSingleClient(bool v) { return write(setting::kSingleClient, v); }
 // ListenerPause (ms): the datagram listener's pause after each datagram; missing = 150.
 inline constexpr uint32_t kListenerPauseWhenMissing = 150;
-uint32_t listenerPauseMs();
+inline uint32_t listenerPauseMs() {
+  return readOr(setting::kListenerPause, kListenerPauseWhenMissing);
+}
 inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPause, v); }
+// TimeOutStopJob (ms): how long a stop signal (SIGTERM, SIGINT) lets the running job finish
+// before it is ended with 2006; missing = 60000. Below the service unit's TimeoutStopSec.
+inline constexpr uint32_t kTimeOutStopJobWhenMissing = 60000;
+inline uint32_t timeOutStopJob() {
+  return readOr(setting::kTimeOutStopJob, kTimeOutStopJobWhenMissing);
+}
+inline bool setTimeOutStopJob(uint32_t v) { return write(setting::kTimeOutStopJob, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.

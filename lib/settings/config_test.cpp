@@ -45,6 +45,9 @@ TEST_F(ConfigTest, MissingValuesReadAsEmptyZeroOrNo) {
   EXPECT_EQ(parity(), "n");
   EXPECT_EQ(stopBit(), "1");
   EXPECT_EQ(keyCard(), "");
+  // The server's own timings too.
+  EXPECT_EQ(listenerPauseMs(), kListenerPauseWhenMissing);
+  EXPECT_EQ(timeOutStopJob(), kTimeOutStopJobWhenMissing);
 }
 
 TEST_F(ConfigTest, MissingKeyReadsEmptyAndWritesNothing) {
@@ -127,6 +130,11 @@ TEST_F(ConfigTest, ValuesOfTheWrongKindAreLeftUnread) {
   EXPECT_EQ(numRetryCmd(), 0u);
   EXPECT_EQ(portNumber(), 0u);
   EXPECT_EQ(network(), 0u);
+  // A number with a default of its own reads that default.
+  put(key::kMessageServer, reg::textValue(name::kTimeOutStopJob, "5000"));
+  EXPECT_EQ(timeOutStopJob(), kTimeOutStopJobWhenMissing);
+  EXPECT_TRUE(setTimeOutStopJob(0));
+  EXPECT_EQ(timeOutStopJob(), 0u);
 }
 
 TEST_F(ConfigTest, ServerReaderTakesBinaryAndMultiStringTextsClientReaderDoesNot) {
