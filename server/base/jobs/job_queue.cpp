@@ -132,6 +132,26 @@ int JobQueue::EndRunningJob(const QueueActionTargets& targets) {
   return 1;
 }
 
+int32_t JobQueue::StopWorkers(int32_t exitCode) {
+  ListLock guard(*this);
+  int32_t asked = 0;
+  for (const auto& job : entries()) {
+    if (!job->thread) continue;
+    job->thread->requestStop(exitCode);
+    ++asked;
+  }
+  return asked;
+}
+
+int32_t JobQueue::WorkerCount() {
+  ListLock guard(*this);
+  int32_t n = 0;
+  for (const auto& job : entries()) {
+    if (job->thread) ++n;
+  }
+  return n;
+}
+
 std::vector<JobRow> JobQueue::DisplayRows() {
   ListLock guard(*this);
   std::vector<JobRow> rows;

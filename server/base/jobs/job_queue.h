@@ -1,9 +1,9 @@
 // The job queue: one record for every job that has not ended, in arrival order, and the two
 // operator actions on it (cancel all jobs, end the running job).
 //
-// Thread: any (see lockable_list.h). AddUnderFreeId, AddExclusiveJob, RemoveJob, AbortAllJobs
-// and EndRunningJob take the queue's lock themselves. The queue's lock is never held while the
-// client list's is taken.
+// Thread: any (see lockable_list.h). AddUnderFreeId, AddExclusiveJob, RemoveJob, AbortAllJobs,
+// EndRunningJob, StopWorkers and WorkerCount take the queue's lock themselves. The queue's lock is
+// never held while the client list's is taken.
 #pragma once
 
 #include <functional>
@@ -77,6 +77,14 @@ class JobQueue : public LockableList<JobRecord, sameJob> {
   // Ends the first job in state 3 or 2 as AbortAllJobs ends each, clears its file from the
   // exchange folders and tells the main window. 1 when there was one, else 0 (nothing done).
   int EndRunningJob(const QueueActionTargets& targets);
+
+  // The stop of the server: asks every job's worker to stop with exitCode and keeps the
+  // records, so each worker's own end notice removes its job and tells its client (with that
+  // code unless the worker had already ended). The exclusive job has no worker and stays.
+  // Returns the number of workers asked. O(N).
+  int32_t StopWorkers(int32_t exitCode);
+  // The number of jobs that have a worker (all but the exclusive one). O(N).
+  int32_t WorkerCount();
 
   // Every row, read under the lock.
   std::vector<JobRow> DisplayRows();

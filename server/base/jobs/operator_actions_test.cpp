@@ -164,6 +164,34 @@ TEST_F(OperatorActions, AbortAllJobsWithoutALockEndsEveryJobWithEnd) {
   EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 321, kCancelledCode}}));
 }
 
+// The server's stop: the workers are asked to stop, but nobody is told and nothing is removed
+// before each worker reports its own end; the lock's exclusive job has no worker to ask.
+TEST_F(OperatorActions, StopWorkersAsksEveryWorkerAndLeavesTheRecordsToTheirEndNotices) {
+  JobRecord exclusive = exclusiveJob(localClient(client_));
+  exclusive.id = 7;
+  queue_.Add(exclusive);
+  JobRecord running = workerJob(8, kStateRunning, "PC1-run.xml", localClient(client_));
+  JobRecord waiting = workerJob(9, kStateWaiting, "PC1-wait.xml", localClient(client_));
+  running.thread->requestStop(0);  // a worker asked before keeps its first code
+  queue_.Add(running);
+  queue_.Add(waiting);
+  EXPECT_EQ(queue_.WorkerCount(), 2);
+
+  EXPECT_EQ(queue_.StopWorkers(kCancelledCode), 2);
+
+  EXPECT_EQ(queue_.Count(), 3);
+  EXPECT_EQ(queue_.WorkerCount(), 2);
+  EXPECT_EQ(running.thread->exitCode(), 0);
+  EXPECT_TRUE(waiting.thread->stopRequested());
+  EXPECT_EQ(waiting.thread->exitCode(), kCancelledCode);
+  EXPECT_TRUE(posted(client_).empty());
+  EXPECT_TRUE(started_.empty());
+  queue_.RemoveAt(queue_.FindId(8));
+  queue_.RemoveAt(queue_.FindId(9));
+  EXPECT_EQ(queue_.WorkerCount(), 0);
+  EXPECT_EQ(queue_.StopWorkers(kCancelledCode), 0);
+}
+
 TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
   queue_.Add(workerJob(11, kStateWaiting, "PC1-wait.xml", localClient(client_)));
   JobRecord running = workerJob(12, kStateWaitingClient, "PC1-run.xml", localClient(client_));

@@ -147,6 +147,13 @@ void Dispatcher::postMain(win::UINT msg, WPARAM wp, LPARAM lp) const {
   if (main_ != 0) win::PostMessage(main_, msg, wp, lp);
 }
 
+bool Dispatcher::refusedWhileStopping(std::string_view request) const {
+  if (userData_.closing.load() == 0) return false;
+  log::WriteLogF(kL, "  >>Server in chiusura: %.*s rifiutato", static_cast<int>(request.size()),
+                 request.data());
+  return true;
+}
+
 jobs::ClientRecord Dispatcher::lockClient() {
   const uint32_t lockId = userData_.Hook();
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
@@ -229,7 +236,7 @@ int32_t Dispatcher::startExecute(const jobs::ClientRecord& client, const std::st
   const auto make = [&] { return services_.makeJobWorker(jobText); };
   StartedWorker worker;
   // A job text names a file of the IN folder: a path would reach outside it.
-  if (fs::isBareFileName(jobText)) worker = make();
+  if (!refusedWhileStopping("VOK_STARTEXECUTE") && fs::isBareFileName(jobText)) worker = make();
   int32_t count = jobs_.Count();
   if (worker.id == 0) {
     log::WriteLogF(kL, ">>Error create thread for file: %s", jobText.c_str());
@@ -338,7 +345,9 @@ LRESULT Dispatcher::onLock(const Call& c) {
 uint32_t Dispatcher::lock(const jobs::ClientRecord& client, bool withoutTimer) {
   log::WriteLogF(kL, "Ricevuto VOK_LOCK: Client: %x", clientTag(client));
   uint32_t lockId = 0;
-  if (userData_.inUse.load() == 0 && userData_.locked.load() == 0) {
+  if (refusedWhileStopping("VOK_LOCK")) {
+    // Refused: the answer below is 0.
+  } else if (userData_.inUse.load() == 0 && userData_.locked.load() == 0) {
     userData_.locked = 1;
     lockId = jobs_.AddExclusiveJob(client, userData_);
     if (lockId == 0) userData_.locked = 0;  // no free lock id: refused

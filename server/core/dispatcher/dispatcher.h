@@ -114,6 +114,9 @@ class Dispatcher {
   int32_t addJob(const jobs::ClientRecord& client, StartedWorker& worker,
                  const std::function<StartedWorker()>& remake, int32_t state,
                  const std::string& fileName);
+  // True, with a log line, once the server is stopping (ECRUserData's closing): a new job or
+  // lock is then refused with the answer of a refusal (0).
+  bool refusedWhileStopping(std::string_view request) const;
   // The client of the exclusive job (the lock's client); an empty record when none.
   jobs::ClientRecord lockClient();
   // The extra information of the command that just ended, to its client.

@@ -244,6 +244,35 @@ TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
   EXPECT_TRUE(closed);
 }
 
+// A stopping server takes no new job or lock, locally or over the network; the work it has
+// goes on and ends as usual.
+TEST_F(DispatcherTest, AStoppingServerRefusesNewJobsAndLocks) {
+  const LRESULT running = copyData(VOK_STARTEXECUTE, std::string("vm-a.xml") + '\0', client);
+  ASSERT_NE(running, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(4321);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const jobs::ClientRecord net = jobs::networkClient(a);
+  userData.closing = 1;
+
+  EXPECT_EQ(copyData(VOK_STARTEXECUTE, std::string("vm-b.xml") + '\0', client), 0);
+  EXPECT_EQ(send(VOK_STARTEXECUTE, ptr(&net), reinterpret_cast<LPARAM>("pc2-c.xml")), 0);
+  EXPECT_EQ(copyData(VOK_LOCK, "", client), 0);
+  EXPECT_EQ(send(VOK_LOCK, ptr(&net), 0), 0);
+  EXPECT_EQ(services.made, std::vector<std::string>{"job:vm-a.xml"});
+  EXPECT_EQ(port.texts(), (std::vector<std::string>{"<START>0", "<LOCKSTS>0"}));
+  EXPECT_EQ(userData.locked.load(), 0u);
+  EXPECT_EQ(queue.Count(), 1);
+
+  PostMessage(core.hwnd(), VOK_TH_ENDTHREAD, static_cast<WPARAM>(running), 0);
+  std::vector<Got> got = pump(clientBox, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, VOK_END);
+  EXPECT_EQ(got[0].wp, static_cast<WPARAM>(running));
+  EXPECT_EQ(queue.Count(), 0);
+}
+
 TEST_F(DispatcherTest, CopyDataCommandPrefixes) {
   const jobs::ClientRecord me = jobs::localClient(client);
   send(VOK_LOCK, ptr(&me), 0);

@@ -133,11 +133,16 @@ int32_t JobRun::openFiles() {
 
 // The peripherals' mutex, taken only while no client holds the lock: a job never keeps the
 // mutex while it waits for an unlock, so the locking client's own commands are not held up.
+// Once the server is stopping, a job that has not begun never does (it ends as stopped).
 bool JobRun::takePeripherals() {
   mutex_ = sync::CreateMutex(false, core::kThreadMutexName);
   jobs::EcrUserData& user = *workerContext().userData.load();
   for (;;) {
     if (!takeMutexUnlessStopped(mutex_)) return false;
+    if (user.closing.load() != 0) {
+      sync::ReleaseMutex(mutex_);
+      return false;
+    }
     if (user.locked.load() == 0) break;
     sync::ReleaseMutex(mutex_);
     if (!sleepUnlessStopped(kLockPollMs)) return false;
