@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib/wire/messages.h"
+#include "server/app/service_notify.h"
 #include "server/exec/job_thread/worker_threads.h"
 
 namespace vok::startup {
@@ -38,6 +39,10 @@ void CoreThread::run(CoreOptions options) {
   (void)win::RegisterClass(wc);
   const win::HWND hwnd = win::CreateWindow(core::kCoreWindowClass, "");
   window_ = hwnd;
+  // The start-up has ended with the window's creation: the service manager hears it, and the
+  // core's loop below pings its watchdog.
+  ServiceNotifier& service = ServiceNotifier::instance();
+  if (hwnd != 0) service.coreReady();
   win::MSG msg;
   while (hwnd != 0) {
     // A WM_CLOSE posted to the core window goes before anything else.
@@ -49,8 +54,13 @@ void CoreThread::run(CoreOptions options) {
     const int r = win::GetMessage(&msg, 0, 0, 0);
     if (r <= 0) break;
     win::TranslateMessage(&msg);
-    if (msg.hwnd != 0) core->dispatcher().dispatchPosted(msg);
+    if (msg.hwnd != 0) {
+      core->dispatcher().dispatchPosted(msg);
+    } else {
+      win::DispatchMessage(&msg);  // the thread's own timers (the service notifier's)
+    }
   }
+  service.coreEnding();
   window_ = 0;
   core->stopListener();
   (void)exec::workerThreads().waitAll(kWorkersEndMs);

@@ -2,7 +2,10 @@
 //   vokserver [--headless] [BOOT]
 // With a display it runs with the operator's windows of libvokserver-ui.so; without one (or
 // with --headless, or when that library is missing) with the stand-in main window. SIGTERM and
-// SIGINT close it as the operator's confirmed close does.
+// SIGINT stop it gracefully (signals.h); under systemd it tells the manager its state
+// (service_notify.h).
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,9 +14,11 @@
 #include "server/app/command_line.h"
 #include "server/app/headless_window.h"
 #include "server/app/server_ui_host.h"
+#include "server/app/service_notify.h"
 #include "server/app/signals.h"
 #include "server/app/single_instance.h"
 #include "server/app/version_info.h"
+#include "server/base/log/log.h"
 #include "server/core/dispatcher/check_window.h"
 #include "server/core/dispatcher/server_state.h"
 
@@ -21,6 +26,8 @@ int main(int argc, char** argv) {
   using namespace vok;
   // Before any thread starts: the close signals are taken by the watcher only.
   startup::SignalWatcher::block();
+  // Under a service manager the journal gets the log's level-1 lines as well.
+  if (startup::journalWanted()) log::serverLog().SetJournalCopy(STDERR_FILENO);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const startup::CommandLine commandLine = startup::parseCommandLine(args, startup::hasDisplay());
 

@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "server/app/service_notify.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/jobs/ecr_user_data.h"
@@ -238,6 +239,11 @@ int32_t ServerCore::executeInLine(uint32_t lockId, const std::string& line) {
 
 uint32_t ServerCore::executeCommand(std::string_view line) {
   if (!executor_) return 2000;  // the libraries never loaded: nothing can be executed
+  // The core is busy for as long as the command's call may take: the longer of its catalogue
+  // time-out and FiscalTimeout, whichever the executor gives the device.
+  const uint32_t bound = std::max(GetTimeOutForCommand(commands_.data(), std::string(line).c_str()),
+                                  manager_.fiscalTimeout());
+  const ServiceNotifier::CoreBusy busy(ServiceNotifier::instance(), bound);
   return executor_->ExecuteCommand(line);
 }
 

@@ -7,6 +7,7 @@
 
 #include "lib/settings/config.h"
 #include "platform/clock.h"
+#include "server/app/service_notify.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
 #include "server/base/log/log.h"
@@ -34,16 +35,11 @@ void SignalWatcher::block() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void SignalWatcher::start(win::HWND mainWindow, StopTargets targets) {
+void SignalWatcher::start(win::HWND mainWindow) {
   if (thread_.joinable()) return;
   stopping_ = false;
   const uint32_t runningJobMs = config::timeOutStopJob();
-  jobs::JobQueue& queue = targets.queue != nullptr ? *targets.queue : jobs::jobQueue();
-  jobs::EcrUserData& userData =
-      targets.userData != nullptr ? *targets.userData : jobs::ecrUserData();
-  thread_ =
-      std::thread([this, mainWindow, &queue, &userData, onStopping = std::move(targets.onStopping),
-                   runningJobMs] { run(mainWindow, queue, userData, onStopping, runningJobMs); });
+  thread_ = std::thread([this, mainWindow, runningJobMs] { run(mainWindow, runningJobMs); });
 }
 
 void SignalWatcher::stop() {
@@ -59,8 +55,9 @@ int SignalWatcher::nextSignal(uint32_t ms) {
   return signal > 0 ? signal : 0;  // time-out or interruption: none
 }
 
-void SignalWatcher::run(win::HWND mainWindow, jobs::JobQueue& queue, jobs::EcrUserData& userData,
-                        const std::function<void()>& onStopping, uint32_t runningJobMs) {
+void SignalWatcher::run(win::HWND mainWindow, uint32_t runningJobMs) {
+  jobs::JobQueue& queue = jobs::jobQueue();
+  jobs::EcrUserData& userData = jobs::ecrUserData();
   // 1. The first signal.
   int signal = 0;
   while (!stopping_.load() && (signal = nextSignal(kPollMs)) == 0) {
@@ -69,7 +66,7 @@ void SignalWatcher::run(win::HWND mainWindow, jobs::JobQueue& queue, jobs::EcrUs
   userData.closing = 1;
   log::WriteLogF(kL, "Ricevuto %s: chiusura del server, nessun nuovo lavoro o blocco",
                  signalName(signal));
-  if (onStopping) onStopping();
+  ServiceNotifier::instance().stopping();
 
   // 2. The running job, within its bound or until a second signal.
   const uint32_t start = clock::tickCount();

@@ -19,24 +19,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <thread>
 
 #include "platform/window.h"
 
-namespace vok::jobs {
-class JobQueue;
-class EcrUserData;
-}  // namespace vok::jobs
-
 namespace vok::startup {
-
-// What the stop acts on, and whom to tell that it begins.
-struct StopTargets {
-  jobs::JobQueue* queue = nullptr;        // none: the server's one queue
-  jobs::EcrUserData* userData = nullptr;  // none: the server's one lock state
-  std::function<void()> onStopping;       // the stop begins (the service manager's STOPPING=1)
-};
 
 class SignalWatcher {
  public:
@@ -56,13 +43,12 @@ class SignalWatcher {
   SignalWatcher& operator=(const SignalWatcher&) = delete;
 
   // Starts the watcher for that main window; TimeOutStopJob is read here.
-  void start(win::HWND mainWindow, StopTargets targets = {});
+  void start(win::HWND mainWindow);
   // Ends the watcher (and a stop in progress) and waits for it.
   void stop();
 
  private:
-  void run(win::HWND mainWindow, jobs::JobQueue& queue, jobs::EcrUserData& userData,
-           const std::function<void()>& onStopping, uint32_t runningJobMs);
+  void run(win::HWND mainWindow, uint32_t runningJobMs);
   // Waits at most ms for a close signal: its number, or 0 (time-out, or the watcher stops).
   int nextSignal(uint32_t ms);
 
