@@ -1,5 +1,6 @@
 // vokserver: the VOK Manager server.
 //   vokserver [--headless] [BOOT]
+//   vokserver --version
 // With a display it runs with the operator's windows of libvokserver-ui.so; without one (or
 // with --headless, or when that library is missing) with the stand-in main window. SIGTERM and
 // SIGINT stop it gracefully (signals.h); under systemd it tells the manager its state
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   // Under a service manager the journal gets the log's level-1 lines as well.
   if (startup::journalWanted()) log::serverLog().SetJournalCopy(STDERR_FILENO);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> answered = startup::answerVersionOption(args)) return *answered;
   const startup::CommandLine commandLine = startup::parseCommandLine(args, startup::hasDisplay());
 
   startup::SingleInstance instance;
