@@ -1,17 +1,12 @@
 #include "server/app/command_line.h"
 
-#include <cstdlib>
+#include "platform/process.h"
 
 namespace vok::startup {
 namespace {
 
 constexpr const char* kHeadlessOption = "--headless";
 constexpr const char* kBootArgument = "BOOT";
-
-bool setAndNotEmpty(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
-}
 
 }  // namespace
 
@@ -31,8 +26,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool display)
 }
 
 bool hasDisplay() {
-  return setAndNotEmpty("DISPLAY") || setAndNotEmpty("WAYLAND_DISPLAY") ||
-         setAndNotEmpty("QT_QPA_PLATFORM");
+  return proc::environmentSet("DISPLAY") || proc::environmentSet("WAYLAND_DISPLAY") ||
+         proc::environmentSet("QT_QPA_PLATFORM");
 }
 
 }  // namespace vok::startup

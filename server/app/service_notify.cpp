@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/process.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
 #include "server/core/dispatcher/server_state.h"
@@ -16,11 +16,6 @@ namespace vok::startup {
 namespace {
 
 constexpr uint64_t kUsecPerMs = 1000;
-
-bool isSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
-}
 
 const char* stateWord(int32_t state) {
   switch (state) {
@@ -35,12 +30,7 @@ const char* stateWord(int32_t state) {
   }
 }
 
-}  // namespace
-
-bool journalWanted() {
-  return isSet("JOURNAL_STREAM") || isSet("INVOCATION_ID") || ::isatty(STDERR_FILENO) == 0;
-}
-
+// STATUS= of a server state and job count (the closing flag adds "in chiusura").
 std::string serviceStatus(int32_t serverState, int32_t queuedJobs, bool closing) {
   char buf[128];
   std::snprintf(buf, sizeof buf, "Stato %d (%s), lavori in coda: %d%s", serverState,
@@ -48,12 +38,25 @@ std::string serviceStatus(int32_t serverState, int32_t queuedJobs, bool closing)
   return buf;
 }
 
+// The status of the running server (its closing flag is set before the stop is told).
+std::string currentStatus() {
+  return serviceStatus(core::serverState().load(), jobs::jobQueue().Count(),
+                       jobs::ecrUserData().closing.load() != 0);
+}
+
+}  // namespace
+
+bool journalWanted() {
+  return proc::environmentSet("JOURNAL_STREAM") || proc::environmentSet("INVOCATION_ID") ||
+         ::isatty(STDERR_FILENO) == 0;
+}
+
 ServiceNotifier& ServiceNotifier::instance() {
   static ServiceNotifier notifier;
   return notifier;
 }
 
-ServiceNotifier::ServiceNotifier() : active_(isSet("NOTIFY_SOCKET")) {
+ServiceNotifier::ServiceNotifier() : active_(proc::environmentSet("NOTIFY_SOCKET")) {
   uint64_t usec = 0;
   if (active_ && sd_watchdog_enabled(0, &usec) > 0) watchdogUsec_ = usec;
 }
@@ -64,8 +67,7 @@ void ServiceNotifier::notify(const std::string& state) const {
 
 void ServiceNotifier::coreReady() {
   if (!active_) return;
-  lastStatus_ = serviceStatus(core::serverState().load(), jobs::jobQueue().Count(),
-                              jobs::ecrUserData().closing.load() != 0);
+  lastStatus_ = currentStatus();
   notify("READY=1\nSTATUS=" + lastStatus_);
   // Twice in each watchdog period, as the manager asks.
   uint64_t periodMs = kTickMs;
@@ -78,18 +80,14 @@ void ServiceNotifier::coreEnding() {
   timer_ = 0;
 }
 
-void ServiceNotifier::stopping() {
-  notify("STOPPING=1\nSTATUS=" +
-         serviceStatus(core::serverState().load(), jobs::jobQueue().Count(), true));
-}
+void ServiceNotifier::stopping() { notify("STOPPING=1\nSTATUS=" + currentStatus()); }
 
 void ServiceNotifier::onTimer(win::HWND, win::UINT, uintptr_t, uint32_t) { instance().tick(); }
 
 void ServiceNotifier::tick() {
   std::string state;
   if (watchdogUsec_ != 0) state = "WATCHDOG=1";
-  const std::string status = serviceStatus(core::serverState().load(), jobs::jobQueue().Count(),
-                                           jobs::ecrUserData().closing.load() != 0);
+  const std::string status = currentStatus();
   if (status != lastStatus_) {
     lastStatus_ = status;
     if (!state.empty()) state += '\n';

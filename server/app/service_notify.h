@@ -29,9 +29,6 @@ namespace vok::startup {
 // terminal.
 [[nodiscard]] bool journalWanted();
 
-// STATUS= of a server state and job count (the closing flag adds "in chiusura").
-std::string serviceStatus(int32_t serverState, int32_t queuedJobs, bool closing);
-
 class ServiceNotifier {
  public:
   // The status is refreshed (and the watchdog pinged) at least this often.

@@ -51,16 +51,8 @@ int positionOf(const std::vector<Notice>& got, const std::function<bool(const No
 // A local and a network client, two receipt jobs of the local one (the first runs, the second
 // waits for it), and every device call slowed down so that the first is still running when
 // the signal comes.
-class GracefulStopTest : public ServerTest {
+class GracefulStopTest : public TwoClientsTest {
  protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    local.setCore(server->coreWindow());
-    net = std::make_unique<NetClient>(inst.port());
-    ASSERT_EQ(local.send(VOK_REGCLIENT, local.window(), 2).value_or(0), 1);
-    ASSERT_EQ(net->ask("<REGCLIENT>", "<REGSTS>").value_or(""), "<REGSTS>1");
-  }
-
   void startTwoJobs(const char* latencyMs) {
     ASSERT_EQ(inst.simctl({"latency", latencyMs}), 0);
     first = inst.putJob("first.xml", kReceiptJob);
@@ -122,8 +114,6 @@ class GracefulStopTest : public ServerTest {
     EXPECT_EQ(log.substr(log.size() - 13), "//END-BLOCK\r\n");
   }
 
-  LocalClient local;
-  std::unique_ptr<NetClient> net;
   std::string first, second;
   win::LRESULT firstId = 0, secondId = 0;
 };
