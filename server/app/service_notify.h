@@ -14,7 +14,7 @@
 // Without NOTIFY_SOCKET nothing is sent and no timer runs: the server runs as it does anywhere.
 //
 // Thread: coreReady() and coreEnding() on the core thread (the timer is the core thread's);
-// coreBusy() on the core thread; stopping() on any.
+// a CoreBusy on the core thread; stopping() on any.
 #pragma once
 
 #include <cstdint>

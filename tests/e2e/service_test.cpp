@@ -125,9 +125,12 @@ TEST_F(GracefulStopTest, SigtermLetsTheRunningReceiptFinishAndEndsTheQueuedJob) 
   expectOrderlyEnd(0, 60000);
   const std::string firstOut = readText(inst.resultFile(first));
   EXPECT_NE(firstOut.find(kSuccessLine), std::string::npos) << firstOut;
+  // Only the first receipt reached the register: the queued job never began.
   std::string roll;
   inst.simctl({"roll"}, &roll);
-  EXPECT_NE(roll.find("ARTICOLO DI PROVA"), std::string::npos) << roll;
+  const size_t sale = roll.find("ARTICOLO DI PROVA");
+  EXPECT_NE(sale, std::string::npos) << roll;
+  EXPECT_EQ(roll.find("ARTICOLO DI PROVA", sale + 1), std::string::npos) << roll;
 }
 
 TEST_F(GracefulStopTest, ASecondSignalStopsTheRunningJobAtOnceInTheSameOrder) {
