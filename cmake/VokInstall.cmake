@@ -74,8 +74,9 @@ if(VOK_HELP2MAN)
     list(GET pair 1 summary)
     add_custom_command(
       OUTPUT ${VOK_MAN_DIR}/${program}.1.gz
-      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
-              ${VOK_HELP2MAN} --no-info --no-discard-stderr --section=1
+      # The sanitizer builds' leak report would end the program with a failure.
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0
+              ${VOK_HELP2MAN} --no-info --section=1
               --version-string=${PROJECT_VERSION} --name=${summary}
               --output=${VOK_MAN_DIR}/${program}.1 $<TARGET_FILE:${program}>
       COMMAND ${VOK_GZIP} -9nf ${VOK_MAN_DIR}/${program}.1
