@@ -168,4 +168,13 @@ std::optional<VersionInfo> read(const std::string& path) {
 
 std::optional<VersionInfo> readSelf() { return read("/proc/self/exe"); }
 
+std::string releaseLabel(std::string_view privateBuild) {
+  constexpr size_t kLabelDigits = 3;  // major digit, then two minor digits
+  if (privateBuild.size() < kLabelDigits) return std::string(privateBuild);
+  std::string label(privateBuild.substr(0, 1));
+  label += '.';
+  label += privateBuild.substr(1, kLabelDigits - 1);
+  return label;
+}
+
 }  // namespace vok::version

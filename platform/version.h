@@ -47,4 +47,9 @@ struct VersionInfo {
 // name or no '=', or when the bytes end before the empty entry.
 [[nodiscard]] std::optional<VersionInfo> parseBlock(std::string_view bytes);
 
+// The release label of a PrivateBuild text, as the splash shows it: from three characters on,
+// the first character, a point and the second and third ("182" and "1821" give "1.82"); a
+// shorter text unchanged.
+std::string releaseLabel(std::string_view privateBuild);
+
 }  // namespace vok::version

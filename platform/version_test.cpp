@@ -60,6 +60,16 @@ TEST(Version, TheRunningProgramReadsItsOwnBlock) {
   EXPECT_EQ(self->strings.size(), 3u);
 }
 
+TEST(Version, ReleaseLabelsSplitTheFirstDigit) {
+  struct Case {
+    const char* build;
+    const char* label;
+  };
+  for (const Case& c : {Case{"1821", "1.82"}, Case{"182", "1.82"}, Case{"18201", "1.82"},
+                        Case{"18", "18"}, Case{"7", "7"}, Case{"", ""}})
+    EXPECT_EQ(releaseLabel(c.build), c.label) << c.build;
+}
+
 TEST(Version, BlocksParseUpToTheEmptyEntry) {
   const std::optional<VersionInfo> ok = parseBlock("A=1\0B=\0C=x=y\0\0D=ignored\0"s);
   ASSERT_TRUE(ok);
