@@ -16,11 +16,13 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "client/vokmi_types.h"
 #include "platform/files.h"
 #include "platform/qt/window_qt.h"
 #include "platform/text.h"
+#include "tools/uikit/open_dialog.h"
 #include "tools/uikit/widgets.h"
 #include "tools/vokprobe/probe_texts.h"
 
@@ -32,7 +34,9 @@ using ui::qs;
 
 constexpr int kSliderMin = 5;  // seconds
 constexpr int kSliderMax = 15;
-constexpr int kFileNameWidth = 320;  // pixels: room for a path
+constexpr int kFileNameWidth = 320;             // pixels: room for a path
+constexpr int32_t kWidestNumber = -2147483647;  // the widest job id or code a panel shows
+constexpr int kPanelPadding = 12;               // pixels around a panel's text
 constexpr std::string_view kIcon = "vokprobe_icon";
 constexpr std::string_view kJobExtension = ".xml";
 
@@ -56,8 +60,7 @@ bool isJobFile(std::string_view name) {
 std::optional<QString> chooseWithDialog(QWidget* parent) {
   QFileDialog dialog(parent, qs(text(S::DialogTitle)));
   dialog.setObjectName(QStringLiteral("CmdDialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  ui::prepareOpenDialog(dialog);
   dialog.setNameFilter(qs(text(S::DialogFilter)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();
@@ -194,9 +197,19 @@ ProbeWindow::ProbeWindow(ProbeOptions options)
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StsBar"));
   bar->setSizeGripEnabled(false);
-  for (QLabel*& p : panels_) {
+  // Each panel is wide enough for the longest of its texts.
+  const std::array<QStringList, kPanels> panelTexts = {
+      QStringList{qs(text(S::PanelWaiting)), qs(text(S::PanelOperating)),
+                  qs(text(S::PanelNotOperating)), qs(text(S::PanelJob)).arg(kWidestNumber)},
+      QStringList{qs(text(S::PanelConnecting)), qs(text(S::PanelJobCode)).arg(kWidestNumber)}};
+  for (size_t i = 0; i < kPanels; ++i) {
+    QLabel*& p = panels_[i];
     p = new QLabel(bar);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    int width = 0;
+    for (const QString& t : panelTexts[i])
+      width = std::max(width, p->fontMetrics().horizontalAdvance(t));
+    p->setMinimumWidth(width + kPanelPadding);
     bar->addWidget(p, 1);
   }
 
@@ -230,7 +243,7 @@ ProbeWindow::~ProbeWindow() {
   if (waitCursor_) QApplication::restoreOverrideCursor();
 }
 
-QString ProbeWindow::panel(int index) const { return panels_[index]->text(); }
+QString ProbeWindow::panel(size_t index) const { return panels_.at(index)->text(); }
 
 void ProbeWindow::closeEvent(QCloseEvent* event) {
   startTimer_.stop();

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,8 +47,9 @@ class ProbeWindow : public QMainWindow {
   explicit ProbeWindow(ProbeOptions options = {});
   ~ProbeWindow() override;
 
-  // The status bar's two panels (0 and 1).
-  QString panel(int index) const;
+  static constexpr size_t kPanels = 2;
+  // The status bar's panels (0 and 1).
+  QString panel(size_t index) const;
   const QTimer& startTimer() const { return startTimer_; }
   const QTimer& loopTimer() const { return loopTimer_; }
   void setOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
@@ -85,7 +87,7 @@ class ProbeWindow : public QMainWindow {
   QLabel* caption_ = nullptr;
   QPushButton* loop_ = nullptr;
   QPushButton* loopEnd_ = nullptr;
-  QLabel* panels_[2] = {nullptr, nullptr};
+  std::array<QLabel*, kPanels> panels_{};
   QTimer startTimer_;
   QTimer loopTimer_;
   bool waitCursor_ = false;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text.h"
+#include "tools/uikit/open_dialog.h"
 #include "tools/uikit/widgets.h"
 #include "tools/vokview/resources.h"
 
@@ -211,10 +212,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
 OpenLogDialog::OpenLogDialog(QWidget* parent, bool withRange)
     : QFileDialog(parent, qs(text(S::FileDialogTitle))) {
-  // Qt's own dialog everywhere, so the range fields can be added to it.
-  setOption(QFileDialog::DontUseNativeDialog);
-  setFileMode(QFileDialog::ExistingFile);
-  setAcceptMode(QFileDialog::AcceptOpen);
+  ui::prepareOpenDialog(*this);  // Qt's own dialog: the range fields can be added to it
   setNameFilters({qs(text(S::FileFilterLog)), qs(text(S::FileFilterText))});
   selectNameFilter(qs(text(S::FileFilterLog)));
   if (!withRange) return;
