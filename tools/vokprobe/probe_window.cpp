@@ -123,27 +123,12 @@ std::unique_ptr<QMessageBox> questionBox(QWidget* parent, int32_t jobId, int32_t
   return b;
 }
 
-AboutForm::AboutForm(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(qs(text(S::AboutTitle)));
-  auto* icon = new QLabel(this);
-  icon->setPixmap(ui::picture(kIcon));
-  icon->setAlignment(Qt::AlignTop);
-  auto* frame = new QGroupBox(qs(text(S::AboutFrame)), this);
-  auto* inside = new QVBoxLayout(frame);
-  inside->addWidget(new QLabel(qs(text(S::AboutName)), frame));
-  inside->addWidget(new QLabel(qs(text(S::AboutRelease)), frame));
-  auto* top = new QHBoxLayout;
-  top->addWidget(icon);
-  top->addWidget(frame, 1);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(qs(text(S::Ok)), QDialogButtonBox::AcceptRole)->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(buttons);
-  setFixedSize(sizeHint());
-  ui::centerOn(*this, parent);
-}
+AboutForm::AboutForm(QWidget* parent)
+    : ui::AboutBox(parent, ui::picture(kIcon),
+                   {qs(text(S::AboutTitle)),
+                    qs(text(S::AboutFrame)),
+                    {qs(text(S::AboutName)), qs(text(S::AboutRelease))},
+                    qs(text(S::Ok))}) {}
 
 ProbeWindow::ProbeWindow(ProbeOptions options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

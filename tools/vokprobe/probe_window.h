@@ -23,6 +23,7 @@
 #include <string>
 
 #include "client/control/vokmi_control.h"
+#include "tools/uikit/about_box.h"
 
 class QLabel;
 class QLineEdit;
@@ -95,7 +96,7 @@ class ProbeWindow : public QMainWindow {
 };
 
 // The About form "About...".
-class AboutForm : public QDialog {
+class AboutForm : public ui::AboutBox {
  public:
   explicit AboutForm(QWidget* parent);
 };

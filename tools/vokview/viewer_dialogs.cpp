@@ -185,27 +185,13 @@ std::unique_ptr<QMessageBox> makeNoticeBox(QWidget* parent) {
 
 // --- Dialog 103.
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent)
+    : ui::AboutBox(parent, ui::picture(kIconLarge),
+                   {qs(text(S::AboutCaption)),
+                    qs(text(S::AboutGroup)),
+                    {qs(text(S::AboutText)), qs(text(S::AboutRelease))},
+                    qs(text(S::ButtonOk))}) {
   setObjectName(idName(kDlgAbout));
-  setWindowTitle(qs(text(S::AboutCaption)));
-  auto* icon = new QLabel(this);
-  icon->setPixmap(ui::picture(kIconLarge));
-  icon->setAlignment(Qt::AlignTop);
-  auto* group = new QGroupBox(qs(text(S::AboutGroup)), this);
-  auto* inside = new QVBoxLayout(group);
-  inside->addWidget(new QLabel(qs(text(S::AboutText)), group));
-  inside->addWidget(new QLabel(qs(text(S::AboutRelease)), group));
-  auto* top = new QHBoxLayout;
-  top->addWidget(icon);
-  top->addWidget(group, 1);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(qs(text(S::ButtonOk)), QDialogButtonBox::AcceptRole)->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(buttons);
-  setFixedSize(sizeHint());
-  ui::centerOn(*this, parent);
 }
 
 // --- The open dialogs.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/uikit/about_box.h"
 #include "tools/vokview/log_blocks.h"
 
 class QLineEdit;
@@ -69,7 +70,7 @@ QString blockRowText(const BlockRow& row);
 std::unique_ptr<QMessageBox> makeNoticeBox(QWidget* parent);
 
 // Dialog 103.
-class AboutDialog : public QDialog {
+class AboutDialog : public ui::AboutBox {
  public:
   explicit AboutDialog(QWidget* parent);
 };
