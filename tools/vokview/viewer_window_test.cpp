@@ -338,20 +338,26 @@ TEST_F(Viewer, ThePaneSitsInTheClientAreaBelowTheToolbar) {
   EXPECT_EQ(w.pane()->geometry(), QRect(20, 2, client->width() - 24, client->height() - 4));
 }
 
-// The program: vokview PATH under the offscreen platform, closed by WM_CLOSE sent to its
-// "LOGVIEWER" window from this process; the file goes with it.
-TEST_F(Viewer, TheProgramIsClosedThroughItsWindowAndDeletesItsFile) {
-  const std::string copy = write("VOKServer.log_", ansiLog_);
+// The program: vokview PATH under the offscreen platform, ended from this process through its
+// "LOGVIEWER" window, by WM_CLOSE or by the command "Esci"; the file goes with it.
+TEST_F(Viewer, TheProgramEndsThroughItsWindowAndDeletesItsFile) {
   vok::testing::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-  const pid_t pid = proc::startProgram(std::string(VOK_BIN_DIR) + "/vokview", {copy});
-  ASSERT_GT(pid, 0);
-  win::HWND viewer = 0;
-  spinUntil([&] { return (viewer = win::FindWindow("LOGVIEWER", nullptr)) != 0; }, 20000);
-  ASSERT_NE(viewer, 0u);
-  EXPECT_TRUE(fs::exists(copy));
-  EXPECT_TRUE(win::PostMessage(viewer, win::WM_CLOSE, 0, 0));
-  EXPECT_EQ(proc::waitProgram(pid, 20000), 0);
-  EXPECT_FALSE(fs::exists(copy));
+  struct Ending {
+    win::UINT msg;
+    win::WPARAM wp;
+  };
+  for (const Ending e : {Ending{win::WM_CLOSE, 0}, Ending{win::WM_COMMAND, kCmdExit}}) {
+    const std::string copy = write("VOKServer.log_", ansiLog_);
+    const pid_t pid = proc::startProgram(std::string(VOK_BIN_DIR) + "/vokview", {copy});
+    ASSERT_GT(pid, 0);
+    win::HWND viewer = 0;
+    spinUntil([&] { return (viewer = win::FindWindow("LOGVIEWER", nullptr)) != 0; }, 20000);
+    ASSERT_NE(viewer, 0u);
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(win::PostMessage(viewer, e.msg, e.wp, 0));
+    EXPECT_EQ(proc::waitProgram(pid, 20000), 0) << e.msg;
+    EXPECT_FALSE(fs::exists(copy)) << e.msg;
+  }
 }
 
 }  // namespace
