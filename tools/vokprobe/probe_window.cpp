@@ -80,10 +80,11 @@ class ProbeWindow::Events : public client::IVokmiEvents {
   explicit Events(ProbeWindow& w) : w_(w) {}
   void NotifyJob(int32_t jobId, int32_t jobCode) override { w_.jobEnded(jobId, jobCode); }
   void NotifyError(int32_t jobId, int32_t errorCode) override {
+    w_.questions_.push_back({jobId, errorCode});
     // The question waits for the operator: it is asked from the Qt loop, not from inside the
     // control's dispatch of the notice.
     QMetaObject::invokeMethod(
-        &w_, [this, jobId, errorCode] { w_.askOperator(jobId, errorCode); }, Qt::QueuedConnection);
+        &w_, [this] { w_.askOperator(); }, Qt::QueuedConnection);
   }
 
  private:
@@ -325,13 +326,21 @@ void ProbeWindow::jobEnded(int32_t jobId, int32_t jobCode) {
   panels_[1]->setText(qs(text(S::PanelJobCode)).arg(jobCode));
 }
 
-void ProbeWindow::askOperator(int32_t jobId, int32_t errorCode) {
-  const QString description =
-      QString::fromStdString(text::cp1252ToUtf8(control_.GetErrorDescription(errorCode)));
-  const std::unique_ptr<QMessageBox> question = questionBox(this, jobId, errorCode, description);
-  question->exec();
-  const bool goOn = question->clickedButton() == question->button(QMessageBox::Yes);
-  (void)control_.ResumeJob(jobId, goOn ? 1 : 0);
+void ProbeWindow::askOperator() {
+  // One question at a time: those that come while one is open wait for their turn.
+  if (asking_) return;
+  asking_ = true;
+  while (!questions_.empty()) {
+    const auto [jobId, errorCode] = questions_.front();
+    questions_.pop_front();
+    const QString description =
+        QString::fromStdString(text::cp1252ToUtf8(control_.GetErrorDescription(errorCode)));
+    const std::unique_ptr<QMessageBox> question = questionBox(this, jobId, errorCode, description);
+    question->exec();
+    const bool goOn = question->clickedButton() == question->button(QMessageBox::Yes);
+    (void)control_.ResumeJob(jobId, goOn ? 1 : 0);
+  }
+  asking_ = false;
 }
 
 void ProbeWindow::about() { AboutForm(this).exec(); }

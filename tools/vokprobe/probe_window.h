@@ -17,10 +17,12 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "client/control/vokmi_control.h"
 #include "tools/uikit/about_box.h"
@@ -73,7 +75,8 @@ class ProbeWindow : public QMainWindow {
   void executeFile(const QString& path);
   void emptyInputFolder();
   void jobEnded(int32_t jobId, int32_t jobCode);
-  void askOperator(int32_t jobId, int32_t errorCode);
+  // Asks the operator the questions of the jobs, in order, one box at a time.
+  void askOperator();
   void about();
   void setOperative(bool on);
 
@@ -92,6 +95,8 @@ class ProbeWindow : public QMainWindow {
   QTimer startTimer_;
   QTimer loopTimer_;
   bool waitCursor_ = false;
+  std::deque<std::pair<int32_t, int32_t>> questions_;  // job id, error code
+  bool asking_ = false;
   std::function<void()> onClosed_;
 };
 
