@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -155,6 +156,8 @@ TEST(WindowsOnDisplay, TheWindowShowsOnRequestOfAnotherProcess) {
     GTEST_SKIP() << "no X display";
   Installation inst;
   ASSERT_TRUE(inst.ok());
+  // The splash would be a window of the same title while the server starts.
+  ASSERT_TRUE(config::setShowSplash(false));
   DisplayEnv platform("QT_QPA_PLATFORM", nullptr);
   Server s({});
   ASSERT_TRUE(s.ready());
