@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "lib/codes/result_codes.h"
+
 namespace vok::client {
 
 enum ActivationType : int32_t { NoActive = 0, NetworkActivation = 1, LocalActivation = 2 };
@@ -73,7 +75,7 @@ enum VokInterfaceStatus : int32_t {
 inline constexpr int32_t isErrEcrNotConnected = -5021;
 
 // The result code of a command called with wrong parameters (ieErrorParam).
-inline constexpr int32_t ieErrorParam = 2005;
+inline constexpr int32_t ieErrorParam = codes::kWrongParameters;
 
 // NotifyInputEvent sources.
 enum InputEventSource : int32_t {

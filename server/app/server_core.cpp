@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
@@ -188,7 +189,7 @@ void ServerCore::loadDevices() {
   exec::WorkerContext& c = exec::workerContext();
   c.mainWindow = options_.mainWindow;
   c.coreWindow = core_;
-  if (manager_.LoadControls(statuses_) == devices::kLoadOk && !dinamicComm_) {
+  if (manager_.LoadControls(statuses_) == codes::kOk && !dinamicComm_) {
     (void)manager_.OpenConnectionsWithIntegration(statuses_, true);
   }
   storeWorkingMode();
@@ -236,7 +237,9 @@ int32_t ServerCore::executeInLine(uint32_t lockId, const std::string& line) {
 }
 
 uint32_t ServerCore::executeCommand(std::string_view line) {
-  if (!executor_) return 2000;  // the libraries never loaded: nothing can be executed
+  if (!executor_)
+    return codes::resultWord(codes::kCallFailed,
+                             false);  // the libraries never loaded: nothing can be executed
   return executor_->ExecuteCommand(line);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "server/base/jobs/client_notice.h"
@@ -20,10 +21,10 @@ JobRecord withId(uint32_t id) {
 // Stops the job's worker (cooperatively: it gives up at its next wait or command), closes the
 // handle and tells the client with 2006: ENDCOMMAND for the exclusive job, END for the others.
 void cancelJob(JobRecord& job, EcrUserData* userData) {
-  if (job.thread) job.thread->requestStop(kCancelledCode);
+  if (job.thread) job.thread->requestStop(codes::kStopped);
   job.thread.reset();
   const bool exclusive = userData != nullptr && job.id == userData->Hook();
-  notifyClient(job.client, exclusive ? kNoticeEndCommand : kNoticeEnd, job.id, kCancelledCode);
+  notifyClient(job.client, exclusive ? kNoticeEndCommand : kNoticeEnd, job.id, codes::kStopped);
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 
 namespace vok::jobs {
 
-// The exit code a stopped worker and its client are given.
-inline constexpr int32_t kCancelledCode = 2006;
-
 // One row of the job list view.
 struct JobRow {
   std::string id;     // "%05d"

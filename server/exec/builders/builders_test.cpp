@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/builders/builders_testing.h"
 #include "server/exec/builders/command_table.h"
 
@@ -239,7 +240,7 @@ TEST(PresettingBuilders, EPresetWithAnotherOperationIsRefused) {
     FakeContext context;
     BuildOutcome outcome = build(line, context);
     EXPECT_FALSE(outcome.ready());
-    EXPECT_EQ(outcome.code, kWrongValues);
+    EXPECT_EQ(outcome.code, codes::kWrongValues);
     EXPECT_EQ(outcome.hr, com::S_OK);
     EXPECT_TRUE(outcome.call.method.empty());
     EXPECT_TRUE(outcome.call.args.empty());
@@ -440,7 +441,7 @@ TEST(TopUpAndChipCardBuilders, CardAmountWithoutADirectionIsRefused) {
     SCOPED_TRACE(line);
     FakeContext context;
     BuildOutcome outcome = build(line, context);
-    EXPECT_EQ(outcome.code, kWrongValues);
+    EXPECT_EQ(outcome.code, codes::kWrongValues);
     EXPECT_TRUE(outcome.call.method.empty());
     EXPECT_TRUE(outcome.call.args.empty());
   }

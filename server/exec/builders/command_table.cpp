@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 
+#include "lib/codes/result_codes.h"
 #include "server/exec/builders/common_shapes.h"
 #include "server/exec/builders/e_commands.h"
 #include "server/exec/builders/peripherals.h"
@@ -256,7 +257,7 @@ BuildOutcome prepareCall(const CommandRow& row, const CommandLine& line, BuildCo
     if (row.build && row.build(line, context, call) == BuildStatus::Refused) {
       call.release();
       call.method = {};
-      outcome.code = kWrongValues;
+      outcome.code = codes::kWrongValues;
     }
   } catch (const std::bad_alloc&) {
     outcome.call.release();

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "lib/codes/result_codes.h"
 #include "platform/automation.h"
 #include "server/exec/builders/build_context.h"
 #include "server/exec/builders/command_index.h"
@@ -100,15 +101,12 @@ Role controlRole(const CommandRow& row, const CommandLine& line, BuildContext& c
 // written.
 std::optional<int16_t> logoAlignment(const CommandRow& row, const CommandLine& line);
 
-// The result code of a line whose values allow no call.
-inline constexpr int32_t kWrongValues = 1003;
-
 struct BuildOutcome {
-  int32_t code = 0;             // 0, or kWrongValues: nothing to call
+  int32_t code = codes::kOk;    // or codes::kWrongValues: nothing to call
   com::HRESULT hr = com::S_OK;  // E_OUTOFMEMORY when the vector could not be allocated
   PreparedCall call;
 
-  bool ready() const { return code == 0 && hr == com::S_OK; }
+  bool ready() const { return code == codes::kOk && hr == com::S_OK; }
 };
 
 // Builds the call of a method-call command: the table's method and a vector of its argument

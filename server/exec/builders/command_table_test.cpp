@@ -1,6 +1,7 @@
 // The command table against the catalogue, and the executor's view of it: roles, selectors,
 // time-out sources, logo alignment, and which builders ask the context.
 #include "server/exec/builders/command_table.h"
+#include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(CommandTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
       FakeContext context;
       BuildOutcome outcome = prepareCall(row, CommandLine(line), context);
       if (row.command == Cmd::SETCARDAMOUNT && line.ends_with(";READ")) {
-        EXPECT_EQ(outcome.code, kWrongValues);  // READ names no direction
+        EXPECT_EQ(outcome.code, codes::kWrongValues);  // READ names no direction
         continue;
       }
       ASSERT_TRUE(outcome.ready());

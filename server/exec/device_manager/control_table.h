@@ -39,13 +39,6 @@ inline constexpr int32_t kStatusConnectFailed = 101;
 inline constexpr int32_t kStatusNotUsed = 102;
 inline constexpr int32_t kStatusCreateFailed = 103;
 
-// Results of the manager's operations.
-inline constexpr int32_t kLoadOk = 0;
-inline constexpr int32_t kLoadNoAutomation = 10002;  // the thread cannot be initialised
-inline constexpr int32_t kLoadNoBox = 10004;         // control 0 cannot be created
-inline constexpr int32_t kControlMissing = 2008;     // ReconnectControl without box or control
-inline constexpr int32_t kIntegrationWanted = 95;    // a DevOpen asking for the integration string
-
 // Working mode of the register.
 inline constexpr int32_t kModeFiscal = 0;
 inline constexpr int32_t kModeManagement = 1;

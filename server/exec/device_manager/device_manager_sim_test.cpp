@@ -1,6 +1,7 @@
 // The device control manager driving the simulated register, loaded through HKCR.
 #include <gtest/gtest.h>
 
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/text.h"
 #include "server/exec/device_manager/integration_id.h"
@@ -12,7 +13,7 @@ namespace {
 using namespace vok::com;
 
 TEST_F(SimTest, AllSixteenControlsLoadAndConnect) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   for (int n = 0; n < kControlCount; ++n) EXPECT_NE(manager_.control(n), nullptr) << simProgId(n);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
   for (int n = 0; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
@@ -25,7 +26,7 @@ TEST_F(SimTest, AllSixteenControlsLoadAndConnect) {
 TEST_F(SimTest, UnusedUnknownAndMissingBoxControls) {
   ASSERT_TRUE(config::setUseCtrl(7, false));
   ASSERT_TRUE(config::setCtrlProgId(8, "VokSim.Nessuno"));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(list_[7], kStatusNotUsed);
   EXPECT_EQ(list_[8], kStatusCreateFailed);
   EXPECT_NE(manager_.control(9), nullptr) << "loading goes on";
@@ -34,11 +35,11 @@ TEST_F(SimTest, UnusedUnknownAndMissingBoxControls) {
   EXPECT_EQ(list_.summary(), kSummarySomeFailed);
 
   ASSERT_TRUE(config::setCtrlProgId(0, "VokSim.NessunBox"));
-  EXPECT_EQ(manager_.LoadControls(list_), kLoadNoBox);
+  EXPECT_EQ(manager_.LoadControls(list_), codes::kNoBox);
 }
 
 TEST_F(SimTest, TheBoxPortFollowsTheSettings) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
   EXPECT_EQ(asInt32(boxProperty("CommPort")), 4);
   EXPECT_EQ(asText(boxProperty("CommSettings")), "9600,n,8,1");
@@ -54,7 +55,7 @@ TEST_F(SimTest, TheBoxPortFollowsTheSettings) {
 
 TEST_F(SimTest, NoBadgePortReleasesTheBadgeReader) {
   ASSERT_TRUE(config::setBadgeComm(0));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(manager_.control(Control::Badge), nullptr);
   EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
@@ -63,7 +64,7 @@ TEST_F(SimTest, NoBadgePortReleasesTheBadgeReader) {
 }
 
 TEST_F(SimTest, ARegisterThatDidNotAnswerIsReconnected) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   ASSERT_TRUE(simCommand({"fault", "noanswer"}));
   EXPECT_EQ(manager_.OpenConnections(list_), 0);
   for (int n : {3, 5, 8, 14}) EXPECT_EQ(list_[n], kStatusConnectFailed) << simProgId(n);
@@ -78,7 +79,7 @@ TEST_F(SimTest, ARegisterThatDidNotAnswerIsReconnected) {
 }
 
 TEST_F(SimTest, AnOpeningThatFailsOnceIsRetriedAndConnects) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   ASSERT_TRUE(simCommand({"fault", "devopen", "1"}));
   EXPECT_EQ(manager_.OpenConnections(list_), 0);  // the first opening, the drawer's, fails
   EXPECT_TRUE(log_.has(" >> Control \"VokSim.Drawer\" open connection FAILED (-1)"));
@@ -119,7 +120,7 @@ TEST_F(SimTest, AnIntegrationRequestIsAnsweredAndTheConnectionsRedone) {
   ASSERT_TRUE(reg::setValue(
       reg::Hive::LocalMachine, config::key::kZefira,
       reg::Value{"SEND1374", reg::kBinary, applyIntegrationMask("INT-1374-77", 0x37)}));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   ASSERT_TRUE(simCommand({"fault", "integration", "INT-1374-77"}));
   EXPECT_EQ(manager_.OpenConnectionsWithIntegration(list_, true), 1);
   EXPECT_TRUE(log_.has(" >> Control \"VokSim.Drawer\" open connection FAILED (95)"));
@@ -129,7 +130,7 @@ TEST_F(SimTest, AnIntegrationRequestIsAnsweredAndTheConnectionsRedone) {
 }
 
 TEST_F(SimTest, TheWorkingModeIsLogged) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
   const auto lines = log_.lines();
   const std::string modeLine =
@@ -144,7 +145,7 @@ TEST_F(SimTest, TheWorkingModeIsLogged) {
 TEST_F(SimTest, AZefRegisterTurnsKeyEventsOff) {
   ASSERT_TRUE(config::setKeyEvent(true));
   ASSERT_TRUE(config::setEcrType("CRF ZEF"));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(config::readFlagText(config::setting::kKeyEvent), "NO");
   EXPECT_FALSE(manager_.eventFlags().key);
 }

@@ -1,5 +1,6 @@
 // LoadControls: the sixteen controls created from their ProgIDs, with the set-up each role
 // needs (event sinks, time-out, display reply mode, badge port check).
+#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
 #include <array>
@@ -106,7 +107,7 @@ Ref<Dispatch> createControl(int n, ComponentStatusList& list) {
 
 int32_t DeviceManager::LoadControls(ComponentStatusList& list) {
   bindOrCheckThread();
-  if (failed(initializeThread())) return kLoadNoAutomation;
+  if (failed(initializeThread())) return codes::kNoAutomation;
   for (Ref<Dispatch>& slot : slots_) slot.reset();
 
   for (int n = 0; n < kControlCount; ++n) {
@@ -118,7 +119,7 @@ int32_t DeviceManager::LoadControls(ComponentStatusList& list) {
     Ref<Dispatch> created = createControl(n, list);
     if (!created && n == number(Control::Box)) {
       WriteLogF(kLevelRequest, " >> Load ocx controls[%d] failed", n);
-      return kLoadNoBox;
+      return codes::kNoBox;
     }
     slots_[static_cast<size_t>(n)] = std::move(created);
     if (slots_[static_cast<size_t>(n)]) setUpControl(n, list);
@@ -128,7 +129,7 @@ int32_t DeviceManager::LoadControls(ComponentStatusList& list) {
       WriteLogF(kLevelRequest, " >> Load ocx controls[%d] success", n);
     }
   }
-  return kLoadOk;
+  return codes::kOk;
 }
 
 void DeviceManager::attachSink(int n) {

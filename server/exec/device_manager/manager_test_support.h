@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/device_manager/event_sinks.h"
 #include "server/exec/device_manager/test_controls.h"
@@ -137,7 +138,7 @@ class ManagerTest : public SettingsFixture {
   }
   // Loads and opens, expecting the loading to succeed.
   int32_t loadAndOpen() {
-    EXPECT_EQ(manager_.LoadControls(list_), kLoadOk);
+    EXPECT_EQ(manager_.LoadControls(list_), codes::kOk);
     return manager_.OpenConnections(list_);
   }
 

@@ -1,5 +1,6 @@
 // OpenConnections and CloseConnections: the box port (serial or USB), the badge reader's port,
 // CommOpen, and the open and close call of every other control.
+#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
 #include <cstdio>
@@ -110,7 +111,8 @@ void DeviceManager::openControl(int n, ComponentStatusList& list, bool* integrat
   list[n] = connected(r) ? kStatusConnected : kStatusConnectFailed;
   if (role == Control::Badge && !flags_.badgeAsync) writeAsyncMode(*c, 0);
   if (role == Control::Barcode) writeAsyncMode(*c, flags_.brcAsync ? 1 : 0);
-  if (role == Control::Drawer && r.ok() && value == kIntegrationWanted) *integration = true;
+  if (role == Control::Drawer && r.ok() && value == codes::device::kIntegrationRequired)
+    *integration = true;
   if (connected(r)) {
     WriteLogF(kLevelRequest, " >> Control \"%s\" open connection SUCCESS (0)", progId.c_str());
   } else {
@@ -133,8 +135,8 @@ int32_t DeviceManager::OpenConnections(ComponentStatusList& list) {
     const bool ready = setups_ && setups_->topUpSetUp();
     list[Control::PhoneTopUp] = ready ? kStatusConnected : kStatusConnectFailed;
   }
-  const int32_t result =
-      integration ? kIntegrationWanted : (list.summary() == kSummaryAllWorking ? 1 : 0);
+  const int32_t result = integration ? codes::device::kIntegrationRequired
+                                     : (list.summary() == kSummaryAllWorking ? 1 : 0);
   logWorkingMode(ReadWorkingMode());
   return result;
 }
@@ -143,7 +145,7 @@ int32_t DeviceManager::OpenConnectionsWithIntegration(ComponentStatusList& list,
                                                       bool waitForAnswer) {
   checkThread();
   const int32_t first = OpenConnections(list);
-  if (first != kIntegrationWanted) return first;
+  if (first != codes::device::kIntegrationRequired) return first;
   (void)IntegrationExchange(waitForAnswer);
   CloseConnections(true);
   return OpenConnections(list);

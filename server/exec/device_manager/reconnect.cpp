@@ -1,5 +1,6 @@
 // Redoing connections: the box port, and each control whose connection failed, with bounded
 // attempts (a register asking for the integration string gets it and is asked again).
+#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
 #include "lib/settings/config.h"
@@ -41,7 +42,7 @@ int32_t DeviceManager::ReconnectControl(int n) {
   checkThread();
   Dispatch* box = control(Control::Box);
   Dispatch* c = n > 0 ? control(n) : nullptr;
-  if (!box || !c) return kControlMissing;
+  if (!box || !c) return codes::kControlMissing;
   WriteLogF(kLevelRequest, "--> ReconnectControl() ...");
   const uint32_t limit = retryLimit();
   const ConnectionCall& call = connectionOf(n);
@@ -74,7 +75,7 @@ int32_t DeviceManager::ReconnectControl(int n) {
       ++counted;
       WriteLogF(kLevelRequest, "  >>Retry %u failed", counted);
       repeat = true;
-    } else if (last == kIntegrationWanted) {
+    } else if (last == codes::device::kIntegrationRequired) {
       (void)IntegrationExchange(true, true);
       if (++integrationAnswers > limit + 1) ++counted;
       repeat = true;

@@ -1,6 +1,7 @@
 // RedoConnections, ReconnectControl and RedoBoxConnection against the scriptable test controls.
 #include <gtest/gtest.h>
 
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/text.h"
 #include "server/exec/device_manager/integration_id.h"
@@ -118,9 +119,9 @@ TEST_F(ReconnectTest, ARegisterThatKeepsAskingForIntegrationIsBounded) {
 TEST_F(ReconnectTest, MissingControlsAndFailedClosesEndAtOnce) {
   ASSERT_TRUE(config::setUseCtrl(7, false));
   ASSERT_EQ(loadAndOpen(), 1);
-  EXPECT_EQ(manager_.ReconnectControl(7), kControlMissing);
-  EXPECT_EQ(manager_.ReconnectControl(0), kControlMissing);
-  EXPECT_EQ(manager_.ReconnectControl(16), kControlMissing);
+  EXPECT_EQ(manager_.ReconnectControl(7), codes::kControlMissing);
+  EXPECT_EQ(manager_.ReconnectControl(0), codes::kControlMissing);
+  EXPECT_EQ(manager_.ReconnectControl(16), codes::kControlMissing);
 
   script(3).failing = {"DevClose"};
   EXPECT_EQ(manager_.ReconnectControl(3), 0);

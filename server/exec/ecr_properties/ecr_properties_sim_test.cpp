@@ -1,6 +1,7 @@
 // The register description read from the simulated register's controls.
 #include <gtest/gtest.h>
 
+#include "lib/codes/result_codes.h"
 #include "platform/profile.h"
 #include "server/exec/device_manager/sim_test_support.h"
 #include "server/exec/ecr_properties/ecr_properties.h"
@@ -9,7 +10,7 @@ namespace vok::devices::testing {
 namespace {
 
 TEST_F(SimTest, TheDescriptionComesFromTheRegistersControls) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   ASSERT_EQ(manager_.OpenConnections(list_), 1);
   const std::string file = simDir_.file("VOKEcr.ini");
   ecr::EcrProperties props;

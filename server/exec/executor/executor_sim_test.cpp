@@ -10,6 +10,7 @@
 #include "devices/sim/sim_classes.h"
 #include "devices/sim/sim_window.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "server/exec/device_manager/event_sinks.h"
@@ -60,7 +61,7 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
     async_.setSetUpWaitMs(300);
     manager_.setEventSinks(&sinks_);
     manager_.setConnectionSetups(&async_);
-    ASSERT_EQ(manager_.LoadControls(statuses_), devices::kLoadOk);
+    ASSERT_EQ(manager_.LoadControls(statuses_), codes::kOk);
     ASSERT_EQ(manager_.OpenConnections(statuses_), 1);
     properties_.setControls(&manager_);
     properties_.QueryEcrProperties();
@@ -71,7 +72,7 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
   }
 
   uint32_t run(std::string_view line) { return executor_.ExecuteCommand(line); }
-  int32_t code(std::string_view line) { return codeOf(run(line)); }
+  int32_t code(std::string_view line) { return codes::codeOf(run(line)); }
   std::string extra() const { return extraInfo().text(); }
 
   // A voksimctl command, run by the simulator's window.
@@ -230,15 +231,15 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
     log_.clear();
     const uint32_t word = run(line);
     const std::string name = line.substr(0, line.find(';'));
-    EXPECT_NE(codeOf(word), kCallFailed) << line << "\n"
-                                         << [this] {
-                                              std::string all;
-                                              for (const std::string& l : log_.lines())
-                                                all += l + "\n";
-                                              return all;
-                                            }();
+    EXPECT_NE(codes::codeOf(word), codes::kCallFailed)
+        << line << "\n"
+        << [this] {
+             std::string all;
+             for (const std::string& l : log_.lines()) all += l + "\n";
+             return all;
+           }();
     if (GetTypeOfCommand(commandList(), name.c_str()) == CT_QUERY) {
-      EXPECT_EQ(word, resultWord(kOk, true)) << line;
+      EXPECT_EQ(word, codes::resultWord(codes::kOk, true)) << line;
     }
     if (const auto a = answers.find(name); a != answers.end()) {
       EXPECT_TRUE(a->second(extra())) << line << " answered <" << extra() << ">";
@@ -251,8 +252,8 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
 TEST_F(SimExecutorTest, AReceiptFromOpeningToClosing) {
   for (std::string_view line : {"FISCALOPEN", "SALE;ARTICOLO;250;1;;;;", "DISCOUNT;50;SCONTO",
                                 "SUBTOTAL", "PAYMENT;;Contati;;;;", "FISCALCLOSE"})
-    EXPECT_EQ(run(line), resultWord(kOk, false)) << line;
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, true));
+    EXPECT_EQ(run(line), codes::resultWord(codes::kOk, false)) << line;
+  EXPECT_EQ(run("GETFISSTATUS"), codes::resultWord(codes::kOk, true));
   EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
   EXPECT_EQ(code("NOFISCALOPEN"), 0);
   (void)run("GETFISSTATUS");
@@ -274,7 +275,7 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
   ASSERT_TRUE(config::setNumRetryCmd(0));
   ASSERT_TRUE(simCommand({"fault", "noanswer"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001);
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
+  EXPECT_EQ(run("GETFISSTATUS"), codes::resultWord(codes::kOk, false))
       << "a status command has one retry allowed";
   ASSERT_TRUE(simCommand({"clear", "all"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 0);
@@ -295,10 +296,11 @@ TEST_F(SimExecutorTest, TheReportTimeOutServesThePrintRecovery) {
 }
 
 TEST_F(SimExecutorTest, BadgeTracksAsTheReaderGivesThem) {
-  EXPECT_EQ(run("READBADGE"), resultWord(kOk, true)) << "nothing swiped: three empty tracks";
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(codes::kOk, true))
+      << "nothing swiped: three empty tracks";
   EXPECT_EQ(extra(), "");
   ASSERT_TRUE(simCommand({"swipe", "TRACCIA1", "TRACCIA2", "TRACCIA3"}));
-  EXPECT_EQ(run("READBADGE"), resultWord(kOk, true));
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(codes::kOk, true));
   EXPECT_EQ(extra(), "TRACCIA1-TRACCIA2-TRACCIA3");
 }
 
@@ -310,7 +312,7 @@ TEST_F(SimExecutorTest, APhoneTopUpFinishesWithItsNotification) {
       pump(3000, [this] { return async_.topUp().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETPCSTATUS"), 0);
   EXPECT_EQ(code("GETPCSTATUS"), 1);
-  EXPECT_EQ(run("GETPCDES"), resultWord(kOk, true));
+  EXPECT_EQ(run("GETPCDES"), codes::resultWord(codes::kOk, true));
   EXPECT_EQ(extra(), "Ricarica effettuata");
 
   ASSERT_TRUE(simCommand({"outcome", "topup", "12"}));
@@ -334,9 +336,9 @@ TEST_F(SimExecutorTest, AChipCardReadIsNotTakenForItsBeginOrEndNotification) {
       3000, [this] { return async_.chipCard().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETCARDSTATUS"), 0);
   EXPECT_EQ(code("GETCARDSTATUS"), 1);
-  EXPECT_EQ(run("GETCARDDES"), resultWord(kOk, true));
+  EXPECT_EQ(run("GETCARDDES"), codes::resultWord(codes::kOk, true));
   EXPECT_EQ(extra(), "Lettura effettuata");
-  EXPECT_EQ(run("GETCARDDATA"), resultWord(kOk, true));
+  EXPECT_EQ(run("GETCARDDATA"), codes::resultWord(codes::kOk, true));
   EXPECT_TRUE(startsWith(extra(), "CARTA01;1500")) << extra();
 
   ASSERT_TRUE(simCommand({"card", "remove"}));

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/executor/executor.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/topup_chipcard/scripted_control.h"
 #include "server/exec/topup_chipcard/test_support.h"
 
@@ -46,7 +46,7 @@ class ExecutorFixture : public topup::testing::RegistryFixture {
 
   // The result word of a line, and its parts.
   uint32_t run(std::string_view line) { return executor_.ExecuteCommand(line); }
-  int32_t code(std::string_view line) { return codeOf(run(line)); }
+  int32_t code(std::string_view line) { return codes::codeOf(run(line)); }
   std::string extra() const { return extraInfo().text(); }
   ScriptedControl& add(devices::Control role) { return devices_.controls.add(role); }
 

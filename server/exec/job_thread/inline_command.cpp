@@ -6,13 +6,13 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/worker_context.h"
 #include "server/exec/work_session/work_session.h"
 
@@ -24,8 +24,8 @@ using log::kLevelRequest;
 
 constexpr uint16_t kNameCapacity = 256;
 constexpr uint16_t kFieldCapacity = 64;
-constexpr uint32_t kWithData = kDataFlag;  // code 0 with data
-constexpr int32_t kHighestLocalItem = 9;   // GETINFO 0 to 9 come from the register properties
+constexpr uint32_t kWithData = codes::kDataFlag;  // code 0 with data
+constexpr int32_t kHighestLocalItem = 9;  // GETINFO 0 to 9 come from the register properties
 
 // The line posted to the core window and the result word the core writes back: one each per
 // process, used only by the holder of the peripherals' mutex.
@@ -103,12 +103,12 @@ uint32_t executePosted(const char* line) {
   gGlobalRtCode = 0;
   if (!postToCore(core::VOK_TH_EXECUTECMD, reinterpret_cast<win::WPARAM>(gPostedLine),
                   reinterpret_cast<win::LPARAM>(&gGlobalRtCode))) {
-    return kStoppedCode;
+    return codes::kStopped;
   }
   log::WriteLog("VokWork: WaitforSingleObject", kLevelRequest);
   const int answered = waitUnlessStopped({done}, config::effectiveVokTimeout());
-  if (workerStopped()) return kStoppedCode;
-  const int32_t result = answered == 0 ? gGlobalRtCode : kPostedNoAnswer;
+  if (workerStopped()) return codes::kStopped;
+  const int32_t result = answered == 0 ? gGlobalRtCode : codes::kNoAnswer;
   log::WriteLog("VokWork:  WaitforSingleObject returned", kLevelRequest);
   log::WriteLogF(kLevelRequest, "VokWork: GlobalRtCode: %d", gGlobalRtCode);
   return static_cast<uint32_t>(result);
@@ -119,10 +119,10 @@ uint32_t executeOnce(std::string_view name, const char* line, bool posted) {
   if (answeredLocally(name, line)) return registerItem(line);
   // The core thread cannot wait for a message to itself: there the line runs at once.
   if (posted && !onCoreThread()) return executePosted(line);
-  int32_t result = kStoppedCode;
+  int32_t result = codes::kStopped;
   if (!sendToCore(core::VOK_TH_EXECUTECMD, reinterpret_cast<win::WPARAM>(line),
                   reinterpret_cast<win::LPARAM>(&result))) {
-    return kStoppedCode;
+    return codes::kStopped;
   }
   return static_cast<uint32_t>(result);
 }
@@ -157,24 +157,24 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
   const uint32_t allowed = devices::DeviceManager::retryLimit();
   uint32_t retries = 0;
   for (;;) {
-    if (workerStopped()) return kStoppedCode;
+    if (workerStopped()) return codes::kStopped;
     extraInfo().clear();
     const uint32_t word = executeOnce(name, line, posted);
     if (isOneOf(name, kWholeWordCommands)) return static_cast<int32_t>(word);
-    const int32_t code = codeOf(word);
+    const int32_t code = codes::codeOf(word);
 
-    if (code == kOk) {
-      if (hasData(word) && outFile != nullptr) {
+    if (code == codes::kOk) {
+      if (codes::hasData(word) && outFile != nullptr) {
         (void)WriteCmdStringInfo(outFile, name.c_str(), extraInfo().text().c_str());
       }
-      return kOk;
+      return codes::kOk;
     }
 
-    if (code == kWrongState) {
+    if (code == codes::kWrongState) {
       ++retries;
       if (retries > allowed || workerContext().workingMode.load() == devices::kModeManagement ||
           !isFiscalCommand(name)) {
-        return kWrongState;
+        return codes::kWrongState;
       }
       const unsigned long thread = win::currentThreadId();
       log::WriteLogF(kLevelRequest, "Thread %lu", thread);
@@ -185,16 +185,16 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
                        "  >> Error open Fiscal control on request for command line : %s", line);
         log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
                        static_cast<long>(reopened));
-        return kFiscalReopenFailed;
+        return codes::kFiscalStateNotRestored;
       }
       continue;
     }
 
-    if (isConfirmation(code) && confirm == kConfirmYes) {
-      if (!AskClientConfirmation(jobId, code)) return workerStopped() ? kStoppedCode : code;
+    if (codes::isConfirmation(code) && confirm == kConfirmYes) {
+      if (!AskClientConfirmation(jobId, code)) return workerStopped() ? codes::kStopped : code;
       // Confirmed: a retryable condition is tried again, any other counts as done.
-      if (!isRetryable(code)) return kOk;
-    } else if (!isRetryable(code) && !isConfirmation(code)) {
+      if (!codes::isRetryable(code)) return codes::kOk;
+    } else if (!codes::isRetryable(code) && !codes::isConfirmation(code)) {
       return code;
     }
     // The retry test.

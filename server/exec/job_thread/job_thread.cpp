@@ -4,6 +4,7 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
@@ -84,20 +85,20 @@ void JobRun::run() {
     log::WriteLogF(kLevelRequest, ">>Execute source file: %s", name_.c_str());
     log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
     log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
-                   static_cast<long>(kJobNotFound));
-    postToCore(core::VOK_TH_ENDTHREAD, thread_, kJobNotFound);
+                   static_cast<long>(codes::kJobFileUnopened));
+    postToCore(core::VOK_TH_ENDTHREAD, thread_, codes::kJobFileUnopened);
     return;
   }
   files_ = jobFiles(config::ioRoot(), name_);
   log::WriteLogF(kLevelRequest, ">>Execute source file: %s", files_.job.c_str());
 
   char commandFile[VOKXML_PATH_CAPACITY] = {};
-  if (GetFileOut(nullptr, commandFile) != 1) return end(kNoCommandFile);
+  if (GetFileOut(nullptr, commandFile) != 1) return end(codes::kNoCommandFile);
   commandPath_ = commandFile;
   if (const int32_t code = translate(); code != 0) return end(code);
   if (const int32_t code = openFiles(); code != 0) return end(code);
 
-  if (!takePeripherals()) return failBeforeSession(kStoppedCode);
+  if (!takePeripherals()) return failBeforeSession(codes::kStopped);
   mode_ = workerContext().workingMode.load();
   if (const int32_t code = openSession(); code != 0) return failInSession(code);
   if (const win::HWND main = workerContext().mainWindow.load(); main != 0) {
@@ -122,8 +123,8 @@ int32_t JobRun::translate() {
 }
 
 int32_t JobRun::openFiles() {
-  if (!command_.open(commandPath_, CMDFILE_READ)) return kCommandFileUnopened;
-  if (!output_.open(files_.output, CMDFILE_WRITE)) return kOutputFileUnopened;
+  if (!command_.open(commandPath_, CMDFILE_READ)) return codes::kCommandFileUnopened;
+  if (!output_.open(files_.output, CMDFILE_WRITE)) return codes::kOutputFileUnopened;
   cfg_ = CmdFileCfg{};
   cfg_.file = *command_.get();
   (void)GetCmdFileCfg(&cfg_);
@@ -154,7 +155,7 @@ void JobRun::releasePeripherals() {
 
 int32_t JobRun::openSession() {
   const int32_t code = OpenWorkSession(mode_, thread_, kConfirmYes);
-  if (code == 0 || code == kStoppedCode) return code;
+  if (code == 0 || code == codes::kStopped) return code;
   // The session did not open: some jobs may still run (CheckJobAdmission), judged by their
   // first command, after which the command file is read again from its start.
   char first[kLineCapacity + 1] = {};
@@ -164,7 +165,7 @@ int32_t JobRun::openSession() {
   uint16_t nameLength = kFirstNameCapacity;
   (void)GetCommand(first, name, &nameLength);
   command_.close();
-  if (!command_.open(commandPath_, CMDFILE_READ)) return kCommandFileUnopened;
+  if (!command_.open(commandPath_, CMDFILE_READ)) return codes::kCommandFileUnopened;
   cfg_ = CmdFileCfg{};
   cfg_.file = *command_.get();
   (void)GetCmdFileCfg(&cfg_);
@@ -180,7 +181,8 @@ int32_t JobRun::commandLoop() {
     lastLine_ = line;
     // A line beyond the capacity delivers nothing: the job fails instead of taking it for the
     // end of the file and skipping the rest.
-    if (read == CMDFILE_READ_ERROR || read == CMDFILE_TOO_LONG) return kCommandFileUnreadable;
+    if (read == CMDFILE_READ_ERROR || read == CMDFILE_TOO_LONG)
+      return codes::kCommandFileUnreadable;
     if (line[0] == '\0') return 0;
     if (const int32_t code = ExecuteInLineCommand(thread_, line, output_.get(), kConfirmYes);
         code != 0) {

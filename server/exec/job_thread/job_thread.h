@@ -15,13 +15,6 @@
 
 namespace vok::exec {
 
-// Codes a job ends with besides those of its commands.
-inline constexpr int32_t kJobNotFound = 502;  // also: a name that is not a bare file name
-inline constexpr int32_t kNoCommandFile = 503;
-inline constexpr int32_t kCommandFileUnopened = 10016;
-inline constexpr int32_t kOutputFileUnopened = 10017;
-inline constexpr int32_t kCommandFileUnreadable = 10018;  // also: a line beyond the capacity
-
 // Poll of a job waiting while a client holds the lock, and of a direct-I/O request waiting for
 // the box.
 inline constexpr uint32_t kLockPollMs = 200;

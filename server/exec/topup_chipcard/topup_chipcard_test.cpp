@@ -1,6 +1,7 @@
 // The phone top-up and chip-card service: the serial number rule, the operation states, the
 // two set-ups, the begin and end calls with their skipped notifications.
 #include "server/exec/topup_chipcard/topup_chipcard.h"
+#include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_F(OperationTest, AnOperationWithoutNotificationEndsAfterTheTimeLimit) {
   now_ += 119999;
   EXPECT_EQ(op_.state(), 2);
   now_ += 1;
-  EXPECT_EQ(op_.takeStatus(), AsyncOperation::kNoNotification);
+  EXPECT_EQ(op_.takeStatus(), codes::kTimeOut);
   EXPECT_TRUE(log_.has("Prova: nessuna notifica entro 120000 ms, esito 2002"));
   EXPECT_EQ(op_.state(), 1);
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/executor/device_status.h"
-#include "server/exec/executor/result_codes.h"
 
 namespace vok::exec {
 
@@ -18,12 +18,6 @@ using com::Dispatch;
 using com::Variant;
 using devices::Control;
 using log::kLevelRequest;
-
-constexpr int32_t kOpenWork = 2007;
-constexpr int32_t kPrinterAnswered7 = 7;  // ask the printer control's status
-constexpr int32_t kOwnStatus8 = 8;        // ask the control's own status
-
-bool noAnswer(int32_t v) { return v == -1 || v == 1; }
 
 // GetStatus with its optional argument omitted: the status value, or nullopt when the call
 // failed (logged).
@@ -46,16 +40,16 @@ struct StatusAction {
   Close close;
 };
 constexpr std::array<StatusAction, 10> kStatusActions{{
-    {-1, kNoAnswer, Close::None},
-    {1, kNoAnswer, Close::None},
-    {40, kOpenWork, Close::None},
-    {44, kOpenWork, Close::None},
-    {41, kOk, Close::None},
-    {48, kOk, Close::None},
-    {42, kOk, Close::CancelThenClose},
-    {46, kOk, Close::CancelThenClose},
-    {43, kOk, Close::NonFiscal},
-    {45, kOk, Close::Fiscal},
+    {codes::device::kNoAnswer, codes::kNoAnswer, Close::None},
+    {codes::device::kNoReply, codes::kNoAnswer, Close::None},
+    {40, codes::kFiscalStateNotRestored, Close::None},
+    {44, codes::kFiscalStateNotRestored, Close::None},
+    {41, codes::kOk, Close::None},
+    {48, codes::kOk, Close::None},
+    {42, codes::kOk, Close::CancelThenClose},
+    {46, codes::kOk, Close::CancelThenClose},
+    {43, codes::kOk, Close::NonFiscal},
+    {45, codes::kOk, Close::Fiscal},
 }};
 
 int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
@@ -68,26 +62,26 @@ int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
 template <class Call>
 int32_t callWithRepeats(Dispatch& control, Dispatch* printer, Call call) {
   const uint32_t allowed = devices::DeviceManager::retryLimit();
-  int32_t code = kOk;
+  int32_t code = codes::kOk;
   for (uint32_t count = 0;; ++count) {
     const dispatch::CallResult r = call();
     if (!r.ok()) {
       dispatch::reportCallError(r);
-      return kCallFailed;
+      return codes::kCallFailed;
     }
     const int32_t v = r.returnValue();
-    if (v == 0) return kOk;
-    if (noAnswer(v)) {
-      if (count == 0) code = kNoAnswer;
-    } else if (v == kPrinterAnswered7) {
-      code = map1000(printerStatus(printer));
-    } else if (v == kOwnStatus8) {
+    if (v == 0) return codes::kOk;
+    if (codes::device::isNoAnswer(v)) {
+      if (count == 0) code = codes::kNoAnswer;
+    } else if (v == codes::device::kPrinterCondition) {  // ask the printer control's status
+      code = codes::map1000(printerStatus(printer));
+    } else if (v == codes::device::kApplicationCondition) {  // ask the control's own status
       const std::optional<int32_t> own = fiscalStatusValue(control);
-      code = own ? map1000(*own) : kCallFailed;
+      code = own ? codes::map1000(*own) : codes::kCallFailed;
     } else {
-      code = map1000(v);
+      code = codes::map1000(v);
     }
-    if (!isRetryable(code) || count + 1 > allowed) return code;
+    if (!codes::isRetryable(code) || count + 1 > allowed) return code;
   }
 }
 
@@ -106,9 +100,9 @@ int32_t CloseReceiptCall(Dispatch* box, Dispatch& control, Dispatch* printer,
 }
 
 int32_t CheckFiscalStatus(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* box) {
-  if (fiscalPrinter == nullptr || printer == nullptr) return kControlMissing;
+  if (fiscalPrinter == nullptr || printer == nullptr) return codes::kControlMissing;
   const std::optional<int32_t> value = fiscalStatusValue(*fiscalPrinter);
-  if (!value) return kCallFailed;
+  if (!value) return codes::kCallFailed;
   log::WriteLogF(kLevelRequest, "Richiesta dello status Fiscale: %d", *value);
   for (const StatusAction& a : kStatusActions) {
     if (a.value != *value) continue;
@@ -126,11 +120,11 @@ int32_t CheckFiscalStatus(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* 
         return closeFiscal(box, *fiscalPrinter, printer);
     }
   }
-  return map1000(*value);
+  return codes::map1000(*value);
 }
 
 int32_t CheckApplicationStatus(Dispatch* application) {
-  if (application == nullptr) return kControlMissing;
+  if (application == nullptr) return codes::kControlMissing;
   std::array<Bstr, 3> texts;
   // Element 0 is the last parameter: the first text is element 2.
   std::array<Variant, 3> args{Variant::refBstr(&texts[0]), Variant::refBstr(&texts[1]),
@@ -139,18 +133,18 @@ int32_t CheckApplicationStatus(Dispatch* application) {
       dispatch::callMethod(*application, "App_GetStatus", args, dispatch::kControlLookup);
   if (!r.ok()) {
     dispatch::reportCallError(r);
-    return kCallFailed;
+    return codes::kCallFailed;
   }
-  if (r.returnValue() != 0) return map3000(r.returnValue());
+  if (r.returnValue() != 0) return codes::map3000(r.returnValue());
   const int32_t status = text::atoi32(texts[2].cText());
   log::WriteLogF(kLevelRequest, "%s: %d",
                  text::ansi("Richiesta dello status in modalità gestionale").c_str(), status);
-  if (status == 40 || (status >= 42 && status <= 46)) return kOpenWork;
-  return kOk;
+  if (status == 40 || (status >= 42 && status <= 46)) return codes::kFiscalStateNotRestored;
+  return codes::kOk;
 }
 
 int32_t ReopenFiscalState(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* box) {
-  if (fiscalPrinter == nullptr || box == nullptr) return kControlMissing;
+  if (fiscalPrinter == nullptr || box == nullptr) return codes::kControlMissing;
   return callWithRepeats(*fiscalPrinter, printer, [&] {
     return dispatch::callMethod(*fiscalPrinter, "Fisc_Apertura", {}, dispatch::kControlLookup);
   });
@@ -165,7 +159,7 @@ int32_t SessionStatusForMessage(const devices::ControlLookup& controls, int32_t 
 }
 
 int32_t ReopenFiscalForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
-  if (workingMode == devices::kModeManagement) return kOk;
+  if (workingMode == devices::kModeManagement) return codes::kOk;
   return ReopenFiscalState(controls.control(Control::FiscalPrinter),
                            controls.control(Control::Printer), controls.control(Control::Box));
 }

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/inline_command.h"
 #include "server/exec/job_thread/worker_context.h"
 
@@ -18,7 +18,6 @@ namespace {
 
 using log::kLevelRequest;
 
-constexpr int32_t kRepetitionsUsedUp = 2007;
 constexpr int32_t kStatusReady = 41;
 constexpr int32_t kStatusNonFiscalOpen = 43;
 constexpr int32_t kStatusWaitingForClosing = 45;
@@ -27,7 +26,7 @@ constexpr int32_t kStatusWaitingForClosing = 45;
 // core window is gone.
 int32_t askCore(win::UINT msg) {
   int32_t result = 0;
-  if (!sendToCore(msg, reinterpret_cast<win::WPARAM>(&result), 0)) return kStoppedCode;
+  if (!sendToCore(msg, reinterpret_cast<win::WPARAM>(&result), 0)) return codes::kStopped;
   return result;
 }
 
@@ -50,19 +49,19 @@ int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   const uint32_t allowed = sessionRepetitions();
   uint32_t repetitions = 0;
   for (;;) {
-    if (workerStopped()) return kStoppedCode;
+    if (workerStopped()) return codes::kStopped;
     const int32_t answer = askCore(core::VOK_TH_CHECKFISSTATUS);
     if (answer == 0) return 0;
-    const int32_t code = map1000(answer);
-    if (isConfirmation(code)) {
+    const int32_t code = codes::map1000(answer);
+    if (codes::isConfirmation(code)) {
       if (confirm != kConfirmYes) return code;
       if (!AskClientConfirmation(jobId, code)) {
-        return workerStopped() ? kStoppedCode : kRepetitionsUsedUp;
+        return workerStopped() ? codes::kStopped : codes::kFiscalStateNotRestored;
       }
       continue;  // confirmed: asked again, not counted
     }
-    if (!isRetryable(code)) return code;
-    if (++repetitions > allowed) return kRepetitionsUsedUp;
+    if (!codes::isRetryable(code)) return code;
+    if (++repetitions > allowed) return codes::kFiscalStateNotRestored;
   }
 }
 
@@ -81,7 +80,7 @@ int32_t CloseWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   const int32_t status = statusNumberOfExtraInfo();
   if (status == kStatusReady) return 0;
   if (status != kStatusNonFiscalOpen && status != kStatusWaitingForClosing)
-    return kRepetitionsUsedUp;
+    return codes::kFiscalStateNotRestored;
   if (management) return 0;
   return ExecuteInLineCommand(
       jobId, status == kStatusNonFiscalOpen ? "NOFISCALCLOSE" : "FISCALCLOSE", nullptr, kConfirmNo);
@@ -92,15 +91,15 @@ int32_t OpenFiscalCtrl(uint32_t jobId, int confirm) {
   const uint32_t allowed = devices::DeviceManager::retryLimit();
   uint32_t count = 0;
   for (;;) {
-    if (workerStopped()) return kStoppedCode;
+    if (workerStopped()) return codes::kStopped;
     const int32_t code = askCore(core::VOK_TH_OPENFISCONTROL);
     if (code == 0) return 0;
-    if (isConfirmation(code)) {
+    if (codes::isConfirmation(code)) {
       if (confirm != kConfirmYes) return code;
       if (AskClientConfirmation(jobId, code)) return 0;
-      return workerStopped() ? kStoppedCode : code;
+      return workerStopped() ? codes::kStopped : code;
     }
-    if (!isRetryable(code)) return code;
+    if (!codes::isRetryable(code)) return code;
     if (++count > allowed) return code;
   }
 }
