@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/text.h"
 
@@ -11,7 +12,6 @@ namespace vok::client {
 
 namespace {
 
-constexpr int kPiggyBackControl = 9;
 constexpr uint16_t kFieldCapacity = 511;
 
 // Field n (1 = the command name) read as a number; 0 when the line has fewer fields.
@@ -24,7 +24,7 @@ int32_t numberField(const std::string& line, uint16_t field) {
 
 bool useCtrl9Holds() {
   // Present: "YES" decides; missing: the rule holds.
-  return config::useCtrlIfPresent(kPiggyBackControl).value_or(true);
+  return config::useCtrlIfPresent(codes::slotNumber(codes::Slot::Piggy)).value_or(true);
 }
 
 struct Rule {

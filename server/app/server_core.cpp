@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
@@ -307,7 +308,7 @@ void ServerCore::directIoEnded(int32_t result) {
 }
 
 void ServerCore::keyPositionChanged() {
-  if (manager_.control(devices::Control::FiscalPrinter) == nullptr) return;
+  if (manager_.control(codes::Slot::FiscalPrinter) == nullptr) return;
   exec::workerContext().workingMode = manager_.ReadWorkingMode();
 }
 

@@ -2,7 +2,7 @@
 
 namespace vok::sim {
 
-Application::Application() : SimDispatch(Role::Application, "VokSim.Application") {}
+Application::Application() : SimDispatch(codes::Slot::Application) {}
 
 HRESULT Application::ticketOpen(CallArgs& a, Variant& r) {
   const int kind = a.int16(0);

@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-FiscalPrinter::FiscalPrinter() : SimDispatch(Role::FiscalPrinter, "VokSim.FiscalPrinter") {
+FiscalPrinter::FiscalPrinter() : SimDispatch(codes::Slot::FiscalPrinter) {
   addEvents(kFiscalEvents);
 }
 

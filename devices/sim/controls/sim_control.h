@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devices/sim/model/register.h"
+#include "lib/codes/control_slots.h"
 #include "platform/automation.h"
 
 namespace vok::sim {
@@ -47,7 +48,8 @@ class SimControl : public com::DispatchObject,
   HRESULT drawerStatus(CallArgs& a, Variant& r);
 
  protected:
-  SimControl(Role role, std::string_view source);
+  // The control of slot; its exceptions name the slot's ProgID as their source.
+  explicit SimControl(codes::Slot slot);
   ~SimControl() override;
 
   void* answerInterface(const com::Guid& iid) override;
@@ -59,7 +61,7 @@ class SimControl : public com::DispatchObject,
   Register& reg() { return *register_; }
   // A text property written by the server: kept in cell and saved with the state.
   HRESULT storeText(const Variant& v, std::string& cell);
-  Role role() const { return role_; }
+  codes::Slot role() const { return role_; }
   // The return value of a command: stored in r and remembered as the last outcome.
   HRESULT answer(Variant& r, int32_t value);
   // Runs the gate of a method: S_OK with r filled when a fault answers in its place,
@@ -67,7 +69,7 @@ class SimControl : public com::DispatchObject,
   HRESULT gateCall(std::string_view member, DispId id, Variant* r, com::ExcepInfo* excep);
 
  private:
-  Role role_;
+  codes::Slot role_;
   std::string source_;
   Register* register_;
   com::EventSources events_;

@@ -24,29 +24,10 @@
 #include "devices/sim/model/presets.h"
 #include "devices/sim/model/receipt.h"
 #include "devices/sim/model/roll.h"
+#include "lib/codes/control_slots.h"
 #include "platform/automation_date.h"
 
 namespace vok::sim {
-
-// The roles of the sixteen controls, in the server's order.
-enum class Role {
-  Box = 0,
-  Drawer,
-  KeySwitch,
-  FiscalPrinter,
-  CustomerDisplay,
-  OperatorDisplay,
-  Badge,
-  Clock,
-  Printer,
-  Piggy,
-  Barcode,
-  PhoneTopUp,
-  ChipCard,
-  Keyboard,
-  Application,
-  EcrInfo,
-};
 
 // A sale, refund or returned item as the fiscal printer's methods give it.
 struct ItemRequest {
@@ -138,8 +119,8 @@ class Register {
   int32_t lastOutcome() const { return lastOutcome_; }
 
   // --- Connection ---------------------------------------------------------------------------
-  int devOpen(Role role);
-  int devClose(Role role);
+  int devOpen(codes::Slot role);
+  int devClose(codes::Slot role);
   // The box's direct input/output: true when the text was taken (the answer follows later).
   bool directIo(const std::string& text);
   // Integration identifier check: 0 when the register was waiting for this identifier (or
@@ -239,7 +220,7 @@ class Register {
   int setOperatorIdPrint(int v);
 
   // --- Peripherals ------------------------------------------------------------------------
-  int writeDisplay(Role role, const std::string& text, int line);
+  int writeDisplay(codes::Slot role, const std::string& text, int line);
   int openDrawer(int drawer);
   int drawerStatus(int drawer, int16_t& state) const;
   void setDrawer(int drawer, bool open);

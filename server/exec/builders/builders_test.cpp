@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "server/exec/builders/builders_testing.h"
 #include "server/exec/builders/command_table.h"
@@ -13,6 +14,7 @@
 namespace vok::builders {
 namespace {
 
+using codes::Slot;
 using testing::describeArgs;
 using testing::FakeContext;
 
@@ -314,9 +316,9 @@ TEST(ReportBuilders, KeyPositionFollowsTheSetting) {
   BuildOutcome outcome = build("GETKEYPOS", context);
   ASSERT_TRUE(outcome.ready());
   EXPECT_EQ(outcome.call.method, "GetKeyPosition");
-  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Role::PiggyBack);
+  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Slot::Piggy);
   context.piggyBackKeys = false;
-  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Role::KeySwitch);
+  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Slot::KeySwitch);
 }
 
 TEST(PeripheralBuilders, BuildTheArgumentsOfEachShape) {

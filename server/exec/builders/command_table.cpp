@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "server/exec/builders/common_shapes.h"
 #include "server/exec/builders/e_commands.h"
@@ -16,16 +17,17 @@ namespace vok::builders {
 
 namespace {
 
-using enum Role;
+using enum codes::Slot;
 using enum TimeoutSource;
 
-constexpr CommandRow call(Cmd command, std::string_view name, Role role, std::string_view method,
-                          int argCount, Builder build = nullptr, TimeoutSource timeout = Fiscal) {
+constexpr CommandRow call(Cmd command, std::string_view name, codes::Slot role,
+                          std::string_view method, int argCount, Builder build = nullptr,
+                          TimeoutSource timeout = Fiscal) {
   return CommandRow{command, name,  Handling::MethodCall, role, method, argCount,
                     timeout, build, Selector::None,       0,    false};
 }
 
-constexpr CommandRow withoutMethod(Cmd command, std::string_view name, Role role) {
+constexpr CommandRow withoutMethod(Cmd command, std::string_view name, codes::Slot role) {
   return CommandRow{command, name,    Handling::WithoutMethod, role, {},   0,
                     Fiscal,  nullptr, Selector::None,          0,    false};
 }
@@ -50,7 +52,7 @@ constexpr int kChosen = kArgsChosenByBuilder;
 
 // clang-format off
 constexpr std::array<CommandRow, kCommandCount> kTable{{
-  {Cmd::CONFIG, "CONFIG", Handling::NotExecuted, None, {}, 0, Fiscal, nullptr, Selector::None, 0, false},
+  {Cmd::CONFIG, "CONFIG", Handling::NotExecuted, std::nullopt, {}, 0, Fiscal, nullptr, Selector::None, 0, false},
   call(Cmd::SALE, "SALE", FiscalPrinter, "Vendita", 11, buildSale),
   call(Cmd::COUPON, "COUPON", FiscalPrinter, "Bonifico", 11, buildSale),
   call(Cmd::PAYMENT, "PAYMENT", FiscalPrinter, "Pagamento", 10, buildPayment),
@@ -65,7 +67,7 @@ constexpr std::array<CommandRow, kCommandCount> kTable{{
   call(Cmd::SHOWOPERATOR, "SHOWOPERATOR", OperatorDisplay, "WriteText", 2, buildWriteText),
   piggyBackBy(call(Cmd::SHOWCLIENT, "SHOWCLIENT", CustomerDisplay, "WriteText", 2, buildWriteText), 4),
   call(Cmd::PRINT, "PRINT", Printer, "PrintLine", 1, buildPrint),
-  piggyBackBy(call(Cmd::OPENDRAWER, "OPENDRAWER", CashDrawer, "OpenDrawer", 1, buildShortF2), 3),
+  piggyBackBy(call(Cmd::OPENDRAWER, "OPENDRAWER", Drawer, "OpenDrawer", 1, buildShortF2), 3),
   logoFirst(call(Cmd::PRESETTING, "PRESETTING", FiscalPrinter, "Intestazione", 5, buildPresetting)),
   call(Cmd::SETCODE, "SETCODE", FiscalPrinter, "FraseCortesia", 1, buildSetCode),
   call(Cmd::SETCOUPON, "SETCOUPON", FiscalPrinter, "TestoBonifico", 1, buildReceiptText),
@@ -77,7 +79,7 @@ constexpr std::array<CommandRow, kCommandCount> kTable{{
   call(Cmd::APPENDIXOPEN, "APPENDIXOPEN", FiscalPrinter, "AppendiceAp", 3, buildAppendixOpen),
   call(Cmd::APPENDIXCLOSE, "APPENDIXCLOSE", FiscalPrinter, "AppendiceCh", 0),
   piggyBackByUseCtrl9(call(Cmd::GETKEYPOS, "GETKEYPOS", KeySwitch, "GetPosition", 1, buildKeyPosition)),
-  call(Cmd::READBADGE, "READBADGE", BadgeReader, "ReadBadge", 3, buildReadBadge),
+  call(Cmd::READBADGE, "READBADGE", Badge, "ReadBadge", 3, buildReadBadge),
   call(Cmd::SUBTOTAL, "SUBTOTAL", FiscalPrinter, "SubTotale", 0),
   call(Cmd::RESETREPORT, "RESETREPORT", FiscalPrinter, "Fisc_CancRapporto", 0),
   call(Cmd::SLIPPRINT, "SLIPPRINT", FiscalPrinter, "SLIPSel", 2, buildSlipPrint),
@@ -89,9 +91,9 @@ constexpr std::array<CommandRow, kCommandCount> kTable{{
   call(Cmd::GETDSYSTATUS, "GETDSYSTATUS", CustomerDisplay, "GetStatus", 1, buildOutputText),
   call(Cmd::GETKEYSTATUS, "GETKEYSTATUS", KeySwitch, "GetStatus", 1, buildOutputText),
   call(Cmd::GETPRNSTATUS, "GETPRNSTATUS", Printer, "GetStatus", 1, buildOutputText),
-  call(Cmd::GETMCRSTATUS, "GETMCRSTATUS", BadgeReader, "GetStatus", 0, buildBadgeStatus),
-  call(Cmd::GETPIGSTATUS, "GETPIGSTATUS", PiggyBack, "GetStatus", 1, buildOutputText),
-  piggyBackBy(call(Cmd::GETDRWSTATUS, "GETDRWSTATUS", CashDrawer, "GetDRWStatus", 2, buildDrawerStatus), 3),
+  call(Cmd::GETMCRSTATUS, "GETMCRSTATUS", Badge, "GetStatus", 0, buildBadgeStatus),
+  call(Cmd::GETPIGSTATUS, "GETPIGSTATUS", Piggy, "GetStatus", 1, buildOutputText),
+  piggyBackBy(call(Cmd::GETDRWSTATUS, "GETDRWSTATUS", Drawer, "GetDRWStatus", 2, buildDrawerStatus), 3),
   withoutMethod(Cmd::GETDSOINFO, "GETDSOINFO", FiscalPrinter),
   withoutMethod(Cmd::GETDSYINFO, "GETDSYINFO", FiscalPrinter),
   withoutMethod(Cmd::GETDRWINFO, "GETDRWINFO", FiscalPrinter),
@@ -108,12 +110,12 @@ constexpr std::array<CommandRow, kCommandCount> kTable{{
   withoutMethod(Cmd::GETPCSTATUS, "GETPCSTATUS", PhoneTopUp),
   withoutMethod(Cmd::GETPCDES, "GETPCDES", PhoneTopUp),
   call(Cmd::PCABORT, "PCABORT", PhoneTopUp, "InviaComando", 3, buildTopUpAbort),
-  call(Cmd::GETCARDINFO, "GETCARDINFO", ChipCardReader, "InviaComando", 3, buildCardInfo),
-  call(Cmd::SETCARDAMOUNT, "SETCARDAMOUNT", ChipCardReader, "InviaComando", 3, buildCardAmount),
-  call(Cmd::FORMATCARD, "FORMATCARD", ChipCardReader, "InviaComando", 3, buildFormatCard),
-  withoutMethod(Cmd::GETCARDSTATUS, "GETCARDSTATUS", ChipCardReader),
-  withoutMethod(Cmd::GETCARDDES, "GETCARDDES", ChipCardReader),
-  call(Cmd::INITCARD, "INITCARD", ChipCardReader, "InviaComando", 3, buildInitCard),
+  call(Cmd::GETCARDINFO, "GETCARDINFO", ChipCard, "InviaComando", 3, buildCardInfo),
+  call(Cmd::SETCARDAMOUNT, "SETCARDAMOUNT", ChipCard, "InviaComando", 3, buildCardAmount),
+  call(Cmd::FORMATCARD, "FORMATCARD", ChipCard, "InviaComando", 3, buildFormatCard),
+  withoutMethod(Cmd::GETCARDSTATUS, "GETCARDSTATUS", ChipCard),
+  withoutMethod(Cmd::GETCARDDES, "GETCARDDES", ChipCard),
+  call(Cmd::INITCARD, "INITCARD", ChipCard, "InviaComando", 3, buildInitCard),
   call(Cmd::EJPRINT, "EJPRINT", FiscalPrinter, "Fisc_EJ_Stampa", 7, buildJournal, Catalogue),
   call(Cmd::EJGETNZ, "EJGETNZ", FiscalPrinter, "Fisc_EJ_NZ", 2, buildJournalNz),
   call(Cmd::PRINTRECOVERY, "PRINTRECOVERY", FiscalPrinter, "RestartAnomaliaCarta", 0),
@@ -133,7 +135,7 @@ constexpr std::array<CommandRow, kCommandCount> kTable{{
   call(Cmd::GETVATCODE, "GETVATCODE", FiscalPrinter, "GetInfoPartitaIVA", 1, buildOutputZeroedText, Catalogue),
   call(Cmd::SETPAPERCUT, "SETPAPERCUT", FiscalPrinter, "OnOffTaglioAutomatico", 1, buildFlagF2),
   call(Cmd::PAPERCUT, "PAPERCUT", Printer, "Cut", 0),
-  withoutMethod(Cmd::GETCARDDATA, "GETCARDDATA", ChipCardReader),
+  withoutMethod(Cmd::GETCARDDATA, "GETCARDDATA", ChipCard),
   call(Cmd::GETKBDKEY, "GETKBDKEY", Keyboard, "GetKeyPressed", 1, buildKeyPressed),
   call(Cmd::SETKBDBUZZER, "SETKBDBUZZER", Keyboard, "SetKBuzzer", 4, buildKeyboardBuzzer),
   call(Cmd::SETKBDMODE, "SETKBDMODE", Keyboard, "SetAsyncMode", 1, buildFlagF2),
@@ -163,13 +165,13 @@ constexpr std::array<CommandRow, kCommandCount> kTable{{
   call(Cmd::E_RESETREPORT, "E_RESETREPORT", Application, "App_CleanRapporto", 0),
   call(Cmd::E_PRINTRECOVERY, "E_PRINTRECOVERY", Application, "App_RestartAnomaliaCarta", 0),
   call(Cmd::E_GETSTATUS, "E_GETSTATUS", Application, "App_GetStatus", 3, buildEGetStatus),
-  withoutMethod(Cmd::GETECRINFO, "GETECRINFO", EcrInformation),
+  withoutMethod(Cmd::GETECRINFO, "GETECRINFO", EcrInfo),
   call(Cmd::GETMAXLOGO, "GETMAXLOGO", FiscalPrinter, "GetNumeroMaxLogoPromozionaliPresettabili", 1, buildOutputText),
   call(Cmd::PRESETLOGO, "PRESETLOGO", FiscalPrinter, "PresetLogoPromozionale", 27, buildPresetLogo),
   call(Cmd::E_PRESET, "E_PRESET", Application, {}, kChosen, buildEPreset),
-  call(Cmd::GETBRCSTATUS, "GETBRCSTATUS", BarcodeScanner, "GetStatus", 1, buildOutputText),
-  withoutMethod(Cmd::GETBRCTYPES, "GETBRCTYPES", BarcodeScanner),
-  call(Cmd::GETBRCDATA, "GETBRCDATA", BarcodeScanner, "GetBarcodeData", 1, buildOutputText),
+  call(Cmd::GETBRCSTATUS, "GETBRCSTATUS", Barcode, "GetStatus", 1, buildOutputText),
+  withoutMethod(Cmd::GETBRCTYPES, "GETBRCTYPES", Barcode),
+  call(Cmd::GETBRCDATA, "GETBRCDATA", Barcode, "GetBarcodeData", 1, buildOutputText),
   call(Cmd::GETINFOEJ, "GETINFOEJ", Printer, "GetInfoPresenceEJ", 1, buildOutputText),
   call(Cmd::GETDAYFROMLASTCLOSE, "GETDAYFROMLASTCLOSE", FiscalPrinter, "GetDayDaUltimoRapportoChiusura", 1, buildOutputZeroedText),
   call(Cmd::GETECRSPEC, "GETECRSPEC", FiscalPrinter, "GetSpecializzazioneECR", 1, buildOutputZeroedText),
@@ -224,16 +226,17 @@ const CommandRow* findCommandRow(int32_t index) {
   return &kTable[static_cast<size_t>(index)];
 }
 
-Role controlRole(const CommandRow& row, BuildContext& context) {
+std::optional<codes::Slot> controlRole(const CommandRow& row, BuildContext& context) {
   if (row.selector == Selector::PiggyBackWhenUseCtrl9 && context.keyPositionOnPiggyBack())
-    return PiggyBack;
+    return Piggy;
   return row.role;
 }
 
-Role controlRole(const CommandRow& row, const CommandLine& line, BuildContext& context) {
+std::optional<codes::Slot> controlRole(const CommandRow& row, const CommandLine& line,
+                                       BuildContext& context) {
   if (row.selector == Selector::PiggyBackWhenFieldNonZero &&
       isNonZeroNumber(line.field(row.selectorField)))
-    return PiggyBack;
+    return Piggy;
   return controlRole(row, context);
 }
 

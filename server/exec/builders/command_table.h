@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "platform/automation.h"
 #include "server/exec/builders/build_context.h"
@@ -20,27 +21,6 @@
 #include "server/exec/builders/prepared_call.h"
 
 namespace vok::builders {
-
-// The roles of the device controls; the values are the control numbers of the manager.
-enum class Role : uint8_t {
-  Box = 0,
-  CashDrawer = 1,
-  KeySwitch = 2,
-  FiscalPrinter = 3,
-  CustomerDisplay = 4,
-  OperatorDisplay = 5,
-  BadgeReader = 6,
-  Clock = 7,
-  Printer = 8,
-  PiggyBack = 9,
-  BarcodeScanner = 10,
-  PhoneTopUp = 11,
-  ChipCardReader = 12,
-  Keyboard = 13,
-  Application = 14,
-  EcrInformation = 15,
-  None = 0xFF,  // CONFIG only
-};
 
 enum class Handling : uint8_t {
   MethodCall,     // the method is called with the builder's arguments
@@ -70,7 +50,7 @@ struct CommandRow {
   Cmd command;
   std::string_view name;
   Handling handling;
-  Role role;
+  std::optional<codes::Slot> role;  // the slot of the control that receives it (CONFIG: none)
   // The method; for the commands whose builder chooses it, the method of an empty selector.
   std::string_view method;
   int argCount;  // arguments passed, or kArgsChosenByBuilder
@@ -92,9 +72,10 @@ inline const CommandRow& commandRow(Cmd command) {
 
 // The control of the command before the line's selector is applied (the key position's
 // setting is applied here, it does not come from the line).
-Role controlRole(const CommandRow& row, BuildContext& context);
+std::optional<codes::Slot> controlRole(const CommandRow& row, BuildContext& context);
 // The control that receives the call, the line's selector applied.
-Role controlRole(const CommandRow& row, const CommandLine& line, BuildContext& context);
+std::optional<codes::Slot> controlRole(const CommandRow& row, const CommandLine& line,
+                                       BuildContext& context);
 
 // The value to write into the fiscal printer's printAlignLogo before the builder runs: field
 // 8 (1 to 3, any other value 0) when field 7 is a number above 0; nullopt when nothing is

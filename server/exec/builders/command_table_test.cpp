@@ -1,6 +1,7 @@
 // The command table against the catalogue, and the executor's view of it: roles, selectors,
 // time-out sources, logo alignment, and which builders ask the context.
 #include "server/exec/builders/command_table.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace vok::builders {
 namespace {
 
+using codes::Slot;
 using testing::describe;
 using testing::describeArgs;
 using testing::FakeContext;
@@ -127,9 +129,9 @@ TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
   EXPECT_TRUE(outcome.ready());
   EXPECT_TRUE(outcome.call.method.empty());
   EXPECT_TRUE(outcome.call.args.empty());
-  EXPECT_EQ(commandRow(Cmd::GETECRINFO).role, Role::EcrInformation);
-  EXPECT_EQ(commandRow(Cmd::GETBRCTYPES).role, Role::BarcodeScanner);
-  EXPECT_EQ(commandRow(Cmd::GETCARDDATA).role, Role::ChipCardReader);
+  EXPECT_EQ(commandRow(Cmd::GETECRINFO).role, Slot::EcrInfo);
+  EXPECT_EQ(commandRow(Cmd::GETBRCTYPES).role, Slot::Barcode);
+  EXPECT_EQ(commandRow(Cmd::GETCARDDATA).role, Slot::ChipCard);
 }
 
 TEST(CommandTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
@@ -156,31 +158,31 @@ TEST(CommandTable, OnlyTopUpKeyPositionAndIntegrationAskTheContext) {
 
 struct RoleCase {
   std::string line;
-  Role beforeSelector;
-  Role selected;
+  codes::Slot beforeSelector;
+  codes::Slot selected;
 };
 
 TEST(CommandTable, SelectorsChooseThePiggyBackUnit) {
   const std::vector<RoleCase> cases = {
-      {"SHOWCLIENT;1;TXT;1", Role::CustomerDisplay, Role::PiggyBack},
-      {"SHOWCLIENT;1;TXT;0", Role::CustomerDisplay, Role::CustomerDisplay},
-      {"SHOWCLIENT;1;TXT;", Role::CustomerDisplay, Role::CustomerDisplay},
-      {"SHOWCLIENT;1;TXT;x", Role::CustomerDisplay, Role::CustomerDisplay},
-      {"OPENDRAWER;1;2", Role::CashDrawer, Role::PiggyBack},
-      {"OPENDRAWER;1;0", Role::CashDrawer, Role::CashDrawer},
-      {"GETDRWSTATUS;1;-1", Role::CashDrawer, Role::PiggyBack},
-      {"GETDRWSTATUS;1;", Role::CashDrawer, Role::CashDrawer},
-      {"SHOWOPERATOR;1;TXT", Role::OperatorDisplay, Role::OperatorDisplay},
-      {"PRINT;X;1;1", Role::Printer, Role::Printer},
-      {"GETINFOEJ", Role::Printer, Role::Printer},
-      {"PRINTBARCODE;1;;;", Role::Printer, Role::Printer},
-      {"KEYROTATION;1", Role::KeySwitch, Role::KeySwitch},
-      {"E_MULTIPLETICKET;1", Role::Application, Role::Application},
-      {"SETDATE;01/01/2009;10:00", Role::Clock, Role::Clock},
-      {"READBADGE", Role::BadgeReader, Role::BadgeReader},
-      {"GETKBDKEY", Role::Keyboard, Role::Keyboard},
-      {"PHONECHARGE;1;2;3;4", Role::PhoneTopUp, Role::PhoneTopUp},
-      {"INITCARD;1", Role::ChipCardReader, Role::ChipCardReader},
+      {"SHOWCLIENT;1;TXT;1", Slot::CustomerDisplay, Slot::Piggy},
+      {"SHOWCLIENT;1;TXT;0", Slot::CustomerDisplay, Slot::CustomerDisplay},
+      {"SHOWCLIENT;1;TXT;", Slot::CustomerDisplay, Slot::CustomerDisplay},
+      {"SHOWCLIENT;1;TXT;x", Slot::CustomerDisplay, Slot::CustomerDisplay},
+      {"OPENDRAWER;1;2", Slot::Drawer, Slot::Piggy},
+      {"OPENDRAWER;1;0", Slot::Drawer, Slot::Drawer},
+      {"GETDRWSTATUS;1;-1", Slot::Drawer, Slot::Piggy},
+      {"GETDRWSTATUS;1;", Slot::Drawer, Slot::Drawer},
+      {"SHOWOPERATOR;1;TXT", Slot::OperatorDisplay, Slot::OperatorDisplay},
+      {"PRINT;X;1;1", Slot::Printer, Slot::Printer},
+      {"GETINFOEJ", Slot::Printer, Slot::Printer},
+      {"PRINTBARCODE;1;;;", Slot::Printer, Slot::Printer},
+      {"KEYROTATION;1", Slot::KeySwitch, Slot::KeySwitch},
+      {"E_MULTIPLETICKET;1", Slot::Application, Slot::Application},
+      {"SETDATE;01/01/2009;10:00", Slot::Clock, Slot::Clock},
+      {"READBADGE", Slot::Badge, Slot::Badge},
+      {"GETKBDKEY", Slot::Keyboard, Slot::Keyboard},
+      {"PHONECHARGE;1;2;3;4", Slot::PhoneTopUp, Slot::PhoneTopUp},
+      {"INITCARD;1", Slot::ChipCard, Slot::ChipCard},
   };
   const std::vector<CommandEntry> list = catalogue();
   for (const RoleCase& c : cases) {

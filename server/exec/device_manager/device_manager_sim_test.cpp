@@ -1,22 +1,27 @@
 // The device control manager driving the simulated register, loaded through HKCR.
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/sim_test_support.h"
 
 namespace vok::devices::testing {
+
+using codes::Slot;
 namespace {
 
 using namespace vok::com;
 
 TEST_F(SimTest, AllSixteenControlsLoadAndConnect) {
   ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
-  for (int n = 0; n < kControlCount; ++n) EXPECT_NE(manager_.control(n), nullptr) << simProgId(n);
+  for (int n = 0; n < codes::kSlotCount; ++n)
+    EXPECT_NE(manager_.control(n), nullptr) << simProgId(n);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
-  for (int n = 0; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
+  for (int n = 0; n < codes::kSlotCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
   for (const SinkKindInfo& k : kSinkKinds) EXPECT_TRUE(sinks_.connected(k.kind)) << k.logName;
   EXPECT_TRUE(log_.has(" >> Control \"VokSim.Drawer\" open connection SUCCESS (0)"));
@@ -56,10 +61,10 @@ TEST_F(SimTest, TheBoxPortFollowsTheSettings) {
 TEST_F(SimTest, NoBadgePortReleasesTheBadgeReader) {
   ASSERT_TRUE(config::setBadgeComm(0));
   ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
-  EXPECT_EQ(manager_.control(Control::Badge), nullptr);
-  EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
+  EXPECT_EQ(manager_.control(Slot::Badge), nullptr);
+  EXPECT_EQ(list_[Slot::Badge], kStatusNotUsed);
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
-  EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
+  EXPECT_EQ(list_[Slot::Badge], kStatusNotUsed);
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
 }
 
@@ -72,7 +77,7 @@ TEST_F(SimTest, ARegisterThatDidNotAnswerIsReconnected) {
   log_.clear();
   EXPECT_EQ(manager_.RedoConnections(list_), 1);
   EXPECT_TRUE(log_.has("  >>Retry 1, result code: 0"));
-  for (int n = 0; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
+  for (int n = 0; n < codes::kSlotCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
   EXPECT_EQ(main_.take().size(), 1u);
   EXPECT_FALSE(core_.take().empty());
@@ -83,15 +88,15 @@ TEST_F(SimTest, AnOpeningThatFailsOnceIsRetriedAndConnects) {
   ASSERT_TRUE(simCommand({"fault", "devopen", "1"}));
   EXPECT_EQ(manager_.OpenConnections(list_), 0);  // the first opening, the drawer's, fails
   EXPECT_TRUE(log_.has(" >> Control \"VokSim.Drawer\" open connection FAILED (-1)"));
-  EXPECT_EQ(list_[Control::Drawer], kStatusConnectFailed);
-  for (int n = 2; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
+  EXPECT_EQ(list_[Slot::Drawer], kStatusConnectFailed);
+  for (int n = 2; n < codes::kSlotCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << simProgId(n);
   (void)core_.take();
   (void)main_.take();
 
   ASSERT_TRUE(simCommand({"fault", "devopen", "1"}));
   log_.clear();
   EXPECT_EQ(manager_.RedoConnections(list_), 1);
-  EXPECT_EQ(list_[Control::Drawer], kStatusConnected);
+  EXPECT_EQ(list_[Slot::Drawer], kStatusConnected);
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
   // The lines of the two attempts, in their order (the box port's lines come between).
   const std::vector<std::string> expected = {
@@ -108,8 +113,8 @@ TEST_F(SimTest, AnOpeningThatFailsOnceIsRetriedAndConnects) {
   EXPECT_FALSE(log_.has("  >>Retry 3, result code: 0"));
   const auto updates = core_.take();
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(updates[0].message, VOK_TH_UPDATECONNECTION);
-  EXPECT_EQ(updates[0].wParam, static_cast<win::WPARAM>(Control::Drawer));
+  EXPECT_EQ(updates[0].message, core::VOK_TH_UPDATECONNECTION);
+  EXPECT_EQ(updates[0].wParam, static_cast<win::WPARAM>(Slot::Drawer));
   EXPECT_EQ(updates[0].lParam, 1);
   EXPECT_EQ(main_.take().size(), 1u);
 }
@@ -125,7 +130,7 @@ TEST_F(SimTest, AnIntegrationRequestIsAnsweredAndTheConnectionsRedone) {
   EXPECT_EQ(manager_.OpenConnectionsWithIntegration(list_, true), 1);
   EXPECT_TRUE(log_.has(" >> Control \"VokSim.Drawer\" open connection FAILED (95)"));
   EXPECT_STREQ(answer_, "OK INTEGRAZIONE");
-  EXPECT_EQ(list_[Control::Drawer], kStatusConnected);
+  EXPECT_EQ(list_[Slot::Drawer], kStatusConnected);
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
 }
 

@@ -1,17 +1,20 @@
 // LoadControls against the scriptable test controls.
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/manager_test_support.h"
 
 namespace vok::devices::testing {
+
+using codes::Slot;
 namespace {
 
 using namespace vok::com;
 
 TEST_F(ManagerTest, LoadsEverySlotAndAttachesTheSinksOfEnabledEvents) {
   ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
-  for (int n = 0; n < kControlCount; ++n) {
+  for (int n = 0; n < codes::kSlotCount; ++n) {
     EXPECT_NE(manager_.control(n), nullptr) << n;
     EXPECT_TRUE(log_.has(" >> Load ocx controls[" + std::to_string(n) + "] success")) << n;
   }
@@ -80,15 +83,15 @@ TEST_F(ManagerTest, AMissingBoxStopsTheLoading) {
 TEST_F(ManagerTest, ABadgeReaderWithoutPortIsReleased) {
   ASSERT_TRUE(config::setBadgeComm(0));
   ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
-  EXPECT_EQ(manager_.control(Control::Badge), nullptr);
-  EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
+  EXPECT_EQ(manager_.control(Slot::Badge), nullptr);
+  EXPECT_EQ(list_[Slot::Badge], kStatusNotUsed);
   EXPECT_FALSE(manager_.eventFlags().badge);
   EXPECT_FALSE(sinks_.connected(SinkKind::Badge));
   EXPECT_TRUE(log_.has(" >> WARNING: controls[6] not used, will be unload"));
   for (const testrig::Call& c : rig_->calls) EXPECT_NE(c.progId, progIdOf(6)) << c.member;
 
   EXPECT_EQ(manager_.OpenConnections(list_), 1) << "a reader not used does not fail the opening";
-  EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
+  EXPECT_EQ(list_[Slot::Badge], kStatusNotUsed);
   EXPECT_TRUE(log_.has(" >> Control \"DevmgrTest.Ctrl6\" skip open connection"));
 }
 
@@ -99,7 +102,7 @@ TEST_F(ManagerTest, AZefRegisterSwitchesKeyEventsOffForTheNextStart) {
   EXPECT_EQ(config::readFlagText(config::setting::kKeyEvent), "NO");
   EXPECT_FALSE(manager_.eventFlags().key);
   EXPECT_TRUE(sinks_.connected(SinkKind::Key)) << "the sink of this run stays";
-  EXPECT_NE(manager_.control(Control::KeySwitch), nullptr);
+  EXPECT_NE(manager_.control(Slot::KeySwitch), nullptr);
 
   // Other types keep the setting.
   ASSERT_TRUE(config::setKeyEvent(true));

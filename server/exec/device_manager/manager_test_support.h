@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/device_manager/event_sinks.h"
@@ -104,7 +105,7 @@ class ManagerTest : public SettingsFixture {
           i == testrig::kNoDispatchIndex ? testrig::kNoDispatchProgId : progIdOf(i);
       registerClass(progId, testrig::classIdText(i), testControlsLibrary());
     }
-    for (int n = 0; n < kControlCount; ++n) {
+    for (int n = 0; n < codes::kSlotCount; ++n) {
       ASSERT_TRUE(config::setCtrlProgId(n, progIdOf(n)));
       ASSERT_TRUE(config::setUseCtrl(n, true));
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
@@ -12,19 +13,21 @@
 #include "server/exec/device_manager/manager_test_support.h"
 
 namespace vok::devices::testing {
+
+using codes::Slot;
 namespace {
 
 using namespace vok::com;
 
 TEST_F(ManagerTest, EveryControlConnectsWithItsOwnCall) {
   ASSERT_EQ(loadAndOpen(), 1);
-  for (int n = 0; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << n;
+  for (int n = 0; n < codes::kSlotCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << n;
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
   EXPECT_EQ(setups_.chipCards, 1);
   EXPECT_EQ(setups_.chipCardEnds, 1);
   EXPECT_EQ(setups_.topUps, 1);
 
-  Dispatch* box = manager_.control(Control::Box);
+  Dispatch* box = manager_.control(Slot::Box);
   for (int n : {1, 2, 3, 4, 5, 7, 8, 10, 13, 14, 15}) {
     const auto opens = calls(n, "DEVOPEN");
     ASSERT_EQ(opens.size(), 1u) << n;

@@ -1,5 +1,6 @@
 // Redoing connections: the box port, and each control whose connection failed, with bounded
 // attempts (a register asking for the integration string gets it and is asked again).
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
@@ -9,6 +10,8 @@
 #include "server/exec/device_manager/connection_calls.h"
 
 namespace vok::devices {
+
+using codes::Slot;
 
 using namespace vok::com;
 using log::kLevelRequest;
@@ -30,7 +33,7 @@ int32_t DeviceManager::RedoBoxConnection() {
 
 int32_t DeviceManager::RedoConnections(ComponentStatusList& list) {
   checkThread();
-  for (int n = 1; n < kControlCount; ++n) {
+  for (int n = 1; n < codes::kSlotCount; ++n) {
     if (list[n] != kStatusConnectFailed) continue;
     if (ReconnectControl(n) == 1) list[n] = kStatusConnected;
   }
@@ -40,13 +43,13 @@ int32_t DeviceManager::RedoConnections(ComponentStatusList& list) {
 
 int32_t DeviceManager::ReconnectControl(int n) {
   checkThread();
-  Dispatch* box = control(Control::Box);
+  Dispatch* box = control(Slot::Box);
   Dispatch* c = n > 0 ? control(n) : nullptr;
   if (!box || !c) return codes::kControlMissing;
   WriteLogF(kLevelRequest, "--> ReconnectControl() ...");
   const uint32_t limit = retryLimit();
   const ConnectionCall& call = connectionOf(n);
-  const bool badge = static_cast<Control>(n) == Control::Badge;
+  const bool badge = static_cast<Slot>(n) == Slot::Badge;
 
   auto closeControl = [&] {
     if (connectionCall(*c, call.close, &slots_[0]).ok()) return true;

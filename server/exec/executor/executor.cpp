@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -20,7 +21,7 @@ namespace vok::exec {
 namespace {
 
 using builders::Cmd;
-using builders::Role;
+using codes::Slot;
 using com::Variant;
 using log::kLevelRequest;
 using log::WriteLogF;
@@ -76,10 +77,6 @@ constexpr bool forgetsLongTimeout(std::string_view method) {
 // The time-out written before a fiscal or application command is logged at detail level 2.
 constexpr int kLevelTimeout = 2;
 
-devices::Control controlOf(Role role) {
-  return static_cast<devices::Control>(static_cast<int>(role));
-}
-
 struct ParsedLine {
   std::string name;
   char separator = kDefaultSeparator;
@@ -131,9 +128,9 @@ void CommandExecutor::checkThread() {
   assert(ownerThread_ == win::currentThreadId() && "the executor runs on the core thread only");
 }
 
-com::Dispatch* CommandExecutor::control(Role role) const {
-  if (role == Role::None) return nullptr;
-  return devices_.control(controlOf(role));
+com::Dispatch* CommandExecutor::control(std::optional<Slot> role) const {
+  if (!role) return nullptr;
+  return devices_.control(*role);
 }
 
 uint32_t CommandExecutor::catalogueTimeout(const Line& line) const {
@@ -154,11 +151,11 @@ uint32_t CommandExecutor::ExecuteCommand(std::string_view lineText) {
   if (row->handling == builders::Handling::NotExecuted) return codes::resultWord(codes::kOk, false);
 
   const Line line(text, parsed.separator);
-  const Role role = builders::controlRole(*row, context_);
+  const std::optional<Slot> role = builders::controlRole(*row, context_);
   com::Dispatch* first = control(role);
   if (!first) return codes::resultWord(codes::kCallFailed, false);
 
-  const int32_t status = devices_.componentStatus(controlOf(role));
+  const int32_t status = devices_.componentStatus(*role);
   if (devices::DeviceManager::retryLimit() == 0 &&
       (status == devices::kStatusConnectFailed || status == devices::kStatusCreateFailed))
     writeLine("--> OCX Control is not ready! Try to reconnect...");
@@ -196,9 +193,9 @@ uint32_t CommandExecutor::executeMethodCall(const Row& row, const Line& line) {
                                : devices_.fiscalTimeout();
   if (isChipCardCommand(command)) (void)async_.chipCardSessionCall(true);
 
-  const Role role = builders::controlRole(row, line, context_);
+  const std::optional<Slot> role = builders::controlRole(row, line, context_);
   com::Dispatch* target = control(role);
-  if (target && (role == Role::FiscalPrinter || role == Role::Application))
+  if (target && (role == Slot::FiscalPrinter || role == Slot::Application))
     setCommandTimeout(*target, command, line, timeout);
   if (!target) {
     built.call.release();
@@ -241,7 +238,7 @@ void CommandExecutor::setCommandTimeout(com::Dispatch& target, Cmd command, cons
 }
 
 void CommandExecutor::writeLogoAlignment(int16_t alignment) {
-  com::Dispatch* fiscal = control(Role::FiscalPrinter);
+  com::Dispatch* fiscal = control(Slot::FiscalPrinter);
   if (!fiscal) return;
   // Nothing is written when the control has no such property; the write's outcome is not used.
   (void)dispatch::writeProperty(*fiscal, "printAlignLogo", Variant::i2(alignment));
@@ -315,13 +312,13 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
       writeLine(">> Print postponed, wait a little before check the paper status");
       clock::sleepMs(kPrintPostponedWaitMs);
     }
-    o.code = codes::map1000(printerStatus(control(Role::Printer)));
+    o.code = codes::map1000(printerStatus(control(Slot::Printer)));
     return o;
   }
   if (o.value == codes::device::kApplicationCondition) {
     o.code = explainsEightByApplication(row.command)
-                 ? codes::map3000(applicationStatus(control(Role::Application)))
-                 : codes::map1000(printerStatus(control(Role::Printer)));
+                 ? codes::map3000(applicationStatus(control(Slot::Application)))
+                 : codes::map1000(printerStatus(control(Slot::Printer)));
     return o;
   }
   o.code = codes::map1000(o.value);

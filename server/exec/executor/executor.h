@@ -17,10 +17,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/control_slots.h"
 #include "server/exec/builders/command_table.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/ecr_properties/ecr_properties.h"
@@ -70,7 +72,7 @@ class CommandExecutor {
                          uint32_t timeout);
   void writeLogoAlignment(int16_t alignment);
   uint32_t catalogueTimeout(const Line& line) const;
-  com::Dispatch* control(builders::Role role) const;
+  com::Dispatch* control(std::optional<codes::Slot> role) const;
   void checkThread();
 
   // The commands without a method call: the table of their answers (executor.cpp).

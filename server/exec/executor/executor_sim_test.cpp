@@ -10,6 +10,7 @@
 #include "devices/sim/sim_classes.h"
 #include "devices/sim/sim_window.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -19,7 +20,7 @@
 namespace vok::exec::testing {
 namespace {
 
-using devices::Control;
+using codes::Slot;
 
 std::string simLibrary() { return std::string(VOK_LIB_DIR) + "/libvoksim.so"; }
 
@@ -41,7 +42,7 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
   void SetUp() override {
     RegistryFixture::SetUp();
     ASSERT_TRUE(sim::registerSimClasses(simLibrary()));
-    for (int n = 0; n < devices::kControlCount; ++n) {
+    for (int n = 0; n < codes::kSlotCount; ++n) {
       ASSERT_TRUE(config::setCtrlProgId(n, sim::kSimClasses[static_cast<size_t>(n)].progId));
       ASSERT_TRUE(config::setUseCtrl(n, true));
     }
@@ -282,7 +283,7 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
 }
 
 TEST_F(SimExecutorTest, TheReportTimeOutServesThePrintRecovery) {
-  com::Dispatch* fiscal = manager_.control(Control::FiscalPrinter);
+  com::Dispatch* fiscal = manager_.control(Slot::FiscalPrinter);
   ASSERT_NE(fiscal, nullptr);
   auto timeout = [fiscal] {
     return com::asInt32(dispatch::getProperty(*fiscal, "TimeOut").value).value_or(-1);

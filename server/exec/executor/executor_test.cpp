@@ -2,6 +2,7 @@
 // retry rule, the returned data, the commands without a method call, the top-up and
 // chip-card commands.
 #include "server/exec/executor/executor.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 namespace vok::exec::testing {
 namespace {
 
+using codes::Slot;
 using com::Variant;
-using devices::Control;
 
 constexpr std::string_view kSale = "SALE;ARTICOLO;100;1;;;;";
 
@@ -51,7 +52,7 @@ class ExecutorTest : public ExecutorFixture {
   void SetUp() override {
     ExecutorFixture::SetUp();
     ASSERT_TRUE(config::setNumRetryCmd(0));
-    fiscal_ = &add(Control::FiscalPrinter);
+    fiscal_ = &add(Slot::FiscalPrinter);
     fiscal_->property("TimeOut");
     log::serverLog().SetLogLevel(2);  // the time-out line is a level 2 line
   }
@@ -87,7 +88,7 @@ TEST_F(ExecutorTest, AReturnValueBecomesItsCodeByThe1000Rule) {
 }
 
 TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
-  ScriptedControl& app = add(Control::Application);
+  ScriptedControl& app = add(Slot::Application);
   app.property("TimeOut");
   app.returns("App_Vendita", 8);
   app.method("App_GetStatus", [](std::span<Variant> a) {
@@ -99,7 +100,7 @@ TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
   EXPECT_EQ(timeouts(app), std::vector<int32_t>{6000});
 
   // Eight on another command: the printer's status by the 1000 rule.
-  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& printer = add(Slot::Printer);
   printer.method("GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[0], "11 Manca carta");
     return 0;
@@ -113,7 +114,7 @@ TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
 TEST_F(ExecutorTest, SevenIsThePrintersStatus) {
   fiscal_->returns("Vendita", 7);
   EXPECT_EQ(code(kSale), 2008) << "no printer control";
-  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& printer = add(Slot::Printer);
   printer.method("GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[0], "13");
     return 0;
@@ -163,7 +164,7 @@ TEST_F(ExecutorTest, FailedCallsAndMissingControls) {
   EXPECT_EQ(code("CONFIG;1;2"), 0) << "nothing to execute";
 
   // The selector's control is missing: 2008; the customer display's own call works.
-  ScriptedControl& display = add(Control::CustomerDisplay);
+  ScriptedControl& display = add(Slot::CustomerDisplay);
   display.returns("WriteText", 0);
   EXPECT_EQ(code("SHOWCLIENT;1;testo;1"), 2008);
   EXPECT_EQ(code("SHOWCLIENT;1;testo;0"), 0);
@@ -218,7 +219,7 @@ TEST_F(ExecutorTest, FiscalStatusBecomesItsText) {
   (void)run("GETFISSTATUS");
   EXPECT_EQ(extra().size(), 63u) << "the status text is a string of 64 bytes";
   // A status command whose text the device fills and whose return value is 0.
-  ScriptedControl& display = add(Control::OperatorDisplay);
+  ScriptedControl& display = add(Slot::OperatorDisplay);
   display.returns("GetStatus", 0);
   EXPECT_EQ(run("GETDSOSTATUS"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "0") << "an empty status text reads 0";
@@ -226,7 +227,7 @@ TEST_F(ExecutorTest, FiscalStatusBecomesItsText) {
 
 TEST_F(ExecutorTest, BadgeTracksAndTheirEmptyForm) {
   ASSERT_TRUE(config::setNumRetryCmd(1));
-  ScriptedControl& badge = add(Control::Badge);
+  ScriptedControl& badge = add(Slot::Badge);
   badge.returns("ReadBadge", 1);
   EXPECT_EQ(run("READBADGE"), codes::resultWord(0, true)) << "three empty tracks";
   EXPECT_EQ(extra(), "");
@@ -241,7 +242,7 @@ TEST_F(ExecutorTest, BadgeTracksAndTheirEmptyForm) {
 }
 
 TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
-  ScriptedControl& clock = add(Control::Clock);
+  ScriptedControl& clock = add(Slot::Clock);
   clock.method("GetDate", [](std::span<Variant> a) {
     *a[0].dateRef() = *com::dateFromParts({2009, 2, 1});
     return 0;
@@ -249,7 +250,7 @@ TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
   EXPECT_EQ(run("GETDATE"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "01/02/2009");
 
-  ScriptedControl& drawer = add(Control::Drawer);
+  ScriptedControl& drawer = add(Slot::Drawer);
   drawer.method("GetDRWStatus", [](std::span<Variant> a) {
     *a[0].i2Ref() = 1;
     return 0;
@@ -257,7 +258,7 @@ TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
   EXPECT_EQ(run("GETDRWSTATUS;1;0"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "1");
 
-  ScriptedControl& app = add(Control::Application);
+  ScriptedControl& app = add(Slot::Application);
   app.method("App_GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[2], "1");
     ScriptedControl::fill(a[1], "41");
@@ -342,7 +343,7 @@ TEST_F(ExecutorTest, PropertyCommandsAndSetSlip) {
   EXPECT_EQ(run("SETSLIP;1;2"), codes::resultWord(0, false));
   EXPECT_TRUE(fiscal_->calls().empty());
 
-  ScriptedControl& barcode = add(Control::Barcode);
+  ScriptedControl& barcode = add(Slot::Barcode);
   EXPECT_EQ(run("GETBRCTYPES"), codes::resultWord(0, true)) << "no property: empty text";
   EXPECT_EQ(extra(), "");
   barcode.property("BarcodeTypes", Variant::text("EAN13,EAN8,CODE39"));
@@ -352,7 +353,7 @@ TEST_F(ExecutorTest, PropertyCommandsAndSetSlip) {
 
 TEST_F(ExecutorTest, APostponedPrintWaitsBeforeThePaperStatus) {
   fiscal_->property("StampaDifferita");
-  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& printer = add(Slot::Printer);
   printer.method("GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[0], "0");
     return 0;
@@ -368,7 +369,7 @@ TEST_F(ExecutorTest, APostponedPrintWaitsBeforeThePaperStatus) {
 }
 
 TEST_F(ExecutorTest, RegisterInformationCommands) {
-  ScriptedControl& display = add(Control::OperatorDisplay);
+  ScriptedControl& display = add(Slot::OperatorDisplay);
   display.property("DisplayType", Variant::i2(2));
   properties_.QueryEcrProperties();
   EXPECT_EQ(run("GETDSOINFO;1"), codes::resultWord(0, true));
@@ -376,7 +377,7 @@ TEST_F(ExecutorTest, RegisterInformationCommands) {
   EXPECT_EQ(code("GETDRWINFO;2"), 1003) << "no such item";
   EXPECT_EQ(extra(), "");
   EXPECT_EQ(code("GETECRINFO;1"), 2000) << "no ECR information control";
-  add(Control::EcrInfo).property("VOKVersion", Variant::text("1.2.3"));
+  add(Slot::EcrInfo).property("VOKVersion", Variant::text("1.2.3"));
   properties_.QueryEcrProperties();
   EXPECT_EQ(run("GETECRINFO;1"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "1.2.3");
@@ -385,14 +386,14 @@ TEST_F(ExecutorTest, RegisterInformationCommands) {
 }
 
 TEST_F(ExecutorTest, ValuesThatAllowNoCallAreRefusedWithoutADeviceCall) {
-  ScriptedControl& app = add(Control::Application);
+  ScriptedControl& app = add(Slot::Application);
   app.property("TimeOut");
   app.returns("Preset_Read_Data", 0);
   EXPECT_EQ(code("E_PRESET;3;DATE;1;"), 1003);
   EXPECT_TRUE(app.calls().empty());
   EXPECT_EQ(code("E_PRESET;1;DATE;1;"), 0);
 
-  ScriptedControl& reader = add(Control::ChipCard);
+  ScriptedControl& reader = add(Slot::ChipCard);
   reader.returns("InviaComando", 0);
   EXPECT_EQ(code("SETCARDAMOUNT;2;1500;togli"), 1003);
   EXPECT_TRUE(reader.calls().empty());
@@ -407,9 +408,9 @@ class AsyncCommandTest : public ExecutorTest {
       ScriptedControl::fill(a[0], "123");
       return 0;
     });
-    topUp_ = &add(Control::PhoneTopUp);
+    topUp_ = &add(Slot::PhoneTopUp);
     topUp_->returns("InviaComando", 0);
-    reader_ = &add(Control::ChipCard);
+    reader_ = &add(Slot::ChipCard);
     reader_->returns("InviaComando", 0);
   }
   ScriptedControl* topUp_ = nullptr;

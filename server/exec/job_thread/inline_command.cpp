@@ -6,6 +6,7 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
@@ -48,7 +49,6 @@ constexpr std::array<PostedRule, 5> kPostedRules{{
     {"GETDRWSTATUS", PostWhen::FieldNonZero, 3},
     {"GETKEYPOS", PostWhen::KeyOnPiggyBack, 0},
 }};
-constexpr int kPiggyBackControl = 9;
 
 // Commands whose whole result word is the answer (the state of an asynchronous operation).
 constexpr std::array<std::string_view, 2> kWholeWordCommands{"GETPCSTATUS", "GETCARDSTATUS"};
@@ -145,7 +145,7 @@ bool NeedsPostedExecution(std::string_view line) {
       case PostWhen::FieldNonZero:
         return text::atoi32(field(copy.c_str(), rule.field)) != 0;
       case PostWhen::KeyOnPiggyBack:
-        return config::useCtrl(kPiggyBackControl);
+        return config::useCtrl(codes::slotNumber(codes::Slot::Piggy));
     }
   }
   return false;

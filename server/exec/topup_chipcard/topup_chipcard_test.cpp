@@ -1,6 +1,7 @@
 // The phone top-up and chip-card service: the serial number rule, the operation states, the
 // two set-ups, the begin and end calls with their skipped notifications.
 #include "server/exec/topup_chipcard/topup_chipcard.h"
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 namespace vok::topup {
 namespace {
 
+using codes::Slot;
 using com::Variant;
-using devices::Control;
 using testing::LogLines;
 using testing::RegistryFixture;
 using testing::ScriptedControl;
@@ -130,7 +131,7 @@ class ServiceTest : public RegistryFixture {
     service_.setSetUpWaitMs(100);
   }
   ScriptedControl& topUpDevice() {
-    ScriptedControl& d = controls_.add(Control::PhoneTopUp);
+    ScriptedControl& d = controls_.add(Slot::PhoneTopUp);
     for (std::string_view p : {"RTNumeroComPort", "RTNumeroTelefonico", "RTMatricolaSerie",
                                "RTAreaDisco", "RTDebugWindow", "TimeOut"})
       d.property(p);
@@ -138,7 +139,7 @@ class ServiceTest : public RegistryFixture {
     return d;
   }
   ScriptedControl& reader() {
-    ScriptedControl& d = controls_.add(Control::ChipCard);
+    ScriptedControl& d = controls_.add(Slot::ChipCard);
     for (std::string_view p :
          {"TipoLettore", "TipoCarta", "ChipNumeroComPort", "ChipParametriComPort",
           "ChipChiaveCarta", "ChipChiaveBorsellino", "ChipChiaveConcessionario", "ChipTrace"})
@@ -153,7 +154,7 @@ class ServiceTest : public RegistryFixture {
 
 TEST_F(ServiceTest, TopUpSetUpWritesTheSettingsThenInitialises) {
   ScriptedControl& device = topUpDevice();
-  controls_.add(Control::FiscalPrinter).property("Matricola", Variant::text("99123456"));
+  controls_.add(Slot::FiscalPrinter).property("Matricola", Variant::text("99123456"));
   ASSERT_TRUE(config::setOrfeoComm("COM2"));
   ASSERT_TRUE(config::setOrfeoTelephoneNumber("0612345"));
   ASSERT_TRUE(config::setOrfeoDiskDrive("C:"));
@@ -188,7 +189,7 @@ TEST_F(ServiceTest, TopUpSetUpWritesTheSettingsThenInitialises) {
 
 TEST_F(ServiceTest, TopUpSerialNumberFallsBackToTheStoredOne) {
   ScriptedControl& device = topUpDevice();
-  controls_.add(Control::FiscalPrinter).property("Matricola", Variant::text("XY"));
+  controls_.add(Slot::FiscalPrinter).property("Matricola", Variant::text("XY"));
   ASSERT_TRUE(config::setMatricolaEcr("0011112222"));
   EXPECT_TRUE(service_.topUpSetUp());
   EXPECT_EQ(com::asText(device.value("RTMatricolaSerie")), "0011112222");
@@ -200,7 +201,7 @@ TEST_F(ServiceTest, TopUpSerialNumberFallsBackToTheStoredOne) {
 }
 
 TEST_F(ServiceTest, TopUpSetUpStopsAtAMissingPropertyOrARefusal) {
-  ScriptedControl& device = controls_.add(Control::PhoneTopUp);
+  ScriptedControl& device = controls_.add(Slot::PhoneTopUp);
   device.property("RTNumeroComPort");
   device.returns("InviaComando", 0);
   EXPECT_FALSE(service_.topUpSetUp());
@@ -212,7 +213,7 @@ TEST_F(ServiceTest, TopUpSetUpStopsAtAMissingPropertyOrARefusal) {
   EXPECT_FALSE(service_.topUpSetUp());
   EXPECT_TRUE(log_.has("Errore: 3"));
 
-  controls_.remove(Control::PhoneTopUp);
+  controls_.remove(Slot::PhoneTopUp);
   EXPECT_FALSE(service_.topUpSetUp());
 }
 

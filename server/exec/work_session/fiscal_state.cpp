@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
@@ -13,10 +14,10 @@ namespace vok::exec {
 
 namespace {
 
+using codes::Slot;
 using com::Bstr;
 using com::Dispatch;
 using com::Variant;
-using devices::Control;
 using log::kLevelRequest;
 
 // GetStatus with its optional argument omitted: the status value, or nullopt when the call
@@ -152,16 +153,16 @@ int32_t ReopenFiscalState(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* 
 
 int32_t SessionStatusForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
   if (workingMode == devices::kModeManagement) {
-    return CheckApplicationStatus(controls.control(Control::Application));
+    return CheckApplicationStatus(controls.control(Slot::Application));
   }
-  return CheckFiscalStatus(controls.control(Control::FiscalPrinter),
-                           controls.control(Control::Printer), controls.control(Control::Box));
+  return CheckFiscalStatus(controls.control(Slot::FiscalPrinter), controls.control(Slot::Printer),
+                           controls.control(Slot::Box));
 }
 
 int32_t ReopenFiscalForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
   if (workingMode == devices::kModeManagement) return codes::kOk;
-  return ReopenFiscalState(controls.control(Control::FiscalPrinter),
-                           controls.control(Control::Printer), controls.control(Control::Box));
+  return ReopenFiscalState(controls.control(Slot::FiscalPrinter), controls.control(Slot::Printer),
+                           controls.control(Slot::Box));
 }
 
 }  // namespace vok::exec
