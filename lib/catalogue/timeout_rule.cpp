@@ -5,14 +5,17 @@
 
 #include "lib/catalogue/command_line.h"
 #include "lib/catalogue/command_lookup.h"
-#include "lib/catalogue/command_table.h"
+#include "lib/catalogue/command_records.h"
 #include "lib/catalogue/controls_settings.h"
 #include "lib/catalogue/date_span.h"
+#include "lib/codes/command_list.h"
 #include "platform/text.h"
 
 namespace vok::catalogue {
 
 namespace {
+
+using codes::Cmd;
 
 // Time-outs are 32-bit unsigned milliseconds; products that overflow wrap.
 using Rule = uint32_t (*)(std::string_view line);
@@ -83,17 +86,23 @@ uint32_t ejPrint(std::string_view line) {
 }
 
 struct NamedRule {
-  int32_t index;
+  codes::Cmd command;
   Rule rule;
 };
 
 constexpr NamedRule kNamedRules[] = {
-    {kEjReadAbort, abortWait},       {kFisPrintAbort, abortWait},
-    {kSlipClose, abortWait},         {kFiscalReport, fixed<10000>},
-    {kFzReport, fzReport},           {kDateReport, dateReport},
-    {kTecnicalReport, fixed<60000>}, {kEjPrint, ejPrint},
-    {kPrintXReport, fixed<1800000>}, {kPrintZReport, fixed<1800000>},
-    {kEPayment, tenTimesFiscal},     {kEPaymentClientAccount, tenTimesFiscal},
+    {Cmd::EJREADABORT, abortWait},
+    {Cmd::FISPRINTABORT, abortWait},
+    {Cmd::SLIPCLOSE, abortWait},
+    {Cmd::FISCALREPORT, fixed<10000>},
+    {Cmd::FZREPORT, fzReport},
+    {Cmd::DATEREPORT, dateReport},
+    {Cmd::TECNICALREPORT, fixed<60000>},
+    {Cmd::EJPRINT, ejPrint},
+    {Cmd::E_PRINT_X_REPORT, fixed<1800000>},
+    {Cmd::E_PRINT_Z_REPORT, fixed<1800000>},
+    {Cmd::E_PAYMENT, tenTimesFiscal},
+    {Cmd::E_PAYMENTCLIENTACCOUNT, tenTimesFiscal},
 };
 
 // The rule of every other command, by its type.
@@ -112,9 +121,9 @@ static_assert(std::size(kRuleOfType) == CT_E_COMMAND + 1);
 Rule ruleOf(int32_t index) {
   if (index < 0) return rawFiscal;
   for (const NamedRule& named : kNamedRules) {
-    if (named.index == index) return named.rule;
+    if (codes::indexOf(named.command) == index) return named.rule;
   }
-  return kRuleOfType[kCommands[index].type];
+  return kRuleOfType[static_cast<size_t>(codes::kCommandList[static_cast<size_t>(index)].type)];
 }
 
 }  // namespace

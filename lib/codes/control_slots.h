@@ -1,5 +1,5 @@
 // The sixteen device control slots: control number n (the setting CTRLn) always has the same
-// role. The server's control manager fills them, the command table addresses its calls to them,
+// role. The server's control manager fills them, the call table addresses its calls to them,
 // the simulated register provides one class for each.
 //
 // Thread: any (constants). Header-only.

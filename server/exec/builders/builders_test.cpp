@@ -1,5 +1,5 @@
 // The builders of every command family, driven as the executor drives them: the command's
-// index from the catalogue, its entry in the command table, and prepareCall on the line.
+// index from the catalogue, its row in the call table, and prepareCall on the line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,7 @@
 #include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "server/exec/builders/builders_testing.h"
-#include "server/exec/builders/command_table.h"
+#include "server/exec/builders/call_table.h"
 
 namespace vok::builders {
 namespace {

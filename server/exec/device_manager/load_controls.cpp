@@ -1,12 +1,12 @@
 // LoadControls: the sixteen controls created from their ProgIDs, with the set-up each role
 // needs (event sinks, time-out, display reply mode, badge port check).
-#include "lib/codes/control_slots.h"
-#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
 #include <array>
 #include <string>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"

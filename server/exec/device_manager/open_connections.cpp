@@ -1,12 +1,12 @@
 // OpenConnections and CloseConnections: the box port (serial or USB), the badge reader's port,
 // CommOpen, and the open and close call of every other control.
-#include "lib/codes/control_slots.h"
-#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
 #include <cstdio>
 #include <string>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/box_io.h"

@@ -1,9 +1,9 @@
 // Redoing connections: the box port, and each control whose connection failed, with bounded
 // attempts (a register asking for the integration string gets it and is asked again).
-#include "lib/codes/control_slots.h"
-#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "server/base/log/log.h"

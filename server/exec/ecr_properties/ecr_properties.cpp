@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "lib/codes/command_list.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "server/exec/ecr_properties/ecr_type.h"
@@ -17,19 +18,19 @@ constexpr std::string_view kNotFilled = "NO";
 
 // The items an information command answers: index 1 .. count gives firstItem .. .
 struct InfoCommand {
-  int command;
+  codes::Cmd command;
   int count;
   int firstItem;
 };
 
 constexpr std::array<InfoCommand, 7> kInfoCommands{{
-    {kCmdGetDsoInfo, 5, 15},
-    {kCmdGetDsyInfo, 5, 10},
-    {kCmdGetDrwInfo, 1, 37},
-    {kCmdGetKeyInfo, 1, 38},
-    {kCmdGetPrnInfo, 10, 20},
-    {kCmdGetPigInfo, 7, 30},
-    {kCmdGetEcrInfo, 5, 39},
+    {codes::Cmd::GETDSOINFO, 5, 15},
+    {codes::Cmd::GETDSYINFO, 5, 10},
+    {codes::Cmd::GETDRWINFO, 1, 37},
+    {codes::Cmd::GETKEYINFO, 1, 38},
+    {codes::Cmd::GETPRNINFO, 10, 20},
+    {codes::Cmd::GETPIGINFO, 7, 30},
+    {codes::Cmd::GETECRINFO, 5, 39},
 }};
 
 // The items the dialog shows with their number.
@@ -137,7 +138,7 @@ bool EcrProperties::GetEcrItem(int item, std::string& out) const {
 const std::string& EcrProperties::GetEcrInfoForCommand(int commandIndex, int itemIndex) {
   commandAnswer_.clear();
   for (const InfoCommand& c : kInfoCommands) {
-    if (c.command != commandIndex) continue;
+    if (codes::indexOf(c.command) != commandIndex) continue;
     if (itemIndex < 1 || itemIndex > c.count) break;
     (void)GetEcrItem(c.firstItem + itemIndex - 1, commandAnswer_);
     if (commandAnswer_.size() > kCommandAnswerMax) commandAnswer_.resize(kCommandAnswerMax);

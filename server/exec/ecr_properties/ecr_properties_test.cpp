@@ -1,11 +1,12 @@
 #include "server/exec/ecr_properties/ecr_properties.h"
-#include "lib/codes/control_slots.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
 
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -265,17 +266,18 @@ TEST_F(EcrPropertiesTest, WithoutATemplateTheFileIsWrittenKeyByKey) {
 TEST_F(EcrPropertiesTest, InformationCommandsAnswerTheirItems) {
   controls_.at(Slot::EcrInfo).values["SWVersion"] = Variant::text(std::string(70, 'v'));
   props_.RefreshEcrProperties(true);
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDrwInfo, 1), "2");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDrwInfo, 2), "");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetEcrInfo, 6), "");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetEcrInfo, 5), std::string(64, 'v'));
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetEcrInfo, 1), "1.82.01");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDsoInfo, 3), "16");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDsyInfo, 1), "1");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetPrnInfo, 10), "1");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetPigInfo, 4), "40");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetKeyInfo, 1), "5");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetKeyInfo, 0), "");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDRWINFO), 1), "2");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDRWINFO), 2), "");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETECRINFO), 6), "");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETECRINFO), 5),
+            std::string(64, 'v'));
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETECRINFO), 1), "1.82.01");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDSOINFO), 3), "16");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDSYINFO), 1), "1");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETPRNINFO), 10), "1");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETPIGINFO), 4), "40");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETKEYINFO), 1), "5");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETKEYINFO), 0), "");
   EXPECT_EQ(props_.GetEcrInfoForCommand(41, 1), "") << "not an information command";
   EXPECT_EQ(props_.text(43).size(), 70u) << "kept whole, cut only in the answer";
 

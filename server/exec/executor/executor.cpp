@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
 #include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "platform/clock.h"
@@ -20,7 +21,7 @@ namespace vok::exec {
 
 namespace {
 
-using builders::Cmd;
+using codes::Cmd;
 using codes::Slot;
 using com::Variant;
 using log::kLevelRequest;
@@ -64,9 +65,8 @@ constexpr bool isTopUpCommand(Cmd c) {
 }
 // Application commands whose return value 8 is explained by the application's own status.
 constexpr bool explainsEightByApplication(Cmd c) {
-  const int32_t i = builders::indexOf(c);
-  return (i >= builders::indexOf(Cmd::E_PRINT_X_REPORT) &&
-          i <= builders::indexOf(Cmd::E_GETSTATUS)) ||
+  const int32_t i = codes::indexOf(c);
+  return (i >= codes::indexOf(Cmd::E_PRINT_X_REPORT) && i <= codes::indexOf(Cmd::E_GETSTATUS)) ||
          isOneOf(c, {Cmd::E_PRESET, Cmd::E_PAYMENTCLIENTACCOUNT, Cmd::E_PAYMENTCLIENTACCOUNT_CANCEL,
                      Cmd::E_OPERATOR});
 }
@@ -329,28 +329,37 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
 
 // The commands the executor answers itself, each with its answer; control is the command's
 // control, which the lookup before found loaded.
-constexpr std::array<CommandExecutor::WithoutMethod, CommandExecutor::kWithoutMethodCount>
-    CommandExecutor::kWithoutMethod{{
-        {Cmd::GETDSOINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETDSYINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETDRWINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETKEYINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETPRNINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETPIGINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETECRINFO, &CommandExecutor::ecrInformation},
-        {Cmd::SETPRINTPOST, &CommandExecutor::setPrintPostponed},
-        {Cmd::ONOFFRESPONSE, &CommandExecutor::setImmediateResponse},
-        {Cmd::GETBRCTYPES, &CommandExecutor::barcodeTypes},
-        {Cmd::GETPCSTATUS, &CommandExecutor::topUpStatus},
-        {Cmd::GETPCDES, &CommandExecutor::topUpDescription},
-        {Cmd::GETCARDSTATUS, &CommandExecutor::chipCardStatus},
-        {Cmd::GETCARDDES, &CommandExecutor::chipCardDescription},
-        {Cmd::GETCARDDATA, &CommandExecutor::chipCardData},
-        {Cmd::SETSLIP, &CommandExecutor::nothingToDo},
-    }};
+constexpr CommandExecutor::WithoutMethodTable CommandExecutor::kWithoutMethod{{
+    {Cmd::GETDSOINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETDSYINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETDRWINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETKEYINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETPRNINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETPIGINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETECRINFO, &CommandExecutor::ecrInformation},
+    {Cmd::SETPRINTPOST, &CommandExecutor::setPrintPostponed},
+    {Cmd::ONOFFRESPONSE, &CommandExecutor::setImmediateResponse},
+    {Cmd::GETBRCTYPES, &CommandExecutor::barcodeTypes},
+    {Cmd::GETPCSTATUS, &CommandExecutor::topUpStatus},
+    {Cmd::GETPCDES, &CommandExecutor::topUpDescription},
+    {Cmd::GETCARDSTATUS, &CommandExecutor::chipCardStatus},
+    {Cmd::GETCARDDES, &CommandExecutor::chipCardDescription},
+    {Cmd::GETCARDDATA, &CommandExecutor::chipCardData},
+    {Cmd::SETSLIP, &CommandExecutor::nothingToDo},
+}};
 
 uint32_t CommandExecutor::executeWithoutMethod(const Row& row, const Line& line,
                                                com::Dispatch& target) {
+  constexpr auto answeredOnce = [] {
+    for (const Row& r : builders::kCallTable) {
+      size_t answers = 0;
+      for (const WithoutMethod& w : kWithoutMethod)
+        if (w.command == r.command && w.answer != nullptr) ++answers;
+      if (answers != (r.handling == builders::Handling::WithoutMethod ? 1u : 0u)) return false;
+    }
+    return true;
+  };
+  static_assert(answeredOnce(), "every command the call table answers without a method has one");
   for (const WithoutMethod& w : kWithoutMethod)
     if (w.command == row.command) return (this->*w.answer)(row, line, target);
   assert(false && "every command without a method call has an answer");
@@ -361,8 +370,8 @@ uint32_t CommandExecutor::registerInformation(const Row& row, const Line& line, 
   std::string text;
   if (properties_) {
     properties_->RefreshPrinterProperties();
-    text = properties_->GetEcrInfoForCommand(builders::indexOf(row.command),
-                                             text::atoi32(line.field(2)));
+    text =
+        properties_->GetEcrInfoForCommand(codes::indexOf(row.command), text::atoi32(line.field(2)));
   }
   extraInfo().set(text);
   if (emptyIsWrong && text.empty()) return codes::resultWord(codes::kWrongValues, false);

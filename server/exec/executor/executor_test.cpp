@@ -2,11 +2,11 @@
 // retry rule, the returned data, the commands without a method call, the top-up and
 // chip-card commands.
 #include "server/exec/executor/executor.h"
-#include "lib/codes/control_slots.h"
-#include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/executor/executor_test_support.h"
 #include "server/exec/executor/returned_data.h"
 

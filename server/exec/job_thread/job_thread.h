@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/codes/command_list.h"
+
 namespace vok::exec {
 
 // Poll of a job waiting while a client holds the lock, and of a direct-I/O request waiting for
@@ -22,7 +24,7 @@ inline constexpr uint32_t kDirectIoPollMs = 100;
 
 // The argument of CommandThread and DirectIoThread: the lock id, then the text (520 bytes).
 struct WorkerRecord {
-  static constexpr size_t kTextCapacity = 516;
+  static constexpr size_t kTextCapacity = codes::kWorkerTextMax + 1;
   uint32_t jobId = 0;
   char text[kTextCapacity] = {};
 };

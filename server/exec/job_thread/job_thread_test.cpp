@@ -1,7 +1,6 @@
 // Jobs end to end: job files in IN, run by job threads against the simulated register through
 // the core-window fixture, their output files in OUT.
 #include "server/exec/job_thread/job_thread.h"
-#include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "lib/codes/result_codes.h"
 #include "server/exec/job_thread/worker_threads.h"
 
 #include "server/exec/job_thread/job_test_support.h"

@@ -1,11 +1,11 @@
 // The phone top-up and chip-card service: the serial number rule, the operation states, the
 // two set-ups, the begin and end calls with their skipped notifications.
 #include "server/exec/topup_chipcard/topup_chipcard.h"
-#include "lib/codes/control_slots.h"
-#include "lib/codes/result_codes.h"
 
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/topup_chipcard/scripted_control.h"
 #include "server/exec/topup_chipcard/serial_number.h"
 #include "server/exec/topup_chipcard/test_support.h"

@@ -1,8 +1,6 @@
-// The command table against the catalogue, and the executor's view of it: roles, selectors,
+// The call table against the catalogue, and the executor's view of it: roles, selectors,
 // time-out sources, logo alignment, and which builders ask the context.
-#include "server/exec/builders/command_table.h"
-#include "lib/codes/control_slots.h"
-#include "lib/codes/result_codes.h"
+#include "server/exec/builders/call_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +9,17 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/builders/builders_testing.h"
 
 namespace vok::builders {
 namespace {
 
+using codes::Cmd;
+using codes::indexOf;
+using codes::kCommandCount;
 using codes::Slot;
 using testing::describe;
 using testing::describeArgs;
@@ -41,7 +45,7 @@ std::set<std::string> namesWhere(bool (*predicate)(const CommandRow&)) {
   return names;
 }
 
-TEST(CommandTable, FollowsTheCatalogueIndexByIndex) {
+TEST(CallTable, FollowsTheCatalogueIndexByIndex) {
   const std::vector<CommandEntry> list = catalogue();
   ASSERT_EQ(commandTable().size(), list.size());
   for (size_t i = 0; i < list.size(); ++i) {
@@ -65,7 +69,7 @@ TEST(CommandTable, FollowsTheCatalogueIndexByIndex) {
   EXPECT_EQ(commandRow(Cmd::E_PRESET).name, "E_PRESET");
 }
 
-TEST(CommandTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
+TEST(CallTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
   const std::vector<CommandEntry> list = catalogue();
   for (const CommandRow& row : commandTable()) {
     if (row.handling != Handling::MethodCall) continue;
@@ -103,7 +107,7 @@ TEST(CommandTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
   }
 }
 
-TEST(CommandTable, TheVectorIsInAutomationOrder) {
+TEST(CallTable, TheVectorIsInAutomationOrder) {
   FakeContext context;
   BuildOutcome outcome =
       prepareCall(commandRow(Cmd::SALE), CommandLine("SALE;A;B;C;D;E;F;G"), context);
@@ -115,7 +119,7 @@ TEST(CommandTable, TheVectorIsInAutomationOrder) {
   EXPECT_EQ(describe(args[10]), "text:A");  // the first parameter
 }
 
-TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
+TEST(CallTable, CommandsWithoutMethodHaveNoBuilder) {
   const std::set<std::string> expected = {
       "GETDSOINFO",    "GETDSYINFO",   "GETDRWINFO",    "GETKEYINFO",  "GETPRNINFO",  "GETPIGINFO",
       "GETECRINFO",    "SETPRINTPOST", "ONOFFRESPONSE", "GETBRCTYPES", "GETPCSTATUS", "GETPCDES",
@@ -134,7 +138,7 @@ TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
   EXPECT_EQ(commandRow(Cmd::GETCARDDATA).role, Slot::ChipCard);
 }
 
-TEST(CommandTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
+TEST(CallTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
   const std::set<std::string> expected = {
       "FISCALREPORT", "FZREPORT",      "DATEREPORT", "TECNICALREPORT",        "EJPRINT",
       "EJREAD",       "EJREADABORT",   "GETVATCODE", "E_PRINT_X_REPORT",      "E_PRINT_Z_REPORT",
@@ -143,7 +147,7 @@ TEST(CommandTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
             expected);
 }
 
-TEST(CommandTable, OnlyTopUpKeyPositionAndIntegrationAskTheContext) {
+TEST(CallTable, OnlyTopUpKeyPositionAndIntegrationAskTheContext) {
   const std::vector<CommandEntry> list = catalogue();
   std::set<std::string> asking;
   for (const CommandRow& row : commandTable()) {
@@ -162,7 +166,7 @@ struct RoleCase {
   codes::Slot selected;
 };
 
-TEST(CommandTable, SelectorsChooseThePiggyBackUnit) {
+TEST(CallTable, SelectorsChooseThePiggyBackUnit) {
   const std::vector<RoleCase> cases = {
       {"SHOWCLIENT;1;TXT;1", Slot::CustomerDisplay, Slot::Piggy},
       {"SHOWCLIENT;1;TXT;0", Slot::CustomerDisplay, Slot::CustomerDisplay},
@@ -202,7 +206,7 @@ struct LogoCase {
   std::optional<int16_t> alignment;
 };
 
-TEST(CommandTable, LogoAlignmentComesBeforeThePresettingCalls) {
+TEST(CallTable, LogoAlignmentComesBeforeThePresettingCalls) {
   const std::vector<LogoCase> cases = {
       {Cmd::PRESETTING, "PRESETTING;1;1;A;0;0;1;2", 2},
       {Cmd::PRESETTING, "PRESETTING;1;1;A;0;0;3;3", 3},
