@@ -5,6 +5,7 @@
 
 #include "client/transport/module.h"
 #include "client/transport/module_client.h"
+#include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -162,7 +163,7 @@ struct LocalForms {
     const bool async = c != nullptr && c->sendType() == kSendAsync;
     m.log_.writef("                           VOK Command: %s", a.text.c_str());
     m.log_.writef("                           TypeSend: %d", async ? kSendAsync : kSendSync);
-    const std::string payload = withNul((async ? "NOWAIT;" : "WAIT;") + a.text);
+    const std::string payload = withNul(protocol::commandArgument(!async, a.text));
     const uint32_t timeout =
         async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     LRESULT answer = 0;

@@ -8,6 +8,7 @@
 #include "client/transport/module_client.h"
 #include "lib/settings/config.h"
 #include "lib/wire/event_codes.h"
+#include "lib/wire/tokens.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -148,7 +149,8 @@ bool Module::registerToServer(int32_t mode) {
     }
   } else if (mode == kNetworkActivation) {
     std::string reply;
-    if (socket_.exchange("<REGCLIENT>", protocol::token::kRegSts, kBaseTimeoutMs, &reply) == 0) {
+    if (socket_.exchange(protocol::tokenText(protocol::keyword::kRegClient, {}),
+                         protocol::token::kRegSts, kBaseTimeoutMs, &reply) == 0) {
       answer = text::atoi32(reply);
     }
   }
@@ -171,7 +173,8 @@ void Module::unregister() {
     }
   } else if (registration_ == kNetworkActivation && socket_.valid()) {
     // The server sends no reply: the wait ends by its time-out, which counts as success.
-    (void)socket_.exchange("<UNREGCLIENT>", "", kBaseTimeoutMs, nullptr);
+    (void)socket_.exchange(protocol::tokenText(protocol::keyword::kUnregClient, {}), "",
+                           kBaseTimeoutMs, nullptr);
   }
   registration_ = 0;
 }

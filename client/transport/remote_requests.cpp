@@ -11,6 +11,7 @@
 namespace vok::client {
 
 namespace {
+namespace kw = protocol::keyword;
 namespace tok = protocol::token;
 
 constexpr uint32_t kSessionExtraMs = 800;
@@ -55,48 +56,55 @@ struct RemoteForms {
 
   static int32_t regClient(Module& m, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
-    return numberReply(m, "<REGCLIENT>", tok::kRegSts, kBaseTimeoutMs, &v) == 0 ? v : 0;
+    return numberReply(m, protocol::tokenText(kw::kRegClient, {}), tok::kRegSts, kBaseTimeoutMs,
+                       &v) == 0
+               ? v
+               : 0;
   }
   static int32_t unregClient(Module& m, ModuleClient*, RequestArgs&) {
     // No reply comes: the outcome is ignored.
-    (void)m.remote("<UNREGCLIENT>", "", kBaseTimeoutMs, nullptr);
+    (void)m.remote(protocol::tokenText(kw::kUnregClient, {}), "", kBaseTimeoutMs, nullptr);
     return 0;
   }
   static int32_t checkStatus(Module& m, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
-    return numberReply(m, "<CHECKSTATUS>", tok::kCheckStatus, kBaseTimeoutMs, &v) == 0 ? v : 0;
+    return numberReply(m, protocol::tokenText(kw::kCheckStatus, {}), tok::kCheckStatus,
+                       kBaseTimeoutMs, &v) == 0
+               ? v
+               : 0;
   }
   static int32_t folderIn(Module& m, ModuleClient*, RequestArgs& a) {
-    return textReply(m, "<GETIN>", tok::kFolderIn, a);
+    return textReply(m, protocol::tokenText(kw::kGetIn, {}), tok::kFolderIn, a);
   }
   static int32_t folderOut(Module& m, ModuleClient*, RequestArgs& a) {
-    return textReply(m, "<GETOUT>", tok::kFolderOut, a);
+    return textReply(m, protocol::tokenText(kw::kGetOut, {}), tok::kFolderOut, a);
   }
   static int32_t dtdFile(Module& m, ModuleClient*, RequestArgs& a) {
-    return textReply(m, "<GETDTD>", tok::kGetDtd, a);
+    return textReply(m, protocol::tokenText(kw::kGetDtd, {}), tok::kGetDtd, a);
   }
   static int32_t getTimeout(Module& m, ModuleClient*, RequestArgs& a) {
-    const int32_t rc = textReply(m, "<GETTIMEOUT>", tok::kGetTimeout, a);
+    const int32_t rc = textReply(m, protocol::tokenText(kw::kGetTimeout, {}), tok::kGetTimeout, a);
     if (rc == 0) a.number = static_cast<int32_t>(std::strtoul(a.text.c_str(), nullptr, 10));
     return rc;
   }
   static int32_t startExecute(Module& m, ModuleClient* c, RequestArgs& a) {
     int32_t id = 0;
-    if (const int32_t rc = numberReply(m, "<FILE>" + a.text, tok::kStart, kBaseTimeoutMs, &id);
+    if (const int32_t rc = numberReply(m, protocol::tokenText(kw::kFile, a.text), tok::kStart,
+                                       kBaseTimeoutMs, &id);
         rc != 0)
       return rc;
     if (id != 0) m.addPending(id, c);
     return id;
   }
   static int32_t sendToServer(Module& m, ModuleClient*, RequestArgs& a) {
-    const std::string text =
-        "<SENDSRV>" + std::to_string(a.number) + "-" + (a.number2 != 0 ? "1" : "0");
+    const std::string text = protocol::tokenPair(kw::kSendSrv, a.number, a.number2 != 0 ? 1 : 0);
     // The server sends no reply: the time-out counts as success.
     const int32_t error = m.remote(text, "", kBaseTimeoutMs, nullptr);
     return error == kWsaTimedOut ? 0 : error;
   }
   static int32_t lock(Module& m, ModuleClient* c, RequestArgs& a) {
-    if (const int32_t rc = numberReply(m, "<LOCK>", tok::kLockSts, kBaseTimeoutMs, &a.number);
+    if (const int32_t rc = numberReply(m, protocol::tokenText(kw::kLock, {}), tok::kLockSts,
+                                       kBaseTimeoutMs, &a.number);
         rc != 0)
       return rc;
     if (a.number == 0) return isErrPeriphericalsLocked;
@@ -105,8 +113,8 @@ struct RemoteForms {
   }
   static int32_t unlock(Module& m, ModuleClient*, RequestArgs& a) {
     int32_t answer = 0;
-    if (const int32_t rc = numberReply(m, "<UNLOCK>" + std::to_string(a.number), tok::kUnlockSts,
-                                       kBaseTimeoutMs, &answer);
+    if (const int32_t rc = numberReply(m, protocol::tokenNumber(kw::kUnlock, a.number),
+                                       tok::kUnlockSts, kBaseTimeoutMs, &answer);
         rc != 0) {
       return rc;
     }
@@ -120,14 +128,15 @@ struct RemoteForms {
     return rc != 0 ? rc : v;
   }
   static int32_t openSession(Module& m, ModuleClient*, RequestArgs&) {
-    return session(m, "<OPENWORK>", tok::kOpenSts);
+    return session(m, protocol::tokenText(kw::kOpenWork, {}), tok::kOpenSts);
   }
   static int32_t closeSession(Module& m, ModuleClient*, RequestArgs&) {
-    return session(m, "<CLOSEWORK>", tok::kCloseSts);
+    return session(m, protocol::tokenText(kw::kCloseWork, {}), tok::kCloseSts);
   }
   static int32_t sendCommand(Module& m, ModuleClient* c, RequestArgs& a) {
     const bool async = c != nullptr && c->sendType() == kSendAsync;
-    const std::string text = std::string("<SENDCOMMAND>") + (async ? "NOWAIT;" : "WAIT;") + a.text;
+    const std::string text =
+        protocol::tokenText(kw::kSendCommand, protocol::commandArgument(!async, a.text));
     const uint32_t timeout =
         async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     int32_t v = 0;
@@ -137,8 +146,8 @@ struct RemoteForms {
   }
   static int32_t directIo(Module& m, ModuleClient* c, RequestArgs& a) {
     int32_t id = 0;
-    if (const int32_t rc =
-            numberReply(m, "<DIRECTIO>" + a.text, tok::kDirectIoSts, kBaseTimeoutMs, &id);
+    if (const int32_t rc = numberReply(m, protocol::tokenText(kw::kDirectIo, a.text),
+                                       tok::kDirectIoSts, kBaseTimeoutMs, &id);
         rc != 0) {
       return rc;
     }
@@ -147,16 +156,20 @@ struct RemoteForms {
   }
   static int32_t removeJob(Module& m, ModuleClient*, RequestArgs& a) {
     // The socket error number unchanged (10060 for a time-out).
-    return m.remote("<REMOVEJOB>" + std::to_string(a.number), tok::kRemoveSts, kBaseTimeoutMs,
-                    nullptr);
+    return m.remote(protocol::tokenNumber(kw::kRemoveJob, a.number), tok::kRemoveSts,
+                    kBaseTimeoutMs, nullptr);
   }
   static int32_t serverInfo(Module& m, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
-    return numberReply(m, "<GETSERVERINFO>", tok::kGetServerInfo, kBaseTimeoutMs, &v) == 0 ? v : 0;
+    return numberReply(m, protocol::tokenText(kw::kGetServerInfo, {}), tok::kGetServerInfo,
+                       kBaseTimeoutMs, &v) == 0
+               ? v
+               : 0;
   }
   static int32_t shutdown(Module& m, ModuleClient*, RequestArgs&) {
     std::string reply;
-    if (const int32_t error = m.remote("<SHUTDOWN>", tok::kShutdown, kBaseTimeoutMs, &reply);
+    if (const int32_t error = m.remote(protocol::tokenText(kw::kShutdown, {}), tok::kShutdown,
+                                       kBaseTimeoutMs, &reply);
         error != 0) {
       return error;  // the socket error number unchanged
     }

@@ -76,10 +76,6 @@ inline constexpr int32_t kLocalActivation = LocalActivation;
 inline constexpr int32_t kSendSync = SendSync;
 inline constexpr int32_t kSendAsync = SendAsync;
 
-// Server states answered by the state query.
-inline constexpr int32_t kServerStarting = 33;   // '!'
-inline constexpr int32_t kServerCompError = 35;  // '#': the register or a control not connected
-
 // Winsock's "the reply did not come in time".
 inline constexpr int32_t kWsaTimedOut = 10060;
 
