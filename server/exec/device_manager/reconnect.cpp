@@ -17,12 +17,6 @@ using namespace vok::com;
 using log::kLevelRequest;
 using log::WriteLogF;
 
-namespace {
-
-bool asksAgain(int32_t value) { return value == -1 || value == 1; }
-
-}  // namespace
-
 int32_t DeviceManager::RedoBoxConnection() {
   checkThread();
   (void)SetCommOpen(false);
@@ -60,7 +54,7 @@ int32_t DeviceManager::ReconnectControl(int n) {
 
   uint32_t counted = 0;             // attempts that count against the limit
   uint32_t integrationAnswers = 0;  // 95 answers; only those beyond limit + 1 count
-  int32_t last = -1;
+  int32_t last = codes::device::kNoAnswer;
   for (;;) {
     (void)RedoBoxConnection();
     if (badge) setBadgePort(*c);
@@ -69,12 +63,12 @@ int32_t DeviceManager::ReconnectControl(int n) {
     if (!r.ok()) {
       // A control that cannot take the call will not answer a repetition either.
       WriteLogF(kLevelRequest, "--> ReconnectControl() Invoke() for DevOpen failure!");
-      last = -1;
+      last = codes::device::kNoAnswer;
       break;
     }
     last = r.returnValue();
     bool repeat = false;
-    if (asksAgain(last)) {
+    if (codes::device::isNoAnswer(last)) {
       ++counted;
       WriteLogF(kLevelRequest, "  >>Retry %u failed", counted);
       repeat = true;
@@ -90,8 +84,8 @@ int32_t DeviceManager::ReconnectControl(int n) {
     if (!closeControl()) return 0;
   }
   // Only a control that connected is reported as working, as the first opening judges it.
-  postUpdate(n, last == 0);
-  return last == 0 ? 1 : 0;
+  postUpdate(n, last == codes::kOk);
+  return last == codes::kOk ? 1 : 0;
 }
 
 }  // namespace vok::devices

@@ -13,9 +13,6 @@ namespace {
 using com::Bstr;
 using com::Variant;
 
-constexpr int32_t kNoStatusAnswer = -1;
-constexpr int32_t kStatusOfNoAnswer = 1;
-
 // Calls the status method; the status is the number that starts the text of element
 // textElement.
 template <size_t N>
@@ -30,7 +27,8 @@ int32_t statusOf(com::Dispatch* control, std::string_view method, size_t textEle
     dispatch::reportCallError(r);
     return codes::kCallFailed;
   }
-  if (r.returnValue() == kNoStatusAnswer) return kStatusOfNoAnswer;
+  // A status call without answer reports the register's own "no answer" (1001 by the 1000 rule).
+  if (r.returnValue() == codes::device::kNoAnswer) return codes::device::kNoReply;
   return text::atoi32(texts[textElement].cText());
 }
 
