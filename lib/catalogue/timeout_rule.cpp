@@ -9,6 +9,7 @@
 #include "lib/catalogue/controls_settings.h"
 #include "lib/catalogue/date_span.h"
 #include "lib/codes/command_list.h"
+#include "lib/settings/config.h"
 #include "platform/text.h"
 
 namespace vok::catalogue {
@@ -20,19 +21,15 @@ using codes::Cmd;
 // Time-outs are 32-bit unsigned milliseconds; products that overflow wrap.
 using Rule = uint32_t (*)(std::string_view line);
 
-constexpr uint32_t kMinVokTimeout = 3000;
-constexpr uint32_t kMinFiscalTimeout = 4000;
-constexpr uint32_t kMinDailyClose = 30;
-constexpr uint32_t kMinDailyTicket = 500;
 constexpr uint32_t kMsPerDayFactor = 2000;
 
 uint32_t fiscal() { return readControl(Control::FiscalTimeout); }
-uint32_t fiscalAtLeast() { return std::max(fiscal(), kMinFiscalTimeout); }
+uint32_t fiscalAtLeast() { return std::max(fiscal(), config::limits::kCatalogueFiscalTimeoutMin); }
 
 uint32_t rawFiscal(std::string_view) { return fiscal(); }
 uint32_t fiscalWithFloor(std::string_view) { return fiscalAtLeast(); }
 uint32_t vokWithFloor(std::string_view) {
-  return std::max(readControl(Control::VokTimeout), kMinVokTimeout);
+  return std::max(readControl(Control::VokTimeout), config::limits::kVokTimeoutMin);
 }
 uint32_t abortWait(std::string_view) { return 8u * fiscalAtLeast(); }
 uint32_t tenTimesFiscal(std::string_view) { return 10u * fiscal(); }
@@ -70,14 +67,16 @@ uint32_t fzReport(std::string_view line) {
 uint32_t dateReport(std::string_view line) {
   const auto days = daysBetweenFields(line, 2, false);
   if (!days) return fiscal();
-  return *days * std::max(readControl(Control::MaxDailyClose), kMinDailyClose) * kMsPerDayFactor;
+  return *days * std::max(readControl(Control::MaxDailyClose), config::limits::kMaxDailyCloseMin) *
+         kMsPerDayFactor;
 }
 
 uint32_t ejPrint(std::string_view line) {
   const auto days = daysBetweenFields(line, 3, true);
   if (!days) return fiscal();
   const uint32_t byTickets =
-      *days * std::max(readControl(Control::MaxDailyTicket), kMinDailyTicket) * kMsPerDayFactor;
+      *days * std::max(readControl(Control::MaxDailyTicket), config::limits::kMaxDailyTicketMin) *
+      kMsPerDayFactor;
   // The lower bound counts as signed: a negative setting never raises the time-out.
   const uint32_t lowerBound = readControl(Control::DailyReportTimeout);
   const bool boundIsGreater =

@@ -120,7 +120,7 @@ void ServerCore::startUp(win::HWND coreWindow) {
 
 void ServerCore::readTimeouts() {
   manager_.setTimeouts(std::max(config::fiscalTimeout(), config::limits::kServerFiscalTimeoutMin),
-                       std::max(config::vokTimeout(), config::limits::kVokTimeoutMin));
+                       config::effectiveVokTimeout());
 }
 
 void ServerCore::openServerLog() {
