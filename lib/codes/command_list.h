@@ -216,6 +216,9 @@ inline constexpr size_t kCommandNameMax = 35;
 constexpr int32_t indexOf(Cmd c) { return static_cast<int32_t>(c); }
 constexpr const CommandInfo& commandInfo(Cmd c) { return kCommandList[static_cast<size_t>(c)]; }
 constexpr std::string_view commandName(Cmd c) { return commandInfo(c).name; }
+// The name as a C string (the names are string literals, so the view ends at a NUL): a command
+// line of the command alone.
+constexpr const char* commandText(Cmd c) { return commandInfo(c).name.data(); }
 
 // Every name is upper case letters, digits and '_', at most kCommandNameMax characters, and
 // names no other command; every type is one of the eight.

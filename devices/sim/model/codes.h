@@ -3,6 +3,7 @@
 // error number (the server maps n below 1000 to 1000 + n, the application's to 3000 + n).
 #pragma once
 
+#include "lib/codes/register_states.h"
 #include "lib/codes/result_codes.h"
 
 namespace vok::sim {
@@ -64,17 +65,7 @@ inline constexpr int kJournalEnd = 13;
 }  // namespace printer
 
 // The receipt states: the number that starts the fiscal printer's status text.
-enum class Status : int {
-  FiscalReport = 40,
-  Ready = 41,
-  FiscalOpen = 42,
-  NonFiscalOpen = 43,
-  AwaitingPayment = 44,
-  AwaitingClose = 45,
-  Appendix = 46,
-  Section = 47,
-  Document = 48,
-};
+using Status = codes::RegisterStatus;
 
 const char* statusText(Status s);
 

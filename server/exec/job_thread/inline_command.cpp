@@ -6,6 +6,7 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
 #include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
@@ -38,20 +39,21 @@ int32_t gGlobalRtCode = 0;
 // or when the piggy-back control stands in for the key switch.
 enum class PostWhen { Always, FieldNonZero, KeyOnPiggyBack };
 struct PostedRule {
-  std::string_view command;
+  codes::Cmd command;
   PostWhen when;
   uint16_t field;
 };
 constexpr std::array<PostedRule, 5> kPostedRules{{
-    {"GETPIGSTATUS", PostWhen::Always, 0},
-    {"SHOWCLIENT", PostWhen::FieldNonZero, 4},
-    {"OPENDRAWER", PostWhen::FieldNonZero, 3},
-    {"GETDRWSTATUS", PostWhen::FieldNonZero, 3},
-    {"GETKEYPOS", PostWhen::KeyOnPiggyBack, 0},
+    {codes::Cmd::GETPIGSTATUS, PostWhen::Always, 0},
+    {codes::Cmd::SHOWCLIENT, PostWhen::FieldNonZero, 4},
+    {codes::Cmd::OPENDRAWER, PostWhen::FieldNonZero, 3},
+    {codes::Cmd::GETDRWSTATUS, PostWhen::FieldNonZero, 3},
+    {codes::Cmd::GETKEYPOS, PostWhen::KeyOnPiggyBack, 0},
 }};
 
 // Commands whose whole result word is the answer (the state of an asynchronous operation).
-constexpr std::array<std::string_view, 2> kWholeWordCommands{"GETPCSTATUS", "GETCARDSTATUS"};
+constexpr std::array<codes::Cmd, 2> kWholeWordCommands{codes::Cmd::GETPCSTATUS,
+                                                       codes::Cmd::GETCARDSTATUS};
 
 std::string commandName(const char* line, uint16_t capacity) {
   std::string name(capacity + 1u, '\0');
@@ -68,9 +70,9 @@ std::string field(const char* line, uint16_t n) {
   return value;
 }
 
-bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
-  for (std::string_view n : names) {
-    if (text::equalsNoCase(name, n)) return true;
+bool isOneOf(std::string_view name, std::span<const codes::Cmd> commands) {
+  for (const codes::Cmd c : commands) {
+    if (text::equalsNoCase(name, codes::commandName(c))) return true;
   }
   return false;
 }
@@ -78,7 +80,7 @@ bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
 // GETINFO n with n 0 to 9 (as a 16-bit unsigned number): the register property item n, no
 // device call. Other numbers go to the register.
 bool answeredLocally(std::string_view name, const char* line) {
-  if (!text::equalsNoCase(name, "GETINFO")) return false;
+  if (!text::equalsNoCase(name, codes::commandName(codes::Cmd::GETINFO))) return false;
   const auto item = static_cast<uint16_t>(text::atoi32(field(line, 2)));
   return item <= kHighestLocalItem;
 }
@@ -138,7 +140,7 @@ bool NeedsPostedExecution(std::string_view line) {
   const std::string copy(line);
   const std::string name = commandName(copy.c_str(), kNameCapacity);
   for (const PostedRule& rule : kPostedRules) {
-    if (!text::equalsNoCase(name, rule.command)) continue;
+    if (!text::equalsNoCase(name, codes::commandName(rule.command))) continue;
     switch (rule.when) {
       case PostWhen::Always:
         return true;

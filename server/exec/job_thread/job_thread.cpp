@@ -4,6 +4,8 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/register_states.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
@@ -30,22 +32,9 @@ constexpr uint16_t kLineCapacity = 511;
 constexpr uint16_t kFirstNameCapacity = 25;
 constexpr win::LPARAM kJobRunningState = 3;
 
-// The status numbers that let a job in although its session did not open.
-constexpr int32_t kStatusFiscalReport = 40;
-constexpr int32_t kStatusDocument = 48;
-constexpr int32_t kStatusPrintAbortable = 49;
-constexpr std::array<std::string_view, 3> kAlwaysAdmitted{"PRINTRECOVERY", "E_PRINTRECOVERY",
-                                                          "EJREADABORT"};
-
-const char* statusLineFor(int32_t mode) {
-  return mode == devices::kModeManagement ? "E_GETSTATUS" : "GETFISSTATUS";
-}
-
-// The number formed by the first two characters of ExtraInfo.
-int32_t statusNumberOfExtraInfo() {
-  const std::string status = extraInfo().text();
-  return text::atoi32(std::string_view(status).substr(0, 2));
-}
+// The first commands that let a job in although its session did not open.
+constexpr std::array<codes::Cmd, 3> kAlwaysAdmitted{
+    codes::Cmd::PRINTRECOVERY, codes::Cmd::E_PRINTRECOVERY, codes::Cmd::EJREADABORT};
 
 // One job from its file in IN to its end notice.
 class JobRun {
@@ -246,14 +235,20 @@ void JobRun::end(int32_t code) {
 void JobThread(std::string jobName) { JobRun(std::move(jobName)).run(); }
 
 bool CheckJobAdmission(uint32_t jobId, std::string_view firstCommand) {
-  for (std::string_view name : kAlwaysAdmitted) {
-    if (text::equalsNoCase(firstCommand, name)) return true;
+  for (const codes::Cmd command : kAlwaysAdmitted) {
+    if (text::equalsNoCase(firstCommand, codes::commandName(command))) return true;
   }
   const int32_t mode = workerContext().workingMode.load();
-  if (ExecuteInLineCommand(jobId, statusLineFor(mode), nullptr, kConfirmNo) != 0) return false;
+  if (ExecuteInLineCommand(jobId, statusQueryFor(mode), nullptr, kConfirmNo) != 0) return false;
+  // A register in a fiscal report or a document, or in a periodic receipt FISPRINTABORT ends.
   const int32_t status = statusNumberOfExtraInfo();
-  if (status == kStatusFiscalReport || status == kStatusDocument) return true;
-  if (status == kStatusPrintAbortable && text::equalsNoCase(firstCommand, "FISPRINTABORT")) {
+  using codes::RegisterStatus;
+  if (status == codes::statusNumber(RegisterStatus::FiscalReport) ||
+      status == codes::statusNumber(RegisterStatus::Document)) {
+    return true;
+  }
+  if (status == codes::statusNumber(RegisterStatus::PeriodicReceipt) &&
+      text::equalsNoCase(firstCommand, codes::commandName(codes::Cmd::FISPRINTABORT))) {
     return true;
   }
   const CommandEntry* list = workerContext().commandList.load();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "lib/codes/control_slots.h"
+#include "lib/codes/register_states.h"
 #include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
@@ -14,7 +15,9 @@ namespace vok::exec {
 
 namespace {
 
+using codes::RegisterStatus;
 using codes::Slot;
+using codes::statusNumber;
 using com::Bstr;
 using com::Dispatch;
 using com::Variant;
@@ -43,14 +46,14 @@ struct StatusAction {
 constexpr std::array<StatusAction, 10> kStatusActions{{
     {codes::device::kNoAnswer, codes::kNoAnswer, Close::None},
     {codes::device::kNoReply, codes::kNoAnswer, Close::None},
-    {40, codes::kFiscalStateNotRestored, Close::None},
-    {44, codes::kFiscalStateNotRestored, Close::None},
-    {41, codes::kOk, Close::None},
-    {48, codes::kOk, Close::None},
-    {42, codes::kOk, Close::CancelThenClose},
-    {46, codes::kOk, Close::CancelThenClose},
-    {43, codes::kOk, Close::NonFiscal},
-    {45, codes::kOk, Close::Fiscal},
+    {statusNumber(RegisterStatus::FiscalReport), codes::kFiscalStateNotRestored, Close::None},
+    {statusNumber(RegisterStatus::AwaitingPayment), codes::kFiscalStateNotRestored, Close::None},
+    {statusNumber(RegisterStatus::Ready), codes::kOk, Close::None},
+    {statusNumber(RegisterStatus::Document), codes::kOk, Close::None},
+    {statusNumber(RegisterStatus::FiscalOpen), codes::kOk, Close::CancelThenClose},
+    {statusNumber(RegisterStatus::Appendix), codes::kOk, Close::CancelThenClose},
+    {statusNumber(RegisterStatus::NonFiscalOpen), codes::kOk, Close::NonFiscal},
+    {statusNumber(RegisterStatus::AwaitingClose), codes::kOk, Close::Fiscal},
 }};
 
 int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
@@ -140,7 +143,11 @@ int32_t CheckApplicationStatus(Dispatch* application) {
   const int32_t status = text::atoi32(texts[2].cText());
   log::WriteLogF(kLevelRequest, "%s: %d",
                  text::ansi("Richiesta dello status in modalità gestionale").c_str(), status);
-  if (status == 40 || (status >= 42 && status <= 46)) return codes::kFiscalStateNotRestored;
+  // A fiscal report, or a receipt from its opening to its appendix (42 to 46), is open work.
+  const bool openWork = status == statusNumber(RegisterStatus::FiscalReport) ||
+                        (status >= statusNumber(RegisterStatus::FiscalOpen) &&
+                         status <= statusNumber(RegisterStatus::Appendix));
+  if (openWork) return codes::kFiscalStateNotRestored;
   return codes::kOk;
 }
 

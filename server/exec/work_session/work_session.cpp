@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "lib/codes/command_list.h"
+#include "lib/codes/register_states.h"
 #include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
@@ -18,9 +20,8 @@ namespace {
 
 using log::kLevelRequest;
 
-constexpr int32_t kStatusReady = 41;
-constexpr int32_t kStatusNonFiscalOpen = 43;
-constexpr int32_t kStatusWaitingForClosing = 45;
+using codes::RegisterStatus;
+using codes::statusNumber;
 
 // What the core answered to one of the two session messages (its result cell); 2006 when the
 // core window is gone.
@@ -36,12 +37,17 @@ uint32_t sessionRepetitions() {
   return retries > 0 ? retries : kSessionRepeatsWithoutRetries;
 }
 
+}  // namespace
+
+const char* statusQueryFor(int32_t workingMode) {
+  return codes::commandText(workingMode == devices::kModeManagement ? codes::Cmd::E_GETSTATUS
+                                                                    : codes::Cmd::GETFISSTATUS);
+}
+
 int32_t statusNumberOfExtraInfo() {
   const std::string status = extraInfo().text();
   return text::atoi32(std::string_view(status).substr(0, 2));
 }
-
-}  // namespace
 
 int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   (void)workingMode;  // the core knows the mode it checks in
@@ -71,19 +77,21 @@ int32_t CloseWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   const CommandExecutor* executor = workerContext().executor.load();
   if (executor != nullptr && executor->journalReadLast()) return 0;
   extraInfo().clear();
-  const bool management = workingMode == devices::kModeManagement;
-  if (const int32_t code = ExecuteInLineCommand(jobId, management ? "E_GETSTATUS" : "GETFISSTATUS",
-                                                nullptr, confirm);
+  if (const int32_t code =
+          ExecuteInLineCommand(jobId, statusQueryFor(workingMode), nullptr, confirm);
       code != 0) {
     return code;
   }
   const int32_t status = statusNumberOfExtraInfo();
-  if (status == kStatusReady) return 0;
-  if (status != kStatusNonFiscalOpen && status != kStatusWaitingForClosing)
+  if (status == statusNumber(RegisterStatus::Ready)) return 0;
+  const bool nonFiscalOpen = status == statusNumber(RegisterStatus::NonFiscalOpen);
+  if (!nonFiscalOpen && status != statusNumber(RegisterStatus::AwaitingClose))
     return codes::kFiscalStateNotRestored;
-  if (management) return 0;
+  if (workingMode == devices::kModeManagement) return 0;
   return ExecuteInLineCommand(
-      jobId, status == kStatusNonFiscalOpen ? "NOFISCALCLOSE" : "FISCALCLOSE", nullptr, kConfirmNo);
+      jobId,
+      codes::commandText(nonFiscalOpen ? codes::Cmd::NOFISCALCLOSE : codes::Cmd::FISCALCLOSE),
+      nullptr, kConfirmNo);
 }
 
 int32_t OpenFiscalCtrl(uint32_t jobId, int confirm) {
