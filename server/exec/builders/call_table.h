@@ -80,47 +80,37 @@ using codes::Cmd;
 using enum codes::Slot;
 using enum TimeoutSource;
 
-constexpr CommandRow call(Cmd command, codes::Slot role, std::string_view method, int argCount,
-                          Builder build = nullptr, TimeoutSource timeout = Fiscal) {
+// A row without method, arguments, builder or selector, its time-out the fiscal one.
+constexpr CommandRow plainRow(Cmd command, Handling handling, std::optional<codes::Slot> role) {
   return CommandRow{command,
                     codes::commandName(command),
-                    Handling::MethodCall,
+                    handling,
                     role,
-                    method,
-                    argCount,
-                    timeout,
-                    build,
+                    {},
+                    0,
+                    Fiscal,
+                    nullptr,
                     Selector::None,
                     0,
                     false};
+}
+
+constexpr CommandRow call(Cmd command, codes::Slot role, std::string_view method, int argCount,
+                          Builder build = nullptr, TimeoutSource timeout = Fiscal) {
+  CommandRow row = plainRow(command, Handling::MethodCall, role);
+  row.method = method;
+  row.argCount = argCount;
+  row.build = build;
+  row.timeout = timeout;
+  return row;
 }
 
 constexpr CommandRow withoutMethod(Cmd command, codes::Slot role) {
-  return CommandRow{command,
-                    codes::commandName(command),
-                    Handling::WithoutMethod,
-                    role,
-                    {},
-                    0,
-                    Fiscal,
-                    nullptr,
-                    Selector::None,
-                    0,
-                    false};
+  return plainRow(command, Handling::WithoutMethod, role);
 }
 
 constexpr CommandRow notExecuted(Cmd command) {
-  return CommandRow{command,
-                    codes::commandName(command),
-                    Handling::NotExecuted,
-                    std::nullopt,
-                    {},
-                    0,
-                    Fiscal,
-                    nullptr,
-                    Selector::None,
-                    0,
-                    false};
+  return plainRow(command, Handling::NotExecuted, std::nullopt);
 }
 
 constexpr CommandRow piggyBackBy(CommandRow row, uint16_t field) {
