@@ -33,13 +33,13 @@ struct Rule {
   bool (*holds)(const std::string& line);
 };
 
-constexpr std::array<Rule, 5> kRules{{
+constexpr auto kRules = std::to_array<Rule>({
     {codes::Cmd::SHOWCLIENT, [](const std::string& l) { return numberField(l, 4) != 0; }},
     {codes::Cmd::OPENDRAWER, [](const std::string& l) { return numberField(l, 3) != 0; }},
     {codes::Cmd::GETKEYPOS, [](const std::string&) { return useCtrl9Holds(); }},
     {codes::Cmd::GETPIGSTATUS, [](const std::string&) { return true; }},
     {codes::Cmd::GETDRWSTATUS, [](const std::string& l) { return numberField(l, 3) != 0; }},
-}};
+});
 
 }  // namespace
 

@@ -23,7 +23,7 @@ struct InfoCommand {
   int firstItem;
 };
 
-constexpr std::array<InfoCommand, 7> kInfoCommands{{
+constexpr auto kInfoCommands = std::to_array<InfoCommand>({
     {codes::Cmd::GETDSOINFO, 5, 15},
     {codes::Cmd::GETDSYINFO, 5, 10},
     {codes::Cmd::GETDRWINFO, 1, 37},
@@ -31,10 +31,10 @@ constexpr std::array<InfoCommand, 7> kInfoCommands{{
     {codes::Cmd::GETPRNINFO, 10, 20},
     {codes::Cmd::GETPIGINFO, 7, 30},
     {codes::Cmd::GETECRINFO, 5, 39},
-}};
+});
 
 // The items the dialog shows with their number.
-constexpr std::array<int, 6> kNumberRows{11, 12, 16, 17, 20, 37};
+constexpr auto kNumberRows = std::to_array<int>({11, 12, 16, 17, 20, 37});
 
 bool formatsAsText(int item) {
   return (item >= 1 && item <= 9) || (item >= 39 && item <= kItemCount);

@@ -43,17 +43,17 @@ struct PostedRule {
   PostWhen when;
   uint16_t field;
 };
-constexpr std::array<PostedRule, 5> kPostedRules{{
+constexpr auto kPostedRules = std::to_array<PostedRule>({
     {codes::Cmd::GETPIGSTATUS, PostWhen::Always, 0},
     {codes::Cmd::SHOWCLIENT, PostWhen::FieldNonZero, 4},
     {codes::Cmd::OPENDRAWER, PostWhen::FieldNonZero, 3},
     {codes::Cmd::GETDRWSTATUS, PostWhen::FieldNonZero, 3},
     {codes::Cmd::GETKEYPOS, PostWhen::KeyOnPiggyBack, 0},
-}};
+});
 
 // Commands whose whole result word is the answer (the state of an asynchronous operation).
-constexpr std::array<codes::Cmd, 2> kWholeWordCommands{codes::Cmd::GETPCSTATUS,
-                                                       codes::Cmd::GETCARDSTATUS};
+constexpr auto kWholeWordCommands =
+    std::to_array<codes::Cmd>({codes::Cmd::GETPCSTATUS, codes::Cmd::GETCARDSTATUS});
 
 std::string commandName(const char* line, uint16_t capacity) {
   std::string name(capacity + 1u, '\0');

@@ -33,8 +33,8 @@ constexpr uint16_t kFirstNameCapacity = 25;
 constexpr win::LPARAM kJobRunningState = 3;
 
 // The first commands that let a job in although its session did not open.
-constexpr std::array<codes::Cmd, 3> kAlwaysAdmitted{
-    codes::Cmd::PRINTRECOVERY, codes::Cmd::E_PRINTRECOVERY, codes::Cmd::EJREADABORT};
+constexpr auto kAlwaysAdmitted = std::to_array<codes::Cmd>(
+    {codes::Cmd::PRINTRECOVERY, codes::Cmd::E_PRINTRECOVERY, codes::Cmd::EJREADABORT});
 
 // One job from its file in IN to its end notice.
 class JobRun {

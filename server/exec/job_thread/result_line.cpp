@@ -17,14 +17,14 @@ struct TranslationCode {
   int32_t end;
   bool report;  // header and one "XML" line in the output file
 };
-constexpr std::array<TranslationCode, 6> kTranslationCodes{{
+constexpr auto kTranslationCodes = std::to_array<TranslationCode>({
     {VOKXML_JOB_UNREADABLE, codes::kJobFileUnopened, true},
     {VOKXML_COMMAND_FILE_FAILED, codes::kNoCommandFile, true},
     {VOKXML_NOT_WELL_FORMED, codes::kJobFileUnreadable, false},
     {VOKXML_BAD_CONSTANT, codes::kBadConstant, true},
     {VOKXML_UNKNOWN_COMMAND, codes::kUnknownCommand, true},
     {VOKXML_NOT_ECR, codes::kNotEcrJob, true},
-}};
+});
 }  // namespace
 
 int32_t WriteResultLine(void** outFile, uint16_t lineNumber, int32_t code, uint16_t kind) {

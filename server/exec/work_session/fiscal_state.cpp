@@ -43,7 +43,7 @@ struct StatusAction {
   int32_t result;  // when nothing is closed
   Close close;
 };
-constexpr std::array<StatusAction, 10> kStatusActions{{
+constexpr auto kStatusActions = std::to_array<StatusAction>({
     {codes::device::kNoAnswer, codes::kNoAnswer, Close::None},
     {codes::device::kNoReply, codes::kNoAnswer, Close::None},
     {statusNumber(RegisterStatus::FiscalReport), codes::kFiscalStateNotRestored, Close::None},
@@ -54,7 +54,7 @@ constexpr std::array<StatusAction, 10> kStatusActions{{
     {statusNumber(RegisterStatus::Appendix), codes::kOk, Close::CancelThenClose},
     {statusNumber(RegisterStatus::NonFiscalOpen), codes::kOk, Close::NonFiscal},
     {statusNumber(RegisterStatus::AwaitingClose), codes::kOk, Close::Fiscal},
-}};
+});
 
 int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
   log::WriteLog("Chiusura scontrino fiscale", kLevelRequest);
