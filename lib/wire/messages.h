@@ -23,6 +23,10 @@ using win::WM_USER;
 inline constexpr const char* kCoreWindowClass = "VOKCORECLASS1.0";
 inline constexpr const char* kCheckWindowClass = "VOKCHECKCLASS1.0";
 inline constexpr const char* kMainWindowClass = "VOKUSERCLASS1.0";
+// The splash program's window (the server closes it with WM_CLOSE) and the one argument the
+// server starts that program with.
+inline constexpr const char* kSplashWindowClass = "VOKSPLASHCLASS";
+inline constexpr const char* kSplashArgument = "/RUN";
 
 // --- Named objects.
 inline constexpr std::string_view kThreadMutexName = "VOKMutexThread1.0";   // workers' peripherals

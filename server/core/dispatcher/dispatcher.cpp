@@ -150,7 +150,8 @@ void Dispatcher::postMain(win::UINT msg, WPARAM wp, LPARAM lp) const {
 jobs::ClientRecord Dispatcher::lockClient() {
   const uint32_t lockId = userData_.Hook();
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
-  return jobs_.GetAt(jobs_.FindId(lockId))->client;
+  const jobs::JobRecord* exclusive = jobs_.GetAt(jobs_.FindId(lockId));
+  return exclusive != nullptr ? exclusive->client : jobs::ClientRecord{};
 }
 
 bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text,
@@ -204,31 +205,37 @@ LRESULT Dispatcher::onStartExecute(const Call& c) {
   return startExecute(*client, textOf(c.lp));
 }
 
-int32_t Dispatcher::addJob(const jobs::ClientRecord& client, uint32_t id, jobs::WorkerHandle thread,
-                           int32_t state, const std::string& fileName) {
+int32_t Dispatcher::addJob(const jobs::ClientRecord& client, StartedWorker& worker,
+                           const std::function<StartedWorker()>& remake, int32_t state,
+                           const std::string& fileName) {
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
   jobs::JobRecord job;
   job.client = client;
-  job.thread = std::move(thread);
-  job.id = id;
   job.state = state;
   job.fileName = fileName;
-  jobs_.Add(job);
+  // The worker made is the first candidate; while its id is taken, another one is made.
+  bool first = true;
+  const uint32_t id = jobs_.AddUnderFreeId(std::move(job), [&] {
+    if (!std::exchange(first, false)) worker = remake();
+    return jobs::IdCandidate{worker.id, worker.stop};
+  });
+  if (id == 0) worker = {};
   return jobs_.Count();
 }
 
 int32_t Dispatcher::startExecute(const jobs::ClientRecord& client, const std::string& jobText) {
   log::WriteLogF(kL, "Ricevuto VOK_STARTEXECUTE: Client: %x", clientTag(client));
   log::WriteLogF(kL, "  >>Execute new file: %s", jobText.c_str());
+  const auto make = [&] { return services_.makeJobWorker(jobText); };
   StartedWorker worker;
   // A job text names a file of the IN folder: a path would reach outside it.
-  if (fs::isBareFileName(jobText)) worker = services_.makeJobWorker(jobText);
+  if (fs::isBareFileName(jobText)) worker = make();
   int32_t count = jobs_.Count();
   if (worker.id == 0) {
     log::WriteLogF(kL, ">>Error create thread for file: %s", jobText.c_str());
   } else {
     postMain(VOK_MW_STATUSTEXT, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(kNewJobText)));
-    count = addJob(client, worker.id, worker.stop, jobs::kStateWaiting, jobText);
+    count = addJob(client, worker, make, jobs::kStateWaiting, jobText);
     if (worker.resume) worker.resume();
     log::WriteLogF(kL, ">>Create thread : %lu", static_cast<unsigned long>(worker.id));
   }
@@ -250,7 +257,7 @@ LRESULT Dispatcher::onSendToServer(const Call& c) {
   log::WriteLogF(kL, " >> Client responde %s (%d)", proceed ? "CONTINUE" : "ABORT", l32(c.lp));
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs_.GetAt(jobs_.FindId(jobId))->state = jobs::kStateRunning;
+    if (jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId))) job->state = jobs::kStateRunning;
   }
   const sync::Handle answer = sync::OpenEvent(proceed ? kClientOkEventName : kClientKoEventName);
   if (answer) sync::SetEvent(answer);
@@ -333,13 +340,13 @@ uint32_t Dispatcher::lock(const jobs::ClientRecord& client, bool withoutTimer) {
   uint32_t lockId = 0;
   if (userData_.inUse.load() == 0 && userData_.locked.load() == 0) {
     userData_.locked = 1;
-    lockId = userData_.Hook();
-    addJob(client, lockId, {}, jobs::kStateExclusive, std::string(jobs::kNoSourceFile));
-    if (!withoutTimer && settings_.timeOutWorkSession != 0) {
+    lockId = jobs_.AddExclusiveJob(client, userData_);
+    if (lockId == 0) userData_.locked = 0;  // no free lock id: refused
+    if (lockId != 0 && !withoutTimer && settings_.timeOutWorkSession != 0) {
       startSessionTimer();
       userData_.sessionStart = clock::tickCount();
     }
-    postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
+    if (lockId != 0) postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   } else {
     if (userData_.inUse.load() == 1)
       log::WriteLogF(kL, "Client: %x ECR già in uso", clientTag(client));
@@ -411,11 +418,13 @@ int32_t Dispatcher::sendCommand(bool synchronous, const std::string& line) {
     userData_.inUse = 0;
     return result;
   }
-  StartedWorker worker = services_.makeCommandWorker(lockId, line.substr(0, 515));
+  const auto make = [&] { return services_.makeCommandWorker(lockId, line.substr(0, 515)); };
+  StartedWorker worker = make();
   if (worker.id == 0) return 0;
   postMain(VOK_MW_STATUSTEXT, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(kNewJobText)));
   const jobs::ClientRecord client = lockClient();
-  addJob(client, worker.id, worker.stop, jobs::kStateRunning, line);
+  addJob(client, worker, make, jobs::kStateRunning, line);
+  if (worker.id == 0) return 0;
   if (worker.resume) worker.resume();
   postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   return static_cast<int32_t>(worker.id);
@@ -428,7 +437,8 @@ LRESULT Dispatcher::onDirectIo(const Call& c) {
 
 uint32_t Dispatcher::directIo(const std::string& text) {
   const uint32_t lockId = userData_.Hook();
-  StartedWorker worker = services_.makeDirectIoWorker(lockId, text.substr(0, 515));
+  const auto make = [&] { return services_.makeDirectIoWorker(lockId, text.substr(0, 515)); };
+  StartedWorker worker = make();
   if (worker.id == 0) return 0;
   if (main_ != 0) {
     win::SendMessageTimeout(main_, VOK_MW_STATUSTEXT, 1,
@@ -437,7 +447,8 @@ uint32_t Dispatcher::directIo(const std::string& text) {
   }
   userData_.sessionStart = clock::tickCount();
   const jobs::ClientRecord client = lockClient();
-  addJob(client, worker.id, worker.stop, jobs::kStateWaiting, text);
+  addJob(client, worker, make, jobs::kStateWaiting, text);
+  if (worker.id == 0) return 0;
   if (worker.resume) worker.resume();
   postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   return worker.id;
@@ -543,7 +554,8 @@ LRESULT Dispatcher::onRequestToClient(const Call& c) {
   jobs::ClientRecord client;
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs::EntryRef<jobs::JobRecord> job = jobs_.GetAt(jobs_.FindId(jobId));
+    jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId));
+    if (job == nullptr) return 0;  // no such job: nobody to ask
     job->state = jobs::kStateWaitingClient;
     client = job->client;
   }

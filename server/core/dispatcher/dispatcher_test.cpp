@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ class FakeServices final : public CoreServices {
   StartedWorker make(const std::string& what) {
     made.push_back(what);
     if (failWorkers) return {};
-    return StartedWorker{++nextId, std::make_shared<jobs::WorkerStop>(), [this] { ++resumed; }};
+    stops.push_back(std::make_shared<jobs::WorkerStop>());
+    return StartedWorker{++nextId, stops.back(), [this] { ++resumed; }};
   }
   StartedWorker makeJobWorker(const std::string& f) override { return make("job:" + f); }
   StartedWorker makeCommandWorker(uint32_t lock, const std::string& l) override {
@@ -63,6 +65,7 @@ class FakeServices final : public CoreServices {
   void releaseLibraries() override { ++releases; }
 
   std::vector<std::string> made, inLine, executed;
+  std::vector<jobs::WorkerHandle> stops;  // of every worker made, in order
   std::string extra;
   uint32_t nextId = 5000;
   int resumed = 0, closes = 0, releases = 0;
@@ -416,6 +419,41 @@ TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAndAlive) {
   EXPECT_EQ(SendMessage(check.window(), VOK_ALIVE, 0, 0), 1);
   check.stop();
   EXPECT_EQ(FindWindow(kCheckWindowClass, nullptr), 0u);
+}
+
+// A lock id drawn equal to a running job's id is drawn again: UNLOCK then ends the lock and
+// leaves the job alone.
+TEST_F(DispatcherTest, ALockIdNeverNamesARunningJob) {
+  const LRESULT job = copyData(VOK_STARTEXECUTE, std::string("vm-a.xml") + '\0', client);
+  ASSERT_EQ(job, 5001);
+  std::vector<uint32_t> draws{5001, 5001, 777};
+  size_t next = 0;
+  userData.SetIdSource([&] { return draws[std::min(next++, draws.size() - 1)]; });
+  const jobs::ClientRecord me = jobs::localClient(client);
+  const auto lockId = static_cast<uint32_t>(send(VOK_LOCK, ptr(&me), 0));
+  EXPECT_EQ(lockId, 777u);
+  EXPECT_EQ(queue.FindId(777), 2);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), lockId), 0);
+  EXPECT_EQ(queue.Count(), 1);
+  EXPECT_EQ(queue.FindId(5001), 1);
+}
+
+// A worker whose thread id is the lock id is given up before it runs and another one is made:
+// the command's job and the lock's exclusive job stay apart.
+TEST_F(DispatcherTest, AWorkerIdNeverNamesTheLock) {
+  userData.SetIdSource([] { return 5001u; });
+  const jobs::ClientRecord me = jobs::localClient(client);
+  ASSERT_EQ(send(VOK_LOCK, ptr(&me), 0), 5001);
+  const LRESULT cmd = copyData(VOK_SENDCOMMAND, "NOWAIT;OPENDRAWER;1", client);
+  EXPECT_EQ(cmd, 5002);
+  ASSERT_EQ(services.stops.size(), 2u);
+  EXPECT_TRUE(services.stops[0]->stopRequested());  // the worker of 5001 never runs
+  EXPECT_FALSE(services.stops[1]->stopRequested());
+  EXPECT_EQ(services.resumed, 1);
+  EXPECT_EQ(queue.FindId(5001), 1);
+  EXPECT_EQ(queue.FindId(5002), 2);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), 5001), 0);
+  EXPECT_EQ(queue.FindId(5002), 1);  // the command's job is still there
 }
 
 }  // namespace

@@ -159,18 +159,23 @@ std::string CoreWindowFixture::ecrItem(int item) {
   return value;
 }
 
+win::LRESULT CoreWindowFixture::enterWorkerJob(
+    jobs::JobRecord job, const std::function<std::optional<SuspendedWorker>()>& make) {
+  std::optional<SuspendedWorker> worker;
+  const uint32_t id = queue_.AddUnderFreeId(std::move(job), [&] {
+    worker = make();
+    return worker ? jobs::IdCandidate{worker->threadId, worker->handle} : jobs::IdCandidate{};
+  });
+  if (id != 0) (void)workerThreads().resume(id);
+  return id;
+}
+
 win::LRESULT CoreWindowFixture::startExecute(const jobs::ClientRecord& client, const char* name) {
-  std::optional<SuspendedWorker> worker = createJobThread(name);
-  if (!worker) return 0;
   jobs::JobRecord job;
   job.client = client;
-  job.thread = worker->handle;
-  job.id = worker->threadId;
   job.state = jobs::kStateWaiting;
   job.fileName = name;
-  queue_.Add(job);
-  (void)workerThreads().resume(worker->threadId);
-  return worker->threadId;
+  return enterWorkerJob(std::move(job), [name] { return createJobThread(name); });
 }
 
 win::LRESULT CoreWindowFixture::sendCommand(bool wait, const char* line) {
@@ -182,17 +187,16 @@ win::LRESULT CoreWindowFixture::sendCommand(bool wait, const char* line) {
     return result;
   }
   const uint32_t lockId = user.Hook();
-  std::optional<SuspendedWorker> worker = createCommandThread(lockId, line);
-  if (!worker) return 0;
   jobs::JobRecord job;
-  job.client = queue_.GetAt(queue_.FindId(lockId))->client;
-  job.thread = worker->handle;
-  job.id = worker->threadId;
+  {
+    jobs::ListLock guard(queue_);
+    if (const jobs::JobRecord* exclusive = queue_.GetAt(queue_.FindId(lockId)))
+      job.client = exclusive->client;
+  }
   job.state = jobs::kStateRunning;
   job.fileName = line;
-  queue_.Add(job);
-  (void)workerThreads().resume(worker->threadId);
-  return worker->threadId;
+  return enterWorkerJob(std::move(job),
+                        [lockId, line] { return createCommandThread(lockId, line); });
 }
 
 // The end of a job: removed from the queue, its client told (with the extra information
@@ -251,8 +255,8 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
       jobs::ClientRecord client;
       {
         jobs::ListLock guard(queue_);
-        jobs::EntryRef<jobs::JobRecord> job =
-            queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)));
+        jobs::JobRecord* job = queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)));
+        if (job == nullptr) return 0;
         job->state = jobs::kStateWaitingClient;
         client = job->client;
       }
@@ -263,7 +267,8 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
     case core::VOK_SENDTOSERVER: {
       {
         jobs::ListLock guard(queue_);
-        queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp)))->state = jobs::kStateRunning;
+        if (jobs::JobRecord* job = queue_.GetAt(queue_.FindId(static_cast<uint32_t>(wp))))
+          job->state = jobs::kStateRunning;
       }
       const sync::Handle answer =
           sync::OpenEvent(lp != 0 ? core::kClientOkEventName : core::kClientKoEventName);
@@ -280,13 +285,10 @@ win::LRESULT CoreWindowFixture::handle(win::HWND hwnd, win::UINT msg, win::WPARA
     case core::VOK_LOCK: {
       if (user.inUse != 0 || user.locked != 0) return 0;
       user.locked = 1;
-      jobs::JobRecord exclusive;
-      exclusive.client = *reinterpret_cast<const jobs::ClientRecord*>(wp);
-      exclusive.id = user.Hook();
-      exclusive.state = jobs::kStateExclusive;
-      exclusive.fileName = std::string(jobs::kNoSourceFile);
-      queue_.Add(exclusive);
-      return exclusive.id;
+      const uint32_t lockId =
+          queue_.AddExclusiveJob(*reinterpret_cast<const jobs::ClientRecord*>(wp), user);
+      if (lockId == 0) user.locked = 0;
+      return lockId;
     }
     case core::VOK_UNLOCK: {
       if (user.locked == 0 || user.Hook() != static_cast<uint32_t>(lp)) return 1;

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "server/base/jobs/client_record.h"
 #include "server/base/jobs/job_queue.h"
+#include "server/exec/job_thread/worker_threads.h"
 
 namespace vok::exec::testing {
 
@@ -66,6 +67,10 @@ class CoreWindowFixture {
   win::LRESULT handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
   win::LRESULT endJob(win::UINT msg, uint32_t id, int32_t result);
   win::LRESULT startExecute(const jobs::ClientRecord& client, const char* name);
+  // Enters the job of a worker from make under an id no other job has (the queue makes another
+  // worker while the id is taken) and lets it run; the job id, 0 when none was made.
+  win::LRESULT enterWorkerJob(jobs::JobRecord job,
+                              const std::function<std::optional<SuspendedWorker>()>& make);
   win::LRESULT sendCommand(bool wait, const char* line);
 
   struct Devices;
