@@ -10,6 +10,7 @@
 #include "client/transport/module_client.h"
 #include "client/transport/share_mount.h"
 #include "lib/settings/config.h"
+#include "lib/wire/server_states.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 
@@ -151,7 +152,7 @@ class VOKMI::Impl final : public ModuleClient {
     }
     const int32_t state = sendIn(mode, Request::CheckStatus, a);
     if (state == 0) return logged("-->Initialize() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->Initialize() --> return isErrServerInitializing", isErrServerInitializing);
     }
     if (!m_.requests().registerToServer(mode)) {
@@ -416,11 +417,11 @@ class VOKMI::Impl final : public ModuleClient {
     }
     if (state == 0)
       return logged("-->IsEcrConnected() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->IsEcrConnected() --> return isErrServerInitializing",
                     isErrServerInitializing);
     }
-    if (state == kServerCompError) {
+    if (state == core::kStateComponentError) {
       return logged("-->IsEcrConnected() --> return isErrEcrNotConnected", isErrEcrNotConnected);
     }
     return logged("-->IsEcrConnected() --> return isSuccess", isSuccess);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lib/wire/event_codes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -78,7 +79,7 @@ std::optional<Event> Session::waitFor(const std::function<bool(const Event&)>& m
 }
 
 void Session::add(Event e) {
-  if (e.kind == Event::Input && e.a == client::SourceServer && e.text == "END-APPSERVER")
+  if (e.kind == Event::Input && e.a == client::SourceServer && e.text == events::kEndAppServer)
     serverClosed_ = true;
   events_.push_back(std::move(e));
 }

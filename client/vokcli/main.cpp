@@ -23,6 +23,7 @@
 
 #include "client/control/exchange_files.h"
 #include "client/vokcli/cli_session.h"
+#include "lib/codes/result_codes.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -75,7 +76,7 @@ std::optional<long> number(const std::string& s, long min, long max) {
   return v;
 }
 
-bool isSuccessCode(int32_t code) { return code == 0 || code == 1000; }
+bool isSuccessCode(int32_t code) { return code == codes::kOk || code == codes::kJobDone; }
 
 // --- Commands ----------------------------------------------------------------------------------
 

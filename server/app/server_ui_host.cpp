@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "lib/codes/control_slots.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "server/base/jobs/client_list.h"
@@ -14,7 +15,7 @@
 
 namespace vok::startup {
 
-static_assert(kComponentCount == devices::kControlCount, "one state per control");
+static_assert(kComponentCount == codes::kSlotCount, "one state per control");
 
 ServerUiHost::~ServerUiHost() {
   signals_.stop();

@@ -33,6 +33,8 @@ const char* statusText(Status s) {
       return "Sezione aperta";
     case Status::Document:
       return "Documento aperto";
+    case Status::PeriodicReceipt:
+      return "Scontrino periodico aperto";
   }
   return "";
 }

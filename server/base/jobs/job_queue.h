@@ -18,9 +18,6 @@
 
 namespace vok::jobs {
 
-// The exit code a stopped worker and its client are given.
-inline constexpr int32_t kCancelledCode = 2006;
-
 // One candidate for a new job's id, with the worker whose thread id it is (none for a lock id).
 struct IdCandidate {
   uint32_t id = 0;      // the id offered; 0: no candidate could be made

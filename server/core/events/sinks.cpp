@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/codes/result_codes.h"
+
 namespace vok::events {
 namespace {
 
@@ -21,11 +23,11 @@ constexpr std::string_view kJournalReadEnd = "EJ END READ";
 constexpr int32_t directIoFailure(int16_t status, int32_t last) {
   switch (status) {
     case 1:
-      return 2002;
+      return codes::kTimeOut;
     case 2:
-      return 2005;
+      return codes::kWrongParameters;
     case 3:
-      return 2004;
+      return codes::kSendFailed;
     default:
       return last;
   }

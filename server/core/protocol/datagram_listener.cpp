@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
 #include "platform/clock.h"
@@ -99,7 +100,8 @@ Outcome onCloseWork(const Context& c) {
 
 Outcome onSendCommand(const Context& c) {
   const CommandRequest command = parseCommandRequest(c.request.argument);
-  if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, kCommandWithoutPrefix));
+  // Without a ';' there is no prefix: the request is refused as a bad request.
+  if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, codes::kWrongParameters));
   return reply(tokenNumber(token::kCommandSts,
                            ask(c.targets.coreWindow, core::VOK_SENDCOMMAND,
                                command.synchronous ? 1 : 0, pointerParam(command.line.c_str()))));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "lib/wire/keywords.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/jobs/client_record.h"
@@ -43,8 +44,7 @@ bool acceptedFromOtherProcess(win::UINT msg, win::LPARAM lParam) {
 }
 
 bool localPrefixIsWait(std::string_view prefix) {
-  constexpr std::string_view kWait = "WAIT";
-  return prefix.size() <= kWait.size() && kWait.substr(0, prefix.size()) == prefix;
+  return prefix.size() <= kWaitPrefix.size() && kWaitPrefix.substr(0, prefix.size()) == prefix;
 }
 
 std::optional<CopyDataRequest> decodeCopyData(uintptr_t dwData, const void* bytes, uint32_t size) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
@@ -88,7 +89,7 @@ void CoreWindowFixture::run(const std::string& propertiesFile, std::promise<bool
   bool ok = window_ != 0;
   if (ok) {
     devices.manager.setNoticeWindows(window_, 0);
-    ok = devices.manager.LoadControls(devices.statuses) == devices::kLoadOk;
+    ok = devices.manager.LoadControls(devices.statuses) == codes::kOk;
   }
   if (ok) {
     ok = devices.manager.OpenConnections(devices.statuses) == 1;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "devices/sim/model/sim_dir.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/job_thread/worker_threads.h"
 
 #include "server/exec/job_thread/job_test_support.h"
@@ -122,7 +123,7 @@ TEST_F(JobThreadTest, ALineLongerThanTheCapacityFailsTheJob) {
   const std::string longSale =
       "<CMD><SALE><D>" + std::string(505, 'X') + "</D><A>100</A><R>1</R></SALE></CMD>";
   const std::string job = putJob("long.xml", kOpen + longSale + kPayment + kClose);
-  EXPECT_EQ(runJob(job), kCommandFileUnreadable);
+  EXPECT_EQ(runJob(job), codes::kCommandFileUnreadable);
   const std::vector<std::string> out = output(job);
   ASSERT_EQ(out.size(), 7u) << ::testing::PrintToString(out);
   EXPECT_EQ(out[6].rfind("ECR[0002]: 10018, ", 0), 0u) << out[6];
@@ -152,7 +153,7 @@ TEST_F(JobThreadTest, APostponedPrintIsAwaitedAndTheJobEndsWellWithItsResultFile
 
 TEST_F(JobThreadTest, AJobNameThatIsNotABareFileNameEndsWith502AndTouchesNothing) {
   ASSERT_TRUE(fs::writeFileAtomic(io_.file("victim.xml"), "<ECR></ECR>"));
-  EXPECT_EQ(runJob("../victim.xml"), kJobNotFound);
+  EXPECT_EQ(runJob("../victim.xml"), codes::kJobFileUnopened);
   EXPECT_TRUE(fs::exists(io_.file("victim.xml")));
   EXPECT_TRUE(exchangeFoldersHoldOnly({}));
   EXPECT_TRUE(core_.executedLines().empty());
@@ -160,11 +161,11 @@ TEST_F(JobThreadTest, AJobNameThatIsNotABareFileNameEndsWith502AndTouchesNothing
 
 TEST_F(JobThreadTest, JobsThatCannotMakeTheirFilesEndWithTheirCodeAndLeaveNothingBehind) {
   ASSERT_EQ(::rmdir(io_.file("TEMP").c_str()), 0);
-  EXPECT_EQ(runJob(putJob("notemp.xml", kOpen)), kNoCommandFile);
+  EXPECT_EQ(runJob(putJob("notemp.xml", kOpen)), codes::kNoCommandFile);
   EXPECT_TRUE(fs::listDir(io_.file("IN")).empty());
   ASSERT_TRUE(fs::makeDirs(io_.file("TEMP")));
   ASSERT_EQ(::rmdir(io_.file("OUT").c_str()), 0);
-  EXPECT_EQ(runJob(putJob("noout.xml", kOpen)), kOutputFileUnopened);
+  EXPECT_EQ(runJob(putJob("noout.xml", kOpen)), codes::kOutputFileUnopened);
   EXPECT_TRUE(fs::listDir(io_.file("IN")).empty());
   EXPECT_TRUE(fs::listDir(io_.file("TEMP")).empty());
   EXPECT_TRUE(core_.executedLines().empty());
@@ -309,7 +310,7 @@ TEST_F(JobThreadTest, CancellingAJobStopsItsWorkerWhichReleasesThePeripheralsAnd
   targets.coreWindow = core_.window();
   EXPECT_EQ(core_.queue().AbortAllJobs(targets), 1);
   win::UINT notice = 0;
-  EXPECT_EQ(client_->waitForEnd(id, kEndWaitMs, &notice), jobs::kCancelledCode);
+  EXPECT_EQ(client_->waitForEnd(id, kEndWaitMs, &notice), codes::kStopped);
   EXPECT_EQ(notice, core::VOK_END);
   ASSERT_TRUE(workerThreads().waitAll(kEndWaitMs));
   EXPECT_EQ(output(job).back().rfind("ECR[0001]: 2006, ", 0), 0u);

@@ -1,6 +1,6 @@
-// The command table against the catalogue, and the executor's view of it: roles, selectors,
+// The call table against the catalogue, and the executor's view of it: roles, selectors,
 // time-out sources, logo alignment, and which builders ask the context.
-#include "server/exec/builders/command_table.h"
+#include "server/exec/builders/call_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,18 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/builders/builders_testing.h"
 
 namespace vok::builders {
 namespace {
 
+using codes::Cmd;
+using codes::indexOf;
+using codes::kCommandCount;
+using codes::Slot;
 using testing::describe;
 using testing::describeArgs;
 using testing::FakeContext;
@@ -38,7 +45,7 @@ std::set<std::string> namesWhere(bool (*predicate)(const CommandRow&)) {
   return names;
 }
 
-TEST(CommandTable, FollowsTheCatalogueIndexByIndex) {
+TEST(CallTable, FollowsTheCatalogueIndexByIndex) {
   const std::vector<CommandEntry> list = catalogue();
   ASSERT_EQ(commandTable().size(), list.size());
   for (size_t i = 0; i < list.size(); ++i) {
@@ -62,7 +69,7 @@ TEST(CommandTable, FollowsTheCatalogueIndexByIndex) {
   EXPECT_EQ(commandRow(Cmd::E_PRESET).name, "E_PRESET");
 }
 
-TEST(CommandTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
+TEST(CallTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
   const std::vector<CommandEntry> list = catalogue();
   for (const CommandRow& row : commandTable()) {
     if (row.handling != Handling::MethodCall) continue;
@@ -76,7 +83,7 @@ TEST(CommandTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
       FakeContext context;
       BuildOutcome outcome = prepareCall(row, CommandLine(line), context);
       if (row.command == Cmd::SETCARDAMOUNT && line.ends_with(";READ")) {
-        EXPECT_EQ(outcome.code, kWrongValues);  // READ names no direction
+        EXPECT_EQ(outcome.code, codes::kWrongValues);  // READ names no direction
         continue;
       }
       ASSERT_TRUE(outcome.ready());
@@ -100,7 +107,7 @@ TEST(CommandTable, EveryCallBuildsItsArgumentCountFromAnyLine) {
   }
 }
 
-TEST(CommandTable, TheVectorIsInAutomationOrder) {
+TEST(CallTable, TheVectorIsInAutomationOrder) {
   FakeContext context;
   BuildOutcome outcome =
       prepareCall(commandRow(Cmd::SALE), CommandLine("SALE;A;B;C;D;E;F;G"), context);
@@ -112,7 +119,7 @@ TEST(CommandTable, TheVectorIsInAutomationOrder) {
   EXPECT_EQ(describe(args[10]), "text:A");  // the first parameter
 }
 
-TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
+TEST(CallTable, CommandsWithoutMethodHaveNoBuilder) {
   const std::set<std::string> expected = {
       "GETDSOINFO",    "GETDSYINFO",   "GETDRWINFO",    "GETKEYINFO",  "GETPRNINFO",  "GETPIGINFO",
       "GETECRINFO",    "SETPRINTPOST", "ONOFFRESPONSE", "GETBRCTYPES", "GETPCSTATUS", "GETPCDES",
@@ -126,12 +133,12 @@ TEST(CommandTable, CommandsWithoutMethodHaveNoBuilder) {
   EXPECT_TRUE(outcome.ready());
   EXPECT_TRUE(outcome.call.method.empty());
   EXPECT_TRUE(outcome.call.args.empty());
-  EXPECT_EQ(commandRow(Cmd::GETECRINFO).role, Role::EcrInformation);
-  EXPECT_EQ(commandRow(Cmd::GETBRCTYPES).role, Role::BarcodeScanner);
-  EXPECT_EQ(commandRow(Cmd::GETCARDDATA).role, Role::ChipCardReader);
+  EXPECT_EQ(commandRow(Cmd::GETECRINFO).role, Slot::EcrInfo);
+  EXPECT_EQ(commandRow(Cmd::GETBRCTYPES).role, Slot::Barcode);
+  EXPECT_EQ(commandRow(Cmd::GETCARDDATA).role, Slot::ChipCard);
 }
 
-TEST(CommandTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
+TEST(CallTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
   const std::set<std::string> expected = {
       "FISCALREPORT", "FZREPORT",      "DATEREPORT", "TECNICALREPORT",        "EJPRINT",
       "EJREAD",       "EJREADABORT",   "GETVATCODE", "E_PRINT_X_REPORT",      "E_PRINT_Z_REPORT",
@@ -140,7 +147,7 @@ TEST(CommandTable, CatalogueTimeOutsAreTheReportsAndLongCommands) {
             expected);
 }
 
-TEST(CommandTable, OnlyTopUpKeyPositionAndIntegrationAskTheContext) {
+TEST(CallTable, OnlyTopUpKeyPositionAndIntegrationAskTheContext) {
   const std::vector<CommandEntry> list = catalogue();
   std::set<std::string> asking;
   for (const CommandRow& row : commandTable()) {
@@ -155,31 +162,31 @@ TEST(CommandTable, OnlyTopUpKeyPositionAndIntegrationAskTheContext) {
 
 struct RoleCase {
   std::string line;
-  Role beforeSelector;
-  Role selected;
+  codes::Slot beforeSelector;
+  codes::Slot selected;
 };
 
-TEST(CommandTable, SelectorsChooseThePiggyBackUnit) {
+TEST(CallTable, SelectorsChooseThePiggyBackUnit) {
   const std::vector<RoleCase> cases = {
-      {"SHOWCLIENT;1;TXT;1", Role::CustomerDisplay, Role::PiggyBack},
-      {"SHOWCLIENT;1;TXT;0", Role::CustomerDisplay, Role::CustomerDisplay},
-      {"SHOWCLIENT;1;TXT;", Role::CustomerDisplay, Role::CustomerDisplay},
-      {"SHOWCLIENT;1;TXT;x", Role::CustomerDisplay, Role::CustomerDisplay},
-      {"OPENDRAWER;1;2", Role::CashDrawer, Role::PiggyBack},
-      {"OPENDRAWER;1;0", Role::CashDrawer, Role::CashDrawer},
-      {"GETDRWSTATUS;1;-1", Role::CashDrawer, Role::PiggyBack},
-      {"GETDRWSTATUS;1;", Role::CashDrawer, Role::CashDrawer},
-      {"SHOWOPERATOR;1;TXT", Role::OperatorDisplay, Role::OperatorDisplay},
-      {"PRINT;X;1;1", Role::Printer, Role::Printer},
-      {"GETINFOEJ", Role::Printer, Role::Printer},
-      {"PRINTBARCODE;1;;;", Role::Printer, Role::Printer},
-      {"KEYROTATION;1", Role::KeySwitch, Role::KeySwitch},
-      {"E_MULTIPLETICKET;1", Role::Application, Role::Application},
-      {"SETDATE;01/01/2009;10:00", Role::Clock, Role::Clock},
-      {"READBADGE", Role::BadgeReader, Role::BadgeReader},
-      {"GETKBDKEY", Role::Keyboard, Role::Keyboard},
-      {"PHONECHARGE;1;2;3;4", Role::PhoneTopUp, Role::PhoneTopUp},
-      {"INITCARD;1", Role::ChipCardReader, Role::ChipCardReader},
+      {"SHOWCLIENT;1;TXT;1", Slot::CustomerDisplay, Slot::Piggy},
+      {"SHOWCLIENT;1;TXT;0", Slot::CustomerDisplay, Slot::CustomerDisplay},
+      {"SHOWCLIENT;1;TXT;", Slot::CustomerDisplay, Slot::CustomerDisplay},
+      {"SHOWCLIENT;1;TXT;x", Slot::CustomerDisplay, Slot::CustomerDisplay},
+      {"OPENDRAWER;1;2", Slot::Drawer, Slot::Piggy},
+      {"OPENDRAWER;1;0", Slot::Drawer, Slot::Drawer},
+      {"GETDRWSTATUS;1;-1", Slot::Drawer, Slot::Piggy},
+      {"GETDRWSTATUS;1;", Slot::Drawer, Slot::Drawer},
+      {"SHOWOPERATOR;1;TXT", Slot::OperatorDisplay, Slot::OperatorDisplay},
+      {"PRINT;X;1;1", Slot::Printer, Slot::Printer},
+      {"GETINFOEJ", Slot::Printer, Slot::Printer},
+      {"PRINTBARCODE;1;;;", Slot::Printer, Slot::Printer},
+      {"KEYROTATION;1", Slot::KeySwitch, Slot::KeySwitch},
+      {"E_MULTIPLETICKET;1", Slot::Application, Slot::Application},
+      {"SETDATE;01/01/2009;10:00", Slot::Clock, Slot::Clock},
+      {"READBADGE", Slot::Badge, Slot::Badge},
+      {"GETKBDKEY", Slot::Keyboard, Slot::Keyboard},
+      {"PHONECHARGE;1;2;3;4", Slot::PhoneTopUp, Slot::PhoneTopUp},
+      {"INITCARD;1", Slot::ChipCard, Slot::ChipCard},
   };
   const std::vector<CommandEntry> list = catalogue();
   for (const RoleCase& c : cases) {
@@ -199,7 +206,7 @@ struct LogoCase {
   std::optional<int16_t> alignment;
 };
 
-TEST(CommandTable, LogoAlignmentComesBeforeThePresettingCalls) {
+TEST(CallTable, LogoAlignmentComesBeforeThePresettingCalls) {
   const std::vector<LogoCase> cases = {
       {Cmd::PRESETTING, "PRESETTING;1;1;A;0;0;1;2", 2},
       {Cmd::PRESETTING, "PRESETTING;1;1;A;0;0;3;3", 3},
