@@ -109,6 +109,19 @@ inline constexpr UINT VOK_MW_TESTRESULT = WM_USER + 311;    // 1335: test-result
 inline constexpr UINT VOK_MW_JOBCOUNT = WM_USER + 312;      // 1336: number of jobs
 inline constexpr UINT VOK_MW_JOBLOAD = WM_USER + 313;       // 1337: to the job load window
 
+// What the core window answers: the client requests, and the notices of the workers, the
+// event sinks and the dialogs.
+inline constexpr UINT kCoreRequests[] = {
+    VOK_STARTEXECUTE, VOK_SENDTOSERVER, VOK_GETFOLDERIN,  VOK_GETFOLDEROUT,
+    VOK_GETDTDFILE,   VOK_REGCLIENT,    VOK_UNREGCLIENT,  VOK_LOCK,
+    VOK_UNLOCK,       VOK_OPENSESSION,  VOK_CLOSESESSION, VOK_SENDCOMMAND,
+    VOK_DIRECTIO,     VOK_REMOVEJOB,    VOK_GETTIMEOUT,   VOK_SHUTDOWN};
+inline constexpr UINT kCoreNotices[] = {
+    VOK_TH_ENDTHREAD,      VOK_TH_OPENFISCONTROL,   VOK_TH_CHECKFISSTATUS, VOK_TH_EXECUTECMD,
+    VOK_TH_RQTOCLIENT,     VOK_TH_UPDATECONNECTION, VOK_TH_ENDCOMMAND,     VOK_TH_DIRECTIO,
+    VOK_TH_ENDDIRECT,      VOK_TH_REDOCONNECTION,   VOK_TH_CHECKDIRECTIO,  VOK_TH_REDOBOXCONNECTION,
+    VOK_TH_END_RT_COMMAND, VOK_USER_GETECRINFO};
+
 // The list-notice forms of VOK_MW_JOBLIST and VOK_MW_CLIENTLIST.
 inline constexpr win::WPARAM kListRowAdded = 1;
 inline constexpr win::WPARAM kListRowRemoved = 0;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/testing.h"
 #include "platform/window_testing.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/log/log_capture.h"
 #include "server/core/dispatcher/check_window.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/core/dispatcher/test_result.h"
@@ -403,6 +405,51 @@ TEST_F(DispatcherTest, CloseTellsEveryClientAndReleasesTheLibraries) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].dwData, VOK_SERVEREVENT);
   EXPECT_EQ(got[0].text, "END-APPSERVER");
+}
+
+TEST_F(DispatcherTest, TheGateWritesEachMessagesLineOnceBeforeItsHandler) {
+  log::testing::LogCapture log;
+  const auto hex = [](uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return std::string(text);
+  };
+  const std::string me = hex(client.get());
+  const auto lockId = static_cast<int32_t>(copyData(VOK_LOCK, "", client));
+  ASSERT_NE(lockId, 0);
+  copyData(VOK_SENDCOMMAND, "WAIT;GETFISSTATUS", client);
+  const auto cmd = static_cast<uint32_t>(copyData(VOK_SENDCOMMAND, "NOWAIT;BEEP", client));
+  send(VOK_TH_ENDCOMMAND, cmd, 0);
+  int32_t result = 0;
+  send(VOK_TH_EXECUTECMD, ptr("BEEP"), wt::asLParam(&result));
+  send(VOK_GETTIMEOUT, 3, 4);
+  send(WM_USER + 999, 0, 0);  // no route: nothing written
+  copyData(VOK_UNLOCK, std::to_string(lockId), client);
+  const std::vector<std::string> lines{
+      "Ricevuto WM_COPYDATA - VOK_LOCK",
+      "Ricevuto VOK_LOCK: Client: " + me,
+      ">>LOCK Periphericals: " + std::to_string(lockId),
+      "Ricevuto WM_COPYDATA - VOK_SENDCOMMAND",
+      "Ricevuto VOK_SENDCOMMAND: GETFISSTATUS, wParam: 1",
+      "Ricevuto VOK_SENDCOMMAND: BEEP, wParam: 0",
+      "Ricevuto VOK_TH_ENDCOMMAND, Client: " + me,
+      "VokCore: VOK_TH_EXECUTECMD",
+      "Ricevuto VOK_GETTIMEOUT: wParam 3, lparam: 4",
+      "Ricevuto WM_COPYDATA - VOK_UNLOCK",
+      "Ricevuto VOK_UNLOCK: Client: " + me,
+      "Ricevuto VOK_UNLOCK: lParam: " + std::to_string(lockId),
+      "ECR locked",
+      ">>UNLOCK Periphericals: " + std::to_string(lockId),
+      ">>UNLOCK Status: 0",
+  };
+  EXPECT_TRUE(log.inOrder(lines)) << ::testing::PrintToString(log.lines());
+  for (const std::string& line : lines) {
+    if (line.rfind("Ricevuto", 0) == 0 && line.find("COPYDATA") == std::string::npos) {
+      EXPECT_EQ(log.count(line), 1u) << line;
+    }
+  }
+  EXPECT_EQ(log.count("Ricevuto WM_COPYDATA - VOK_SENDCOMMAND"), 2u);
+  EXPECT_EQ(log.lines().size(), lines.size() + 1) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAndAlive) {
