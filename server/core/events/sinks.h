@@ -14,7 +14,7 @@
 
 #include "lib/wire/event_codes.h"
 #include "platform/automation.h"
-#include "server/exec/device_manager/event_sinks.h"
+#include "server/exec/sink_port/sink_port.h"
 
 namespace vok::events {
 
