@@ -56,6 +56,14 @@ core::StartedWorker started(const std::optional<exec::SuspendedWorker>& w) {
 
 }  // namespace
 
+CoreOptions coreOptionsFromSettings() {
+  CoreOptions options;
+  options.timeOutRequestClient = config::timeOutRequestClient();
+  options.numRetryCmd = config::numRetryCmd();
+  options.timeOutWorkSession = config::enableTimeOutSession() ? config::timeOutWorkSession() : 0;
+  return options;
+}
+
 ServerCore::ServerCore(const CoreOptions& options)
     : options_(options),
       clientEvents_(jobs::clientList(), jobs::jobQueue()),

@@ -40,6 +40,9 @@ struct CoreOptions {
   uint32_t timeOutWorkSession = 0;    // 0 unless EnableTimeOutSession is "YES"
 };
 
+// The options read from the settings; the windows are left to the caller.
+CoreOptions coreOptionsFromSettings();
+
 class ServerCore final : public core::CoreServices, public events::EventServices {
  public:
   explicit ServerCore(const CoreOptions& options);

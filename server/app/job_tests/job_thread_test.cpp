@@ -1,5 +1,5 @@
-// Jobs end to end: job files in IN, run by job threads against the simulated register through
-// the core-window fixture, their output files in OUT.
+// Jobs end to end: job files in IN, run by job threads through the real core window on the
+// simulated register, their output files in OUT.
 #include "server/exec/job_thread/job_thread.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "server/exec/job_thread/worker_threads.h"
 
-#include "server/exec/job_thread/job_test_support.h"
+#include "server/app/job_tests/job_test_support.h"
 
 namespace vok::exec::testing {
 namespace {
@@ -133,7 +133,10 @@ TEST_F(JobThreadTest, ALineLongerThanTheCapacityFailsTheJob) {
 
 TEST_F(JobThreadTest, AJobNameThatIsNotABareFileNameEndsWith502AndTouchesNothing) {
   ASSERT_TRUE(fs::writeFileAtomic(io_.file("victim.xml"), "<ECR></ECR>"));
-  EXPECT_EQ(runJob("../victim.xml"), kJobNotFound);
+  // The core refuses such a name; the job thread refuses it by itself as well.
+  const uint32_t id = enterWorker(createJobThread("../victim.xml"), "../victim.xml");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(client_->waitForEnd(id, kEndWaitMs).value_or(-1), kJobNotFound);
   EXPECT_TRUE(fs::exists(io_.file("victim.xml")));
   EXPECT_TRUE(exchangeFoldersHoldOnly({}));
   EXPECT_TRUE(core_.executedLines().empty());

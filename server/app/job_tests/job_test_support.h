@@ -1,6 +1,6 @@
 // Tests only. The setting of the job tests: a private registry with the keys the installation
 // makes and the simulated register's classes, private runtime, simulator, exchange and
-// properties folders, the server log's lines, the core-window fixture and a client window.
+// properties folders, the server log's lines, the real core window and a client window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,10 +19,11 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
+#include "server/app/job_tests/core_window_fixture.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/log/log.h"
 #include "server/base/log/log_capture.h"
-#include "server/exec/job_thread/core_window_fixture.h"
+#include "server/exec/job_thread/worker_threads.h"
 
 namespace vok::exec::testing {
 
@@ -51,6 +52,7 @@ class JobTest : public ::testing::Test {
     ASSERT_TRUE(config::setNumRetryCmd(1));
     ASSERT_TRUE(config::setVokTimeout(3000));
     ASSERT_TRUE(config::setTimeOutRequestClient(20000));
+    ASSERT_TRUE(config::setDebugLevel(log::kLevelRequest));
     ASSERT_TRUE(config::setRoot(root_.path()));
     ASSERT_TRUE(config::setIoRoot(io_.path()));
     for (const char* folder : {"IN", "OUT", "TEMP"}) ASSERT_TRUE(fs::makeDirs(io_.file(folder)));
@@ -82,6 +84,21 @@ class JobTest : public ::testing::Test {
     const uint32_t id = startJob(file);
     EXPECT_NE(id, 0u);
     return client_->waitForEnd(id, kEndWaitMs).value_or(-1);
+  }
+  // A worker the test made, entered in the queue for the client as the core enters its own, and
+  // let run: its id, 0 when there is none.
+  uint32_t enterWorker(const std::optional<SuspendedWorker>& worker, const std::string& text) {
+    if (!worker) return 0;
+    jobs::JobRecord job;
+    job.client = client_->record();
+    job.id = worker->threadId;
+    job.thread = worker->handle;
+    job.fileName = text;
+    {
+      jobs::ListLock<jobs::JobQueue> hold(core_.queue());
+      core_.queue().Add(job);
+    }
+    return workerThreads().resume(worker->threadId) ? worker->threadId : 0;
   }
   // The output file's lines (CR LF taken off).
   std::vector<std::string> output(const std::string& file) {

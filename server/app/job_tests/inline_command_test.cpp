@@ -5,9 +5,9 @@
 
 #include <future>
 
+#include "server/app/job_tests/job_test_support.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/job_thread/job_files.h"
-#include "server/exec/job_thread/job_test_support.h"
 #include "server/exec/job_thread/job_thread.h"
 #include "server/exec/job_thread/result_line.h"
 #include "server/exec/job_thread/worker_threads.h"
@@ -152,17 +152,10 @@ TEST_F(InlineCommandTest, ADirectIoRequestWaitsForTheBoxAndEndsWhenItIsNotSent) 
     }
     return false;
   });
-  std::optional<SuspendedWorker> worker = createDirectIoThread(7, "TESTO");
-  ASSERT_TRUE(worker.has_value());
-  jobs::JobRecord job;
-  job.client = client_->record();
-  job.id = worker->threadId;
-  job.thread = worker->handle;
-  job.fileName = "TESTO";
-  core_.queue().Add(job);
-  ASSERT_TRUE(workerThreads().resume(worker->threadId));
+  const uint32_t id = enterWorker(createDirectIoThread(7, "TESTO"), "TESTO");
+  ASSERT_NE(id, 0u);
   win::UINT notice = 0;
-  EXPECT_EQ(client_->waitForEnd(worker->threadId, kEndWaitMs, &notice), 2000);
+  EXPECT_EQ(client_->waitForEnd(id, kEndWaitMs, &notice), 2000);
   EXPECT_EQ(notice, core::VOK_ENDCOMMAND);
   EXPECT_EQ(checks, 3);
 }
