@@ -44,6 +44,7 @@ struct SentMessage {
 
   // Where the reply goes: a waiting thread of this process, or a connection of another process.
   std::shared_ptr<ThreadQueue> sender;
+  uint32_t senderThread = 0;  // the sending thread of this process; 0 from another process
   std::shared_ptr<transport::PeerConnection> remote;
   uint32_t requestId = 0;
 

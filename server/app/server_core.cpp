@@ -307,8 +307,8 @@ void ServerCore::notifyAllClients(const events::EventCode& event, std::string_vi
 
 void ServerCore::setExtraInfo(std::string_view text) { exec::extraInfo().set(text); }
 
-void ServerCore::directIoEnded(int32_t result) {
-  if (core_ != 0) win::PostMessage(core_, core::VOK_TH_ENDDIRECT, 0, result);
+void ServerCore::directIoEnded(uint32_t jobId, int32_t result) {
+  if (core_ != 0) win::PostMessage(core_, core::VOK_TH_ENDDIRECT, jobId, result);
 }
 
 void ServerCore::keyPositionChanged() {

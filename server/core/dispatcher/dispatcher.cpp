@@ -193,11 +193,11 @@ void Dispatcher::logReceived(const Route& r, const Call& c) {
       return;
     case LogForm::kJobClient:
       log::WriteLogF(r.level, "Ricevuto %.*s, Client: %x", n, name,
-                     clientTag(clientOfJob(static_cast<uint32_t>(c.wp))));
+                     clientTag(clientOfWorker(static_cast<uint32_t>(c.wp))));
       return;
     case LogForm::kEndClient:
       log::WriteLogF(r.level, "Ricevuto %.*s,  Client: %x", n, name,
-                     clientTag(clientOfJob(static_cast<uint32_t>(c.wp))));
+                     clientTag(clientOfWorker(static_cast<uint32_t>(c.wp))));
       return;
     case LogForm::kCopyData:
       if (const auto* cds = pointerOf<const win::COPYDATASTRUCT>(static_cast<uint64_t>(c.lp))) {
@@ -230,12 +230,16 @@ int32_t Dispatcher::addJob(const jobs::ClientRecord& client, uint32_t id, jobs::
   return jobs_.Count();
 }
 
-jobs::ClientRecord Dispatcher::clientOfJob(uint32_t jobId) {
+jobs::ClientRecord Dispatcher::clientOfWorker(uint32_t jobId) {
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
-  return jobs_.GetAt(jobs_.FindId(jobId))->client;
+  return jobs_.GetAt(jobs_.FindWorker(jobId))->client;
 }
 
-jobs::ClientRecord Dispatcher::lockClient() { return clientOfJob(userData_.Hook()); }
+jobs::ClientRecord Dispatcher::lockClient() {
+  const uint32_t lockId = userData_.Hook();
+  jobs::ListLock<jobs::JobQueue> hold(jobs_);
+  return jobs_.GetAt(jobs_.FindId(lockId))->client;
+}
 
 bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text,
                               uint32_t jobId) {

@@ -123,8 +123,9 @@ class Dispatcher {
   // queue's lock; answers the new number of jobs.
   int32_t addJob(const jobs::ClientRecord& client, uint32_t id, jobs::WorkerHandle thread,
                  int32_t state, const std::string& fileName);
-  // The client of the job of that id, read under the queue's lock; an empty record when none.
-  jobs::ClientRecord clientOfJob(uint32_t jobId);
+  // The client of the worker's job of that id, read under the queue's lock; an empty record
+  // when none.
+  jobs::ClientRecord clientOfWorker(uint32_t jobId);
   // The client of the exclusive job (the lock's client); an empty record when none.
   jobs::ClientRecord lockClient();
   // The extra information of the command that just ended, to its client.

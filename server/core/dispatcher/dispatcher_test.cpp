@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/settings/config.h"
@@ -120,6 +122,30 @@ class DispatcherTest : public ::testing::Test {
     return send(WM_COPYDATA, from, wt::asLParam(&cds));
   }
   static WPARAM ptr(const void* p) { return static_cast<WPARAM>(reinterpret_cast<uintptr_t>(p)); }
+  // A direct-I/O request made for a worker of its own thread (the worker's thread id is its
+  // job id), which then hands its text to the core as the direct-I/O worker does: the job id,
+  // and VOK_TH_DIRECTIO's result in *result.
+  LRESULT directIoFromWorker(const std::string& text, int32_t* result) {
+    std::promise<uint32_t> id;
+    std::promise<LRESULT> job;
+    std::thread worker([&] {
+      id.set_value(currentThreadId());
+      const LRESULT entered = job.get_future().get();
+      if (entered != 0) send(VOK_TH_DIRECTIO, ptr(text.c_str()), wt::asLParam(result));
+    });
+    services.nextId = id.get_future().get() - 1;
+    const LRESULT entered = copyData(VOK_DIRECTIO, text, client);
+    job.set_value(entered);
+    worker.join();
+    return entered;
+  }
+  // The box answers the oldest request with text.
+  void boxAnswers(const std::string& text) {
+    com::Bstr answer(text);
+    com::Variant arg = com::Variant::refBstr(&answer);
+    const com::DispParams p{&arg, nullptr, 1, 0};
+    EXPECT_EQ(sinks.dispatchEvent(devices::SinkKind::Box, 300, p), com::S_OK);
+  }
   std::vector<Got> pump(std::vector<Got>& box, size_t atLeast) {
     wt::pumpUntil([&] { return box.size() >= atLeast; }, 3000);
     return std::exchange(box, {});
@@ -156,10 +182,13 @@ class DispatcherTest : public ::testing::Test {
   struct NoEvents final : events::EventServices {
     void notifyAllClients(const events::EventCode&, std::string_view) override {}
     void setExtraInfo(std::string_view) override {}
-    void directIoEnded(int32_t) override {}
+    void directIoEnded(uint32_t jobId, int32_t result) override {
+      ended.emplace_back(jobId, result);
+    }
     void keyPositionChanged() override {}
     void topUpNotification(int16_t, int32_t, std::string_view) override {}
     void chipCardNotification(int16_t, int32_t, std::string_view, std::string_view) override {}
+    std::vector<std::pair<uint32_t, int32_t>> ended;  // the direct-I/O ends, as the sinks see them
   } noEvents;
   events::SinkContainer sinks{noEvents};
   events::ClientEvents clientEvents{clients, queue};
@@ -319,13 +348,15 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   services.extra = "CORVO";
   // Sent rather than posted, so the core has handled each before the test goes on.
   send(VOK_TH_ENDCOMMAND, static_cast<WPARAM>(cmd), 0);
-  const LRESULT dio = copyData(VOK_DIRECTIO, "ESC", client);
-  EXPECT_EQ(queue.GetAt(queue.FindId(static_cast<uint32_t>(dio)))->state, jobs::kStateWaiting);
   int32_t result = -1;
-  send(VOK_TH_DIRECTIO, ptr("ESC"), wt::asLParam(&result));
+  const LRESULT dio = directIoFromWorker("ESC", &result);
+  EXPECT_EQ(queue.GetAt(queue.FindId(static_cast<uint32_t>(dio)))->state, jobs::kStateWaiting);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(sinks.directIoPending(), 1);
-  send(VOK_TH_ENDDIRECT, 0, 0);  // the box answered
+  boxAnswers("ACK ESC");
+  ASSERT_EQ(noEvents.ended.size(), 1u);
+  EXPECT_EQ(noEvents.ended[0], std::make_pair(static_cast<uint32_t>(dio), 0));
+  send(VOK_TH_ENDDIRECT, static_cast<WPARAM>(dio), 0);  // as the server posts the box's answer
   std::vector<Got> got = pump(clientBox, 4);
   ASSERT_EQ(got.size(), 4u);
   // Each end notice comes after its extra information (sent before the notice is posted; sent
@@ -355,6 +386,29 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   services.boxTakes = false;
   send(VOK_TH_DIRECTIO, ptr("ESC"), wt::asLParam(&result));
   EXPECT_EQ(result, 2000);
+}
+
+TEST_F(DispatcherTest, AWorkersEndNeverEndsTheLockOfTheSameId) {
+  // A worker's thread id that is also the lock id: its ends reach its own job.
+  userData.lockHook = 7001;
+  const jobs::ClientRecord me = jobs::localClient(client);
+  ASSERT_EQ(send(VOK_LOCK, ptr(&me), 0), 7001);
+  services.nextId = 7000;
+  const LRESULT cmd = copyData(VOK_SENDCOMMAND, "NOWAIT;BEEP", client);
+  ASSERT_EQ(cmd, 7001);
+  send(VOK_TH_ENDCOMMAND, 7001, 1008);
+  ASSERT_EQ(queue.Count(), 1);
+  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateExclusive);
+  // An answer of the box that no request awaited ends nothing.
+  send(VOK_TH_ENDDIRECT, 0, 0);
+  EXPECT_EQ(queue.Count(), 1);
+  std::vector<Got> got = pump(clientBox, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, VOK_ENDCOMMAND);
+  EXPECT_EQ(got[0].wp, 7001u);
+  EXPECT_EQ(got[0].lp, 1008);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), 7001), 0);
+  EXPECT_EQ(queue.Count(), 0);
 }
 
 TEST_F(DispatcherTest, AServerJobEndsWithATestResultForTheMainWindow) {

@@ -38,9 +38,9 @@ LRESULT Dispatcher::onEndOfJob(const Call& c) {
   int32_t position = 0;
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    // A direct-I/O job runs under a lock: the first job is the exclusive one, the second it.
-    position = c.msg == VOK_TH_ENDDIRECT ? (jobs_.Count() >= 2 ? 2 : 0)
-                                         : jobs_.FindId(static_cast<uint32_t>(c.wp));
+    // The job the worker's id names (for a direct-I/O end, the request the box answered); a
+    // worker's end never ends a lock's exclusive job.
+    position = jobs_.FindWorker(static_cast<uint32_t>(c.wp));
     job = jobs_.RemoveAt(position);
     job->state = jobs::kStateEnded;
     job->result = l32(c.lp);
@@ -109,7 +109,9 @@ LRESULT Dispatcher::onThreadDirectIo(const Call& c) {
   storeResult(cell, 0);
   const char* text = pointerOf<const char>(c.wp);
   if (text != nullptr && services_.directIo(text)) {
-    sinks_.directIoSent();  // the box's answer event ends the job
+    // The sender is the direct-I/O worker, whose thread id is its job id: the box's answer to
+    // this text ends that job.
+    sinks_.directIoSent(win::sendingThreadId());
   } else {
     storeResult(cell, kDirectIoNotSent);
   }

@@ -188,8 +188,12 @@ HRESULT SinkContainer::dispatchEvent(SinkKind kind, DispId id, const DispParams&
 
 void SinkContainer::directIoDone(int32_t result) {
   lastResult_ = result;
-  if (pending_.load() > 0) --pending_;
-  services_.directIoEnded(result);
+  uint32_t jobId = 0;
+  if (!pending_.empty()) {
+    jobId = pending_.front();
+    pending_.pop_front();
+  }
+  services_.directIoEnded(jobId, result);
 }
 
 }  // namespace vok::events
