@@ -15,23 +15,7 @@
 namespace vok::exec::testing {
 namespace {
 
-class InlineCommandTest : public JobTest {
- protected:
-  // Runs work on a thread of its own while this thread serves the client window.
-  template <class Work>
-  auto asWorker(Work work) {
-    auto result = std::async(std::launch::async, work);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      client_->pump(20);
-    }
-    return result.get();
-  }
-  uint32_t lock() {
-    const jobs::ClientRecord me = client_->record();
-    return static_cast<uint32_t>(
-        win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&me), 0));
-  }
-};
+class InlineCommandTest : public JobTest {};
 
 TEST_F(InlineCommandTest, NumRetryCmdBoundsTheExecutionsOfARetryableFailure) {
   ASSERT_TRUE(simCommand({"fault", "busy"}));

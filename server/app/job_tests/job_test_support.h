@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@ using LogLines = log::testing::LogCapture;
 class JobTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kEndWaitMs = 60000;
+  static constexpr uint32_t kPumpMs = 20;
 
   void SetUp() override {
     namespace key = config::key;
@@ -84,6 +87,22 @@ class JobTest : public ::testing::Test {
     const uint32_t id = startJob(file);
     EXPECT_NE(id, 0u);
     return client_->waitForEnd(id, kEndWaitMs).value_or(-1);
+  }
+  // Runs work on a thread of its own while this thread serves the client window.
+  template <class Work>
+  auto asWorker(Work work) {
+    auto result = std::async(std::launch::async, work);
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      client_->pump(kPumpMs);
+    }
+    return result.get();
+  }
+  // The lock for the client: its exclusive job names the client for the questions of the lock
+  // id. The lock id, 0 when refused.
+  uint32_t lock() {
+    const jobs::ClientRecord me = client_->record();
+    return static_cast<uint32_t>(
+        win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&me), 0));
   }
   // A worker the test made, entered in the queue for the client as the core enters its own, and
   // let run: its id, 0 when there is none.

@@ -22,21 +22,6 @@ class WorkSessionTest : public JobTest {
     workerContext().workingMode = devices::kModeFiscal;
     JobTest::TearDown();
   }
-  // Runs work on a thread of its own while this thread serves the client window.
-  template <class Work>
-  auto asWorker(Work work) {
-    auto result = std::async(std::launch::async, work);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      client_->pump(20);
-    }
-    return result.get();
-  }
-  // The lock: its exclusive job names this client for the questions of the lock id.
-  uint32_t lock() {
-    const jobs::ClientRecord me = client_->record();
-    return static_cast<uint32_t>(
-        win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&me), 0));
-  }
   // The core answers msg with the codes in turn (then 0), counting the questions.
   void script(win::UINT scripted, std::deque<int32_t> codes) {
     asked_ = 0;
