@@ -32,6 +32,12 @@ inline constexpr win::WPARAM kCommandWait = 1;
 inline constexpr win::WPARAM kCommandNoWait = 0;
 // The status-bar part of the "Nuovo lavoro in esecuzione" text.
 inline constexpr win::WPARAM kStatusTextPart = 1;
+// WM_CLOSE's lParam to the main window after an accepted VOK_SHUTDOWN: close without asking.
+inline constexpr win::LPARAM kCloseWithoutAsking = 1;
+// With SingleClient, the registrations taken; the next is refused.
+inline constexpr int32_t kSingleClientRegistrations = 2;
+// CoreServices::redoConnections()'s summary when every component works.
+inline constexpr int32_t kAllComponentsWorking = 0;
 
 // --- Answers.
 inline constexpr win::LRESULT kRefused = 0;  // no job, no lock, not registered, not removed

@@ -90,8 +90,7 @@ LRESULT Dispatcher::onFolderRequest(const Call& c) {
 }
 
 LRESULT Dispatcher::onRegClient(const Call& c) {
-  // Two registrations are taken with SingleClient; the third is refused.
-  if (!settings_.multiClient && clients_.Count() > 1) return kRefused;
+  if (!settings_.multiClient && clients_.Count() >= kSingleClientRegistrations) return kRefused;
   jobs::ClientRecord client;
   if (c.lp == jobs::kModeNetwork) {
     const auto* from = pointerOf<const jobs::ClientRecord>(c.wp);
@@ -244,7 +243,7 @@ LRESULT Dispatcher::onShutdown(const Call&) {
   userData_.locked = 1;  // nothing else can start
   userData_.inUse = 1;
   log::WriteLog(">>Client request to shutdown: TRUE", kL);
-  postMain(win::WM_CLOSE, 0, 1);
+  postMain(win::WM_CLOSE, 0, kCloseWithoutAsking);
   return kShutdownAccepted;
 }
 

@@ -124,7 +124,7 @@ LRESULT Dispatcher::onCheckDirectIo(const Call&) {
 
 LRESULT Dispatcher::onRedoConnection(const Call& c) {
   const int32_t outcome = services_.redoConnections();
-  serverState() = outcome == 0 ? kStateReady : kStateComponentError;
+  serverState() = outcome == kAllComponentsWorking ? kStateReady : kStateComponentError;
   if (c.wp != 0)
     win::PostMessage(static_cast<win::HWND>(c.wp), VOK_TH_REDOCONNECTION_DONE,
                      static_cast<win::WPARAM>(outcome), 0);
