@@ -586,7 +586,7 @@ TEST_F(WindowProcessTest, CopyDataArrivesWholeBothWays) {
   });
   const ScopedWindow listener(mine.name());
   ASSERT_NE(listener, 0u);
-  for (size_t n : {0, 1, 2, 17, 255, 256, 511, 599, 600}) {
+  for (size_t n : {0u, 1u, 2u, 17u, 255u, 256u, 511u, 599u, 600u}) {
     const std::string bytes = payload(n);
     for (uintptr_t echo : {uintptr_t{0}, kPeerEchoBack}) {
       echoed = "untouched";

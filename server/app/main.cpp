@@ -1,13 +1,16 @@
 // vokserver: the VOK Manager server.
 //   vokserver [--headless] [BOOT]
-// Without a display (or with --headless) it runs with the stand-in main window; SIGTERM and
+// With a display it runs with the operator's windows of libvokserver-ui.so; without one (or
+// with --headless, or when that library is missing) with the stand-in main window. SIGTERM and
 // SIGINT close it as the operator's confirmed close does.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/app/command_line.h"
 #include "server/app/headless_window.h"
+#include "server/app/server_ui_host.h"
 #include "server/app/signals.h"
 #include "server/app/single_instance.h"
 #include "server/app/version_info.h"
@@ -23,6 +26,8 @@ int main(int argc, char** argv) {
 
   startup::SingleInstance instance;
   if (!instance.owned()) {
+    // With a display the message shows in the message dialog.
+    if (!commandLine.headless && startup::showSecondInstanceWindow(argc, argv)) return 0;
     std::fprintf(stderr, "%s: %s\n", std::string(startup::kServerTitle).c_str(),
                  std::string(startup::kSecondInstanceText).c_str());
     return 0;
@@ -31,8 +36,13 @@ int main(int argc, char** argv) {
   core::CheckWindow check(startup::serverBuildNumber());
   if (!check.start()) std::fprintf(stderr, "vokserver: the check window could not be made\n");
   if (!commandLine.headless) {
-    // The operator's main window comes with the user interface library; without it the server
-    // runs as it does headless.
+    // The operator's main window comes with the windows' library; without it the server runs
+    // as it does headless.
+    startup::ServerUiHost host(check.window(), commandLine.boot);
+    if (const std::optional<int> code = startup::runWithWindows(host, argc, argv)) {
+      check.stop();
+      return *code;
+    }
     std::fprintf(stderr, "vokserver: main window not available, running without it\n");
   }
   startup::HeadlessMainWindow mainWindow;

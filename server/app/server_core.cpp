@@ -205,7 +205,8 @@ void ServerCore::loadDevices() {
 void ServerCore::checkComponents() {
   if (statuses_.summary() == devices::kSummaryAllWorking) {
     core::serverState() = core::kStateReady;
-    properties_.RefreshEcrProperties(false);
+    // Forced: the register is asked, whatever an earlier run left in the file.
+    properties_.RefreshEcrProperties(true);
   } else {
     core::serverState() = core::kStateComponentError;
     properties_.LoadEcrProperties();

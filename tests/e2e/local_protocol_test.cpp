@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/wire/messages.h"
+#include "platform/clock.h"
 #include "tests/e2e/e2e_test_support.h"
 
 namespace vok::e2e {
@@ -98,6 +99,35 @@ TEST_F(LocalProtocolTest, JobRunsToItsEndAndLeavesItsResultFile) {
   EXPECT_NE(roll.find("ARTICOLO DI PROVA"), std::string::npos) << roll;
 }
 
+TEST_F(LocalProtocolTest, ARegisterThatStopsAnsweringAfterTheSaleFailsTheJob) {
+  // The subtotal waits long enough for the register to stop answering once the sale is done.
+  ASSERT_EQ(inst.simctl({"latency", "2000", "SubTotale"}), 0);
+  const std::string job = inst.putJob("no-answer.xml", kReceiptJob);
+  const int32_t id = copyData(VOK_STARTEXECUTE, job + '\0');
+  ASSERT_GT(id, 0);
+  const uint32_t start = clock::tickCount();
+  while (readText(inst.logFile()).find(">> Ocx Method     : SubTotale") == std::string::npos) {
+    ASSERT_LT(clock::ticksSince(start), 30000u) << "the subtotal never came";
+    clock::sleepMs(10);
+  }
+  ASSERT_EQ(inst.simctl({"fault", "noanswer"}), 0);
+  const std::optional<Notice> end = client.waitForMessage(VOK_END, 60000);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(static_cast<int32_t>(end->wp), id);
+  EXPECT_EQ(end->lp, 1001);
+  const std::string out = readText(inst.resultFile(job));
+  EXPECT_NE(out.find("1001"), std::string::npos) << out;
+  EXPECT_EQ(out.find("File di scambio elaborato correttamente"), std::string::npos) << out;
+  // The register is asked again, with the same arguments, as often as NumRetryCmd allows.
+  const std::string log = readText(inst.logFile());
+  size_t noAnswers = 0;
+  for (size_t at = log.find(", Return Code: -1"); at != std::string::npos;
+       at = log.find(", Return Code: -1", at + 1))
+    ++noAnswers;
+  EXPECT_GE(noAnswers, 3u) << log;
+  inst.simctl({"clear"});
+}
+
 TEST_F(LocalProtocolTest, QuestionsAnsweredContinueAndAbort) {
   // Paper end: the job asks whether to go on (1011); the paper is put back and it goes on.
   ASSERT_EQ(inst.simctl({"fault", "paper"}), 0);
@@ -144,7 +174,7 @@ TEST_F(LocalProtocolTest, FolderAnswersTimeoutAndTheCheckWindow) {
   EXPECT_EQ(request(VOK_GETTIMEOUT, 0, 0), (2 << 16) | 6000);
   const win::HWND check = server->checkWindow();
   EXPECT_EQ(client.sendTo(check, VOK_GETSTATE, 0, 0).value_or(0), 34);
-  EXPECT_EQ(client.sendTo(check, VOK_SERVERINFO, 0, 0).value_or(0), 182);
+  EXPECT_EQ(client.sendTo(check, VOK_SERVERINFO, 0, 0).value_or(0), VOK_PRIVATE_BUILD);
   EXPECT_EQ(client.sendTo(check, VOK_ALIVE, 0, 0).value_or(0), 1);
 }
 

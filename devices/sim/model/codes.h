@@ -58,6 +58,8 @@ inline constexpr int kReady = 0;
 inline constexpr int kCoverOpen = 6;
 inline constexpr int kPaperEnd = 11;
 inline constexpr int kJournalEnd = 13;
+// Busy printing a receipt whose close was answered before it was printed (StampaDifferita).
+inline constexpr int kPrinting = 996;
 }  // namespace printer
 
 // The receipt states: the number that starts the fiscal printer's status text.

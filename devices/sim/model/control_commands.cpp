@@ -72,13 +72,19 @@ std::string checkFault(const Words& a) {
 
 std::string checkClear(const Words& a) {
   if (a.empty() || a[0] == "all" || a[0] == "error" || a[0] == "exception" || a[0] == "latency" ||
-      a[0] == "devopen")
+      a[0] == "devopen" || a[0] == "printtime")
     return {};
   return faultByName(a[0]) ? "" : "guasto sconosciuto: " + a[0];
 }
 
 std::string checkLatency(const Words& a) {
   return number(a[0], 0, Faults::kMaxLatencyMs) ? "" : "latenza non valida (0-60000 ms): " + a[0];
+}
+
+std::string checkPrintTime(const Words& a) {
+  if (number(a[0], 0, Faults::kMaxPostponedPrintMs)) return {};
+  return "durata della stampa non valida (0-" + std::to_string(Faults::kMaxPostponedPrintMs) +
+         " ms): " + a[0];
 }
 
 std::string checkCard(const Words& a) {
@@ -143,6 +149,8 @@ void runClear(Register& r, const Words& a) {
     f.setLatency("", 0);
   } else if (what == "devopen") {
     f.setDevOpenFailures(0);
+  } else if (what == "printtime") {
+    f.setPostponedPrintMs(Faults::kDefaultPostponedPrintMs);
   } else {
     const FaultKind k = *faultByName(what);
     f.set(k, false);
@@ -156,6 +164,11 @@ void runClear(Register& r, const Words& a) {
 void runLatency(Register& r, const Words& a) {
   r.faults().setLatency(a.size() > 1 ? a[1] : "",
                         static_cast<int>(*number(a[0], 0, Faults::kMaxLatencyMs)));
+  r.save();
+}
+
+void runPrintTime(Register& r, const Words& a) {
+  r.faults().setPostponedPrintMs(*number(a[0], 0, Faults::kMaxPostponedPrintMs));
   r.save();
 }
 
@@ -176,7 +189,7 @@ void runOutcome(Register& r, const Words& a) {
   r.save();
 }
 
-constexpr std::array<Command, 10> kCommands{{
+constexpr auto kCommands = std::to_array<Command>({
     {"scan", 1, 1, true, "scan CODICE                 legge un codice a barre", noCheck, runScan},
     {"swipe", 1, 3, true, "swipe T1 [T2 [T3]]          passa un badge", noCheck, runSwipe},
     {"key", 1, 1, true, "key POSIZIONE               gira la chiave (0-4)", checkKey, runKey},
@@ -189,15 +202,22 @@ constexpr std::array<Command, 10> kCommands{{
      "                            error N, exception [CODICE [TESTO]], integration [ID],\n"
      "                            devopen N (le prossime N aperture rispondono -1)",
      checkFault, runFault},
-    {"clear", 0, 1, false, "clear [GUASTO|all]          toglie un guasto (tutti senza argomento)",
+    {"clear", 0, 1, false,
+     "clear [GUASTO|all]          toglie un guasto (tutti senza argomento); anche latency,\n"
+     "                            printtime",
      checkClear, runClear},
-    {"latency", 1, 2, false, "latency MS [METODO]         ritardo di ogni comando (o di un metodo)",
+    {"latency", 1, 2, false,
+     "latency MS [METODO]         ritardo di ogni comando (o di un metodo); oltre il TimeOut\n"
+     "                            della stampante fiscale o dell'applicazione: nessuna risposta",
      checkLatency, runLatency},
+    {"printtime", 1, 1, false,
+     "printtime MS                durata della stampa differita (StampaDifferita)", checkPrintTime,
+     runPrintTime},
     {"card", 1, 3, false, "card insert [ID [SALDO]]|remove  la chip card nel lettore", checkCard,
      runCard},
     {"outcome", 2, 2, false, "outcome topup|chipcard CODICE  esito della prossima operazione",
      checkOutcome, runOutcome},
-}};
+});
 
 const Command* find(const Words& words) {
   if (words.empty()) return nullptr;

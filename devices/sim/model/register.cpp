@@ -164,6 +164,8 @@ std::optional<int32_t> Register::gate(Gate g) {
   bool usedUp = false;
   std::optional<int32_t> v = faults_.gate(g, &usedUp);
   if (usedUp) save();
+  if (!v && (g == Gate::Print || g == Gate::Fiscal) && printingInBackground())
+    return rc::kPrinterCondition;
   return v;
 }
 

@@ -27,6 +27,12 @@ int Register::writeDisplay(Role role, const std::string& text, int line) {
   return rc::kOk;
 }
 
+bool Register::anyDrawerOpen() const {
+  for (int d = 1; d <= Peripherals::kDrawers; ++d)
+    if (periph_.drawerOpen[d]) return true;
+  return false;
+}
+
 int Register::openDrawer(int drawer) {
   if (drawer == 0) drawer = 1;
   if (drawer < 1 || drawer > Peripherals::kDrawers) return rc::kBadValues;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "devices/sim/model/sim_dir.h"
 #include "server/exec/job_thread/worker_threads.h"
 
 #include "server/app/job_tests/job_test_support.h"
@@ -129,6 +130,24 @@ TEST_F(JobThreadTest, ALineLongerThanTheCapacityFailsTheJob) {
   EXPECT_EQ(executedCount("SALE"), 0u);
   EXPECT_EQ(executedCount("PAYMENT"), 0u);
   EXPECT_TRUE(exchangeFoldersHoldOnly({"PC1-long.out"}));
+}
+
+TEST_F(JobThreadTest, APostponedPrintIsAwaitedAndTheJobEndsWellWithItsResultFile) {
+  const std::string postponed = "<CMD><SETPRINTPOST><V>1</V></SETPRINTPOST></CMD>";
+  const std::string job = putJob("postponed.xml", postponed + kOpen + kSale + kPayment + kClose);
+  EXPECT_EQ(runJob(job), 0);
+  const std::vector<std::string> out = output(job);
+  ASSERT_EQ(out.size(), 7u) << ::testing::PrintToString(out);
+  EXPECT_EQ(out[6], kDone);
+  EXPECT_TRUE(exchangeFoldersHoldOnly({"PC1-postponed.out"}));
+  EXPECT_TRUE(log_.inOrder({">> Ocx Method     : Fisc_Chiusura",
+                            ">> Print postponed, wait a little before check the paper status",
+                            " >> End job successful, exit code : 0"}));
+  // The receipt is whole on the roll, and the register is ready for the next one.
+  std::string roll;
+  ASSERT_TRUE(fs::readFile(fs::join(simDir_.path(), sim::kRollFile), roll));
+  EXPECT_NE(roll.find("SCONTRINO N. 0001"), std::string::npos) << roll;
+  EXPECT_EQ(executeOnCore("FISCALOPEN"), 0);
 }
 
 TEST_F(JobThreadTest, AJobNameThatIsNotABareFileNameEndsWith502AndTouchesNothing) {

@@ -153,6 +153,17 @@ TEST_F(OperatorActions, AbortAllJobsEndsTheExclusiveJobWithEndCommandAndTheOther
   EXPECT_EQ(posted(main_), (std::vector<Posted>{{core::VOK_MW_JOBLIST, 0, -1}}));
 }
 
+// With no lock held, asking for the lock id would draw a new one, which may be a job's id: that
+// job is still not the exclusive one and ends with END.
+TEST_F(OperatorActions, AbortAllJobsWithoutALockEndsEveryJobWithEnd) {
+  queue_.Add(workerJob(321, kStateRunning, "GETFISSTATUS", localClient(client_)));
+  userData_.SetIdSource([] { return 321u; });
+
+  EXPECT_EQ(queue_.AbortAllJobs(targets_), 1);
+
+  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 321, kCancelledCode}}));
+}
+
 TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
   queue_.Add(workerJob(11, kStateWaiting, "PC1-wait.xml", localClient(client_)));
   JobRecord running = workerJob(12, kStateWaitingClient, "PC1-run.xml", localClient(client_));
@@ -164,7 +175,10 @@ TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
   EXPECT_EQ(queue_.Count(), 2);
   EXPECT_EQ(queue_.FindId(12), 0);
   EXPECT_TRUE(running.thread->stopRequested());
-  EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
+  {
+    ListLock hold(queue_);
+    EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
+  }
   EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 12, kCancelledCode}}));
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0].args, (std::vector<std::string>{io_.path(), "PC1-run.xml"}));

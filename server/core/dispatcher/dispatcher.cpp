@@ -217,28 +217,35 @@ void Dispatcher::postMain(win::UINT msg, WPARAM wp, LPARAM lp) const {
   if (main_ != 0) win::PostMessage(main_, msg, wp, lp);
 }
 
-int32_t Dispatcher::addJob(const jobs::ClientRecord& client, uint32_t id, jobs::WorkerHandle thread,
-                           int32_t state, const std::string& fileName) {
+int32_t Dispatcher::addJob(const jobs::ClientRecord& client, StartedWorker& worker,
+                           const std::function<StartedWorker()>& remake, int32_t state,
+                           const std::string& fileName) {
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
   jobs::JobRecord job;
   job.client = client;
-  job.thread = std::move(thread);
-  job.id = id;
   job.state = state;
   job.fileName = fileName;
-  jobs_.Add(job);
+  // The worker made is the first candidate; while its id is taken, another one is made.
+  bool first = true;
+  const uint32_t id = jobs_.AddUnderFreeId(std::move(job), [&] {
+    if (!std::exchange(first, false)) worker = remake();
+    return jobs::IdCandidate{worker.id, worker.stop};
+  });
+  if (id == 0) worker = {};
   return jobs_.Count();
 }
 
 jobs::ClientRecord Dispatcher::clientOfWorker(uint32_t jobId) {
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
-  return jobs_.GetAt(jobs_.FindWorker(jobId))->client;
+  const jobs::JobRecord* job = jobs_.GetAt(jobs_.FindWorker(jobId));
+  return job != nullptr ? job->client : jobs::ClientRecord{};
 }
 
 jobs::ClientRecord Dispatcher::lockClient() {
   const uint32_t lockId = userData_.Hook();
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
-  return jobs_.GetAt(jobs_.FindId(lockId))->client;
+  const jobs::JobRecord* exclusive = jobs_.GetAt(jobs_.FindId(lockId));
+  return exclusive != nullptr ? exclusive->client : jobs::ClientRecord{};
 }
 
 bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text,

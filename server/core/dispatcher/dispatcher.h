@@ -119,10 +119,12 @@ class Dispatcher {
   win::LRESULT onTimer(const Call& c);
 
   // --- Helpers (dispatcher.cpp).
-  // Enters a job record (a worker's, or the lock's exclusive one with no worker) under the
-  // queue's lock; answers the new number of jobs.
-  int32_t addJob(const jobs::ClientRecord& client, uint32_t id, jobs::WorkerHandle thread,
-                 int32_t state, const std::string& fileName);
+  // Enters a worker's job record under the queue's lock, with an id no other job has: the
+  // worker's, or when that one is taken the id of another worker from remake (worker is then
+  // that one; empty when no free id was found, nothing entered). Answers the number of jobs.
+  int32_t addJob(const jobs::ClientRecord& client, StartedWorker& worker,
+                 const std::function<StartedWorker()>& remake, int32_t state,
+                 const std::string& fileName);
   // The client of the worker's job of that id, read under the queue's lock; an empty record
   // when none.
   jobs::ClientRecord clientOfWorker(uint32_t jobId);

@@ -40,15 +40,18 @@ LRESULT Dispatcher::onStartExecute(const Call& c) {
   if (client == nullptr) return kRefused;
   const std::string jobText = textOf(c.lp);
   log::WriteLogF(kL, "  >>Execute new file: %s", jobText.c_str());
+  const auto make = [&] { return services_.makeJobWorker(jobText); };
   StartedWorker worker;
   // A job text names a file of the IN folder: a path would reach outside it.
-  if (fs::isBareFileName(jobText)) worker = services_.makeJobWorker(jobText);
+  if (fs::isBareFileName(jobText)) worker = make();
   int32_t count = jobs_.Count();
+  if (worker.id != 0) {
+    postMain(VOK_MW_STATUSTEXT, kStatusTextPart, longOf(kNewJobText));
+    count = addJob(*client, worker, make, jobs::kStateWaiting, jobText);
+  }
   if (worker.id == 0) {
     log::WriteLogF(kL, ">>Error create thread for file: %s", jobText.c_str());
   } else {
-    postMain(VOK_MW_STATUSTEXT, kStatusTextPart, longOf(kNewJobText));
-    count = addJob(*client, worker.id, worker.stop, jobs::kStateWaiting, jobText);
     if (worker.resume) worker.resume();
     log::WriteLogF(kL, ">>Create thread : %lu", static_cast<unsigned long>(worker.id));
   }
@@ -69,7 +72,7 @@ LRESULT Dispatcher::onSendToServer(const Call& c) {
   log::WriteLogF(kL, " >> Client responde %s (%d)", proceed ? "CONTINUE" : "ABORT", l32(c.lp));
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs_.GetAt(jobs_.FindId(jobId))->state = jobs::kStateRunning;
+    if (jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId))) job->state = jobs::kStateRunning;
   }
   const sync::Handle answer = sync::OpenEvent(proceed ? kClientOkEventName : kClientKoEventName);
   if (answer) sync::SetEvent(answer);
@@ -135,13 +138,13 @@ LRESULT Dispatcher::onLock(const Call& c) {
   uint32_t lockId = 0;
   if (userData_.inUse.load() == 0 && userData_.locked.load() == 0) {
     userData_.locked = 1;
-    lockId = userData_.Hook();
-    addJob(client, lockId, {}, jobs::kStateExclusive, std::string(jobs::kNoSourceFile));
-    if (c.lp != kLockWithoutTimer && settings_.timeOutWorkSession != 0) {
+    lockId = jobs_.AddExclusiveJob(client, userData_);
+    if (lockId == 0) userData_.locked = 0;  // no free lock id: refused
+    if (lockId != 0 && c.lp != kLockWithoutTimer && settings_.timeOutWorkSession != 0) {
       startSessionTimer();
       userData_.sessionStart = clock::tickCount();
     }
-    postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
+    if (lockId != 0) postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   } else {
     if (userData_.inUse.load() == 1)
       log::WriteLogF(kL, "Client: %x ECR già in uso", clientTag(client));
@@ -201,10 +204,12 @@ LRESULT Dispatcher::onSendCommand(const Call& c) {
     userData_.inUse = 0;
     return result;
   }
-  StartedWorker worker = services_.makeCommandWorker(lockId, line);
+  const auto make = [&] { return services_.makeCommandWorker(lockId, line); };
+  StartedWorker worker = make();
   if (worker.id == 0) return kRefused;
   postMain(VOK_MW_STATUSTEXT, kStatusTextPart, longOf(kNewJobText));
-  addJob(lockClient(), worker.id, worker.stop, jobs::kStateRunning, line);
+  addJob(lockClient(), worker, make, jobs::kStateRunning, line);
+  if (worker.id == 0) return kRefused;
   if (worker.resume) worker.resume();
   postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   return static_cast<int32_t>(worker.id);
@@ -212,14 +217,17 @@ LRESULT Dispatcher::onSendCommand(const Call& c) {
 
 LRESULT Dispatcher::onDirectIo(const Call& c) {
   const std::string text = textOf(c.lp);
-  StartedWorker worker = services_.makeDirectIoWorker(userData_.Hook(), text);
+  const uint32_t lockId = userData_.Hook();
+  const auto make = [&] { return services_.makeDirectIoWorker(lockId, text); };
+  StartedWorker worker = make();
   if (worker.id == 0) return kRefused;
   if (main_ != 0) {
     win::SendMessageTimeout(main_, VOK_MW_STATUSTEXT, kStatusTextPart, longOf(kNewJobText),
                             win::SMTO_NORMAL, kCopyDataTimeoutMs, nullptr);
   }
   userData_.sessionStart = clock::tickCount();
-  addJob(lockClient(), worker.id, worker.stop, jobs::kStateWaiting, text);
+  addJob(lockClient(), worker, make, jobs::kStateWaiting, text);
+  if (worker.id == 0) return kRefused;
   if (worker.resume) worker.resume();
   postMain(VOK_MW_JOBLIST, kListRowAdded, 0);
   return worker.id;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -33,7 +34,8 @@ class FakeServices final : public CoreServices {
   StartedWorker make(const std::string& what) {
     made.push_back(what);
     if (failWorkers) return {};
-    return StartedWorker{++nextId, std::make_shared<jobs::WorkerStop>(), [this] { ++resumed; }};
+    stops.push_back(std::make_shared<jobs::WorkerStop>());
+    return StartedWorker{++nextId, stops.back(), [this] { ++resumed; }};
   }
   StartedWorker makeJobWorker(const std::string& f) override { return make("job:" + f); }
   StartedWorker makeCommandWorker(uint32_t lock, const std::string& l) override {
@@ -67,6 +69,7 @@ class FakeServices final : public CoreServices {
   void releaseLibraries() override { ++releases; }
 
   std::vector<std::string> made, inLine, executed;
+  std::vector<jobs::WorkerHandle> stops;  // of every worker made, in order
   std::string extra;
   uint32_t nextId = 5000;
   int resumed = 0, closes = 0, releases = 0;
@@ -146,6 +149,18 @@ class DispatcherTest : public ::testing::Test {
     const com::DispParams p{&arg, nullptr, 1, 0};
     EXPECT_EQ(sinks.dispatchEvent(devices::SinkKind::Box, 300, p), com::S_OK);
   }
+  // Copies of the entries at a position, read under their list's lock (the core window's
+  // thread changes the lists); an empty record outside the list.
+  jobs::JobRecord jobAt(int32_t position) {
+    jobs::ListLock hold(queue);
+    const jobs::JobRecord* job = queue.GetAt(position);
+    return job != nullptr ? *job : jobs::JobRecord{};
+  }
+  jobs::ClientRecord clientAt(int32_t position) {
+    jobs::ListLock hold(clients);
+    const jobs::ClientRecord* entry = clients.GetAt(position);
+    return entry != nullptr ? *entry : jobs::ClientRecord{};
+  }
   std::vector<Got> pump(std::vector<Got>& box, size_t atLeast) {
     wt::pumpUntil([&] { return box.size() >= atLeast; }, 3000);
     return std::exchange(box, {});
@@ -212,9 +227,9 @@ TEST_F(DispatcherTest, LockIsExclusiveAndUnlockNeedsItsId) {
   ASSERT_NE(lockId, 0u);
   EXPECT_LE(lockId, 32767u);
   EXPECT_EQ(queue.Count(), 1);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateExclusive);
-  EXPECT_EQ(queue.GetAt(1)->id, lockId);
-  EXPECT_EQ(*queue.GetAt(1)->fileName, "no source file");
+  EXPECT_EQ(jobAt(1).state, jobs::kStateExclusive);
+  EXPECT_EQ(jobAt(1).id, lockId);
+  EXPECT_EQ(*jobAt(1).fileName, "no source file");
 
   EXPECT_EQ(send(VOK_LOCK, ptr(&me), 0), 0);  // locked already
   userData.inUse = 1;
@@ -252,7 +267,7 @@ TEST_F(DispatcherTest, SingleClientTakesTwoRegistrationsAndRefusesTheThird) {
   EXPECT_EQ(clients.Count(), 2);
   EXPECT_EQ(send(VOK_UNREGCLIENT, 101, 2), 0);
   EXPECT_EQ(clients.Count(), 1);
-  EXPECT_EQ(clients.GetAt(1)->window, 102u);
+  EXPECT_EQ(clientAt(1).window, 102u);
 }
 
 TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
@@ -284,8 +299,8 @@ TEST_F(DispatcherTest, CopyDataCommandPrefixes) {
   EXPECT_EQ(copyData(VOK_SENDCOMMAND, "wait;BEEP", client), 5002);     // the local form counts case
   EXPECT_EQ(copyData(VOK_SENDCOMMAND, "GETFISSTATUS", client), 2005);  // no prefix at all
   EXPECT_EQ(queue.FindId(5001), 2);
-  EXPECT_EQ(queue.GetAt(2)->state, jobs::kStateRunning);
-  EXPECT_EQ(queue.GetAt(2)->client.window, client.get());  // the lock's client
+  EXPECT_EQ(jobAt(2).state, jobs::kStateRunning);
+  EXPECT_EQ(jobAt(2).client.window, client.get());  // the lock's client
   // The synchronous command forwarded its extra information to the lock's client.
   std::vector<Got> got = pump(clientBox, 3);
   ASSERT_GE(got.size(), 1u);
@@ -314,16 +329,16 @@ TEST_F(DispatcherTest, JobsEndWithTheirNoticeToTheirClient) {
   EXPECT_EQ(id, 5001);
   EXPECT_EQ(services.made.back(), "job:vm-ticket.xml");
   EXPECT_EQ(services.resumed, 1);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateWaiting);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateWaiting);
 
   // A question, then the end.
   send(VOK_TH_RQTOCLIENT, static_cast<WPARAM>(id), 1011);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateWaitingClient);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateWaitingClient);
   EXPECT_EQ(send(VOK_REMOVEJOB, static_cast<WPARAM>(id), 0), 0);  // waiting for its client: kept
   sync::Handle ok = sync::CreateEvent(true, false, kClientOkEventName);
   send(VOK_SENDTOSERVER, static_cast<WPARAM>(id), 1);
   EXPECT_EQ(sync::WaitForSingleObject(ok, 0), sync::WAIT_OBJECT_0);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateRunning);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateRunning);
   PostMessage(core.hwnd(), VOK_TH_ENDTHREAD, static_cast<WPARAM>(id), 0);
   std::vector<Got> got = pump(clientBox, 2);
   ASSERT_EQ(got.size(), 2u);
@@ -350,7 +365,7 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   send(VOK_TH_ENDCOMMAND, static_cast<WPARAM>(cmd), 0);
   int32_t result = -1;
   const LRESULT dio = directIoFromWorker("ESC", &result);
-  EXPECT_EQ(queue.GetAt(queue.FindId(static_cast<uint32_t>(dio)))->state, jobs::kStateWaiting);
+  EXPECT_EQ(jobAt(queue.FindId(static_cast<uint32_t>(dio))).state, jobs::kStateWaiting);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(sinks.directIoPending(), 1);
   boxAnswers("ACK ESC");
@@ -389,23 +404,26 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
 }
 
 TEST_F(DispatcherTest, AWorkersEndNeverEndsTheLockOfTheSameId) {
-  // A worker's thread id that is also the lock id: its ends reach its own job.
+  // A worker made under the lock's id is given up for another; an end that names the lock id
+  // then ends nothing, and the command's own end reaches its job.
   userData.lockHook = 7001;
   const jobs::ClientRecord me = jobs::localClient(client);
   ASSERT_EQ(send(VOK_LOCK, ptr(&me), 0), 7001);
   services.nextId = 7000;
   const LRESULT cmd = copyData(VOK_SENDCOMMAND, "NOWAIT;BEEP", client);
-  ASSERT_EQ(cmd, 7001);
+  ASSERT_EQ(cmd, 7002);
   send(VOK_TH_ENDCOMMAND, 7001, 1008);
+  EXPECT_EQ(queue.Count(), 2);
+  send(VOK_TH_ENDCOMMAND, 7002, 1008);
   ASSERT_EQ(queue.Count(), 1);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateExclusive);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateExclusive);
   // An answer of the box that no request awaited ends nothing.
   send(VOK_TH_ENDDIRECT, 0, 0);
   EXPECT_EQ(queue.Count(), 1);
   std::vector<Got> got = pump(clientBox, 1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].msg, VOK_ENDCOMMAND);
-  EXPECT_EQ(got[0].wp, 7001u);
+  EXPECT_EQ(got[0].wp, 7002u);
   EXPECT_EQ(got[0].lp, 1008);
   EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), 7001), 0);
   EXPECT_EQ(queue.Count(), 0);
@@ -517,6 +535,41 @@ TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAndAlive) {
   EXPECT_EQ(SendMessage(check.window(), VOK_ALIVE, 0, 0), 1);
   check.stop();
   EXPECT_EQ(FindWindow(kCheckWindowClass, nullptr), 0u);
+}
+
+// A lock id drawn equal to a running job's id is drawn again: UNLOCK then ends the lock and
+// leaves the job alone.
+TEST_F(DispatcherTest, ALockIdNeverNamesARunningJob) {
+  const LRESULT job = copyData(VOK_STARTEXECUTE, std::string("vm-a.xml") + '\0', client);
+  ASSERT_EQ(job, 5001);
+  std::vector<uint32_t> draws{5001, 5001, 777};
+  size_t next = 0;
+  userData.SetIdSource([&] { return draws[std::min(next++, draws.size() - 1)]; });
+  const jobs::ClientRecord me = jobs::localClient(client);
+  const auto lockId = static_cast<uint32_t>(send(VOK_LOCK, ptr(&me), 0));
+  EXPECT_EQ(lockId, 777u);
+  EXPECT_EQ(queue.FindId(777), 2);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), lockId), 0);
+  EXPECT_EQ(queue.Count(), 1);
+  EXPECT_EQ(queue.FindId(5001), 1);
+}
+
+// A worker whose thread id is the lock id is given up before it runs and another one is made:
+// the command's job and the lock's exclusive job stay apart.
+TEST_F(DispatcherTest, AWorkerIdNeverNamesTheLock) {
+  userData.SetIdSource([] { return 5001u; });
+  const jobs::ClientRecord me = jobs::localClient(client);
+  ASSERT_EQ(send(VOK_LOCK, ptr(&me), 0), 5001);
+  const LRESULT cmd = copyData(VOK_SENDCOMMAND, "NOWAIT;OPENDRAWER;1", client);
+  EXPECT_EQ(cmd, 5002);
+  ASSERT_EQ(services.stops.size(), 2u);
+  EXPECT_TRUE(services.stops[0]->stopRequested());  // the worker of 5001 never runs
+  EXPECT_FALSE(services.stops[1]->stopRequested());
+  EXPECT_EQ(services.resumed, 1);
+  EXPECT_EQ(queue.FindId(5001), 1);
+  EXPECT_EQ(queue.FindId(5002), 2);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), 5001), 0);
+  EXPECT_EQ(queue.FindId(5002), 1);  // the command's job is still there
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ LRESULT Dispatcher::onRequestToClient(const Call& c) {
   jobs::ClientRecord client;
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
-    jobs::EntryRef<jobs::JobRecord> job = jobs_.GetAt(jobs_.FindId(jobId));
+    jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId));
+    if (job == nullptr) return 0;  // no such job: nobody to ask
     job->state = jobs::kStateWaitingClient;
     client = job->client;
   }

@@ -17,9 +17,8 @@ bool notifyJobStatus(jobs::JobQueue& queue, uint32_t jobId, int32_t status) {
   jobs::ClientRecord client;
   {
     jobs::ListLock<jobs::JobQueue> hold(queue);
-    const int32_t position = queue.FindId(jobId);
-    if (position == 0) return false;
-    jobs::EntryRef<jobs::JobRecord> job = queue.GetAt(position);
+    jobs::JobRecord* job = queue.GetAt(queue.FindId(jobId));
+    if (job == nullptr) return false;
     if (!keepsItsState(job->state)) job->state = status;
     client = job->client;
   }

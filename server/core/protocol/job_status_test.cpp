@@ -26,7 +26,13 @@ class JobStatusTest : public ::testing::Test {
     job.state = state;
     queue.Add(job);
   }
-  int32_t stateOf(uint32_t id) { return queue.GetAt(queue.FindId(id))->state; }
+  // The job's state, read under the queue's lock; kNotQueued when the job is not there.
+  static constexpr int32_t kNotQueued = -1;
+  int32_t stateOf(uint32_t id) {
+    jobs::ListLock hold(queue);
+    const jobs::JobRecord* job = queue.GetAt(queue.FindId(id));
+    return job != nullptr ? job->state : kNotQueued;
+  }
 
   wt::RuntimeDir runtime;
   jobs::JobQueue queue;

@@ -27,11 +27,12 @@ TEST_F(SimTest, UnusedUnknownAndMissingBoxControls) {
   ASSERT_TRUE(config::setCtrlProgId(8, "VokSim.Nessuno"));
   ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
   EXPECT_EQ(list_[7], kStatusNotUsed);
-  EXPECT_EQ(list_[8], kStatusCreateFailed);
+  EXPECT_EQ(list_[8], kStatusNotUsed) << "a ProgID that is not registered: not used";
   EXPECT_NE(manager_.control(9), nullptr) << "loading goes on";
-  EXPECT_EQ(manager_.OpenConnections(list_), 0);
-  EXPECT_EQ(list_[8], kStatusCreateFailed);
-  EXPECT_EQ(list_.summary(), kSummarySomeFailed);
+  EXPECT_EQ(manager_.OpenConnections(list_), 1);
+  EXPECT_EQ(list_[8], kStatusNotUsed);
+  EXPECT_EQ(list_.summary(), kSummaryAllWorking);
+  EXPECT_TRUE(log_.has(" >> Control \"VokSim.Nessuno\" skip open connection"));
 
   ASSERT_TRUE(config::setCtrlProgId(0, "VokSim.NessunBox"));
   EXPECT_EQ(manager_.LoadControls(list_), kLoadNoBox);

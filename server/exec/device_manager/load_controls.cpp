@@ -78,8 +78,9 @@ Ref<Dispatch> createControl(int n, ComponentStatusList& list) {
   const std::string progId = config::ctrlProgId(n);
   Guid clsid;
   if (failed(clsidFromProgId(progId, &clsid))) {
-    // An unknown ProgID is a creation failure like the two below.
-    list[n] = kStatusCreateFailed;
+    // A ProgID that is not registered leaves the control not used (102), logged; only the
+    // box, without which nothing loads, counts as a creation failure.
+    if (n == number(Control::Box)) list[n] = kStatusCreateFailed;
     WriteLogF(kLevelRequest, ">> Error to get CLSID for control[%d]", n);
     logNotUsed(n);
     return {};

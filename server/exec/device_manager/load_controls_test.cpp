@@ -55,7 +55,7 @@ TEST_F(ManagerTest, UnusedUnknownAndNonDispatchControlsAreReportedAndLoadingGoes
   ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
   EXPECT_EQ(list_[7], kStatusNotUsed);
   EXPECT_TRUE(log_.has(" >>Controls[7] not used, will be unload"));
-  EXPECT_EQ(list_[8], kStatusCreateFailed);
+  EXPECT_EQ(list_[8], kStatusNotUsed) << "a ProgID that is not registered: not used";
   EXPECT_TRUE(log_.has(">> Error to get CLSID for control[8]"));
   EXPECT_TRUE(log_.has("   >> control[8] will not used"));
   EXPECT_TRUE(log_.has(" >> WARNING: controls[8] not used, will be unload"));

@@ -91,11 +91,13 @@ void EcrProperties::copyTemplate() const {
 }
 
 void EcrProperties::LoadEcrProperties() {
-  if (fileExists()) {
-    RefreshEcrProperties(false);
+  if (!fileExists()) {
+    copyTemplate();
     return;
   }
-  copyTemplate();
+  // A load serves a register with a component in error: what it would answer is partial, so
+  // the file is only read (also when not filled, the template's values) and never rewritten.
+  loadFromFile();
 }
 
 void EcrProperties::RefreshEcrProperties(bool force) {

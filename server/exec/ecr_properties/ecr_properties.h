@@ -49,8 +49,9 @@ class EcrProperties {
   int SetPropertiesFile(std::string_view path);
   const std::string& propertiesFile() const { return file_; }
 
-  // The file exists: refresh without force. Otherwise it is made from the template and the
-  // description keeps its values.
+  // For a register with a component in error. The file exists: the description is read from
+  // it, whatever its Setting; the register is not asked and the file not written. Otherwise it
+  // is made from the template and the description keeps its values.
   void LoadEcrProperties();
   // Makes the file from the template when it is missing; force writes Setting "NO" first.
   // Setting other than "NO" (exactly): the description is read from the file. Otherwise the

@@ -238,10 +238,23 @@ TEST_F(EcrPropertiesTest, AMissingFileComesFromTheTemplateOfTheRegisterType) {
   EXPECT_EQ(item(2), "") << "made from the template, nothing read";
   EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
 
-  // Existing now: loading refreshes without force, and the template says not filled.
+  // Existing now: loading reads it, though the template says not filled, asks the register
+  // nothing and writes nothing (a load follows a start with a failed component).
+  std::string before, after;
+  ASSERT_TRUE(fs::readFile(file_, before));
   props_.LoadEcrProperties();
-  EXPECT_EQ(item(2), "CRF ASTRA JET");
-  EXPECT_EQ(fileValue("ECR", "Setting"), "SI");
+  EXPECT_EQ(item(2), "DEFAstraJet");
+  EXPECT_EQ(item(6), "XXX");
+  EXPECT_EQ(item(38), "3");
+  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
+  ASSERT_TRUE(fs::readFile(file_, after));
+  EXPECT_EQ(after, before);
+  // A filled file is read likewise.
+  ASSERT_TRUE(profile::writeString(file_, "ECR", "Setting", "SI"));
+  ASSERT_TRUE(profile::writeString(file_, "ECR", "Number", "DAL FILE"));
+  props_.LoadEcrProperties();
+  EXPECT_EQ(item(1), "DAL FILE");
+  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
 
   for (const auto& [type, expected] :
        {std::pair{"CRF ZEF", "DEFGen"}, std::pair{"", "DEFGen"}, std::pair{"Corvo", "DEFCorvo"}}) {

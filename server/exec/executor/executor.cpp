@@ -47,6 +47,11 @@ constexpr bool hasRetryAllowance(Cmd c) {
   return isOneOf(c, {Cmd::GETFISSTATUS, Cmd::GETDSOSTATUS, Cmd::GETDSYSTATUS, Cmd::GETKEYSTATUS,
                      Cmd::GETPRNSTATUS, Cmd::GETPIGSTATUS, Cmd::GETCLKSTATUS});
 }
+// Commands for which -1 or 1 is an answer (the status commands above: nothing to report; the
+// badge read: no badge swiped), not the call again. For every other command -1 or 1 means the
+// register did not answer: the call is made again, and when the allowance is used up the line
+// fails with 1001, so that no lost receipt line counts as done.
+constexpr bool takesNoAnswerAsAnswer(Cmd c) { return hasRetryAllowance(c) || c == Cmd::READBADGE; }
 // Reports whose catalogue time-out is also remembered for a later print recovery.
 constexpr bool remembersLongTimeout(Cmd c) {
   return isOneOf(c, {Cmd::FISCALREPORT, Cmd::FZREPORT, Cmd::DATEREPORT, Cmd::EJPRINT,
@@ -258,16 +263,21 @@ CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Li
   if (hasRetryAllowance(row.command) && allowance == 0) allowance = 1;
   const std::string method(call.method);
   const std::string lineText = line.text();
-  // Every pass makes one call; the allowance (at most 4) bounds the repetitions.
+  const bool repeatsNoAnswer = !takesNoAnswerAsAnswer(row.command);
+  // Every pass makes one call with the same arguments; the allowance (at most 4) bounds the
+  // repetitions.
   for (uint32_t count = 1;; ++count) {
     WriteLogF(kLevelRequest, ">> ExecuteCommand : %s", lineText.c_str());
     WriteLogF(kLevelRequest, ">> Ocx Method     : %s", method.c_str());
     const dispatch::CallResult r = dispatch::callMethod(target, method, call.passedArgs());
     Outcome outcome = outcomeOf(row, call, r);
-    if (outcome.kind == Outcome::Kind::OtherValue && count <= allowance &&
-        isRetryable(outcome.value))
+    const bool allowed = count <= allowance;
+    if (outcome.kind == Outcome::Kind::OtherValue && allowed && isRetryable(outcome.value))
       continue;
-    if (outcome.kind == Outcome::Kind::NoAnswer && count > allowance) outcome.code = kNoAnswer;
+    if (outcome.kind == Outcome::Kind::NoAnswer) {
+      if (repeatsNoAnswer && allowed) continue;
+      if (!allowed) outcome.code = kNoAnswer;
+    }
     return outcome;
   }
 }

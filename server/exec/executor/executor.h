@@ -6,8 +6,10 @@
 // time-out source, builder), the control looked up by role, the arguments built, TimeOut
 // written into the fiscal printer or application control, the method called by name, its
 // return value mapped to a result code (the 1000 rule; the printer's or the application's
-// status for 7 and 8), a retryable code repeated up to NumRetryCmd times, the returned data
-// put into ExtraInfo. Retrying a whole line, asking the client and reopening the fiscal state
+// status for 7 and 8), a retryable code and a register that does not answer (-1 or 1, except
+// for the status commands and the badge read, which take it as their answer) repeated up to
+// NumRetryCmd times, no answer after them failing with 1001, the returned data put into
+// ExtraInfo. Retrying a whole line, asking the client and reopening the fiscal state
 // are the job thread's business.
 //
 // Thread: core only (the thread that created the device controls); debug builds assert it.

@@ -7,9 +7,12 @@
 #include <functional>
 #include <map>
 
+#include "devices/sim/model/codes.h"
+#include "devices/sim/model/sim_dir.h"
 #include "devices/sim/sim_classes.h"
 #include "devices/sim/sim_window.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "server/exec/device_manager/event_sinks.h"
@@ -271,11 +274,16 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
   ASSERT_TRUE(simCommand({"fault", "error", "11"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1011);
 
-  ASSERT_TRUE(config::setNumRetryCmd(0));
+  // A register that does not answer is no success, whatever the allowance; a status command
+  // takes it as its answer.
   ASSERT_TRUE(simCommand({"fault", "noanswer"}));
-  EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001);
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
-      << "a status command has one retry allowed";
+  for (uint32_t retries : {0u, 1u, 2u}) {
+    ASSERT_TRUE(config::setNumRetryCmd(retries));
+    EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001) << "NumRetryCmd " << retries;
+    EXPECT_EQ(code("PAYMENT;;Contati;;;;"), 1001) << "NumRetryCmd " << retries;
+    EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
+        << "a status command has one retry allowed";
+  }
   ASSERT_TRUE(simCommand({"clear", "all"}));
   EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 0);
 }
@@ -292,6 +300,91 @@ TEST_F(SimExecutorTest, TheReportTimeOutServesThePrintRecovery) {
   EXPECT_EQ(timeout(), 19000);
   EXPECT_EQ(code("PRINTRECOVERY"), 0);
   EXPECT_EQ(timeout(), static_cast<int32_t>(manager_.fiscalTimeout()));
+}
+
+// How long a line takes to execute, in milliseconds, and its code.
+struct Timed {
+  int32_t code;
+  uint32_t ms;
+};
+
+// The time-out the executor writes before each fiscal command is what the register waits: a
+// command slower than its own time-out is no answer, while a report with a longer time-out
+// waits for the same delay.
+TEST_F(SimExecutorTest, AFiscalCommandSlowerThanItsTimeOutIsNoAnswer) {
+  ASSERT_TRUE(config::setNumRetryCmd(0));
+  auto timed = [this](std::string_view line) {
+    const uint32_t start = clock::tickCount();
+    const int32_t c = code(line);
+    return Timed{c, clock::ticksSince(start)};
+  };
+  const uint32_t fiscal = manager_.fiscalTimeout();
+  const std::string slow = std::to_string(fiscal + 500);
+  ASSERT_TRUE(simCommand({"latency", slow, "Fisc_Apertura"}));
+  ASSERT_TRUE(simCommand({"latency", slow, "Fisc_Rapporto"}));
+
+  const Timed open = timed("FISCALOPEN");
+  EXPECT_EQ(open.code, kNoAnswer);
+  EXPECT_GE(open.ms, fiscal);
+  EXPECT_LT(open.ms, fiscal + 500) << "the register gave up at the time-out";
+  (void)run("GETFISSTATUS");
+  EXPECT_TRUE(startsWith(extra(), "41, 41")) << "nothing was opened: " << extra();
+
+  const Timed report = timed("FISCALREPORT");  // its catalogue time-out: 10000 ms
+  EXPECT_EQ(report.code, kOk);
+  EXPECT_GE(report.ms, fiscal + 500);
+
+  ASSERT_TRUE(simCommand({"latency", "300", "Fisc_Apertura"}));
+  const Timed quick = timed("FISCALOPEN");
+  EXPECT_EQ(quick.code, kOk);
+  EXPECT_GE(quick.ms, 300u);
+  (void)run("GETFISSTATUS");
+  EXPECT_TRUE(startsWith(extra(), "42, 42")) << extra();
+}
+
+// With the retry allowance of the fixture (NumRetryCmd 1) a fiscal command that times out
+// every time must not count as done: it is called again and then gives 1001.
+TEST_F(SimExecutorTest, ATimedOutFiscalCommandIsNeverReportedAsSuccess) {
+  ASSERT_TRUE(
+      simCommand({"latency", std::to_string(manager_.fiscalTimeout() + 500), "Fisc_Apertura"}));
+  EXPECT_EQ(code("FISCALOPEN"), kNoAnswer);
+  (void)run("GETFISSTATUS");
+  EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
+}
+
+// SETPRINTPOST 1: the register answers the close with 7 while it prints, the executor waits
+// before asking the printer, and the receipt ends complete. A print that outlasts the wait is
+// the printer's busy condition, never success.
+TEST_F(SimExecutorTest, APostponedPrintIsAwaitedBeforeThePrinterIsAsked) {
+  ASSERT_EQ(run("SETPRINTPOST;1"), resultWord(kOk, false));
+  struct Case {
+    const char* printMs;
+    int32_t code;
+  };
+  int receipts = 0;
+  for (const Case c : {Case{"1000", kOk}, Case{"3000", map1000(sim::printer::kPrinting)}}) {
+    SCOPED_TRACE(c.printMs);
+    ASSERT_TRUE(simCommand({"printtime", c.printMs}));
+    for (std::string_view line : {"FISCALOPEN", "SALE;ARTICOLO;250;1;;;;", "PAYMENT;;Contati;;;;"})
+      ASSERT_EQ(code(line), kOk) << line;
+    log_.clear();
+    const uint32_t start = clock::tickCount();
+    EXPECT_EQ(code("FISCALCLOSE"), c.code);
+    EXPECT_GE(clock::ticksSince(start), CommandExecutor::kPrintPostponedWaitMs);
+    EXPECT_TRUE(log_.inOrder({">> Ocx Method     : Fisc_Chiusura",
+                              ">> Print postponed, wait a little before check the paper status"}));
+    ++receipts;
+    ASSERT_TRUE(pump(5000, [this] {
+      return code("GETPRNSTATUS") == kOk && startsWith(extra(), "0 ");
+    })) << "the printer ends its print";
+    (void)run("GETFISSTATUS");
+    EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
+    (void)run("GETINFO;13");  // register 3: the receipts of the day
+    EXPECT_EQ(extra(), std::to_string(receipts)) << "the receipt is the day's";
+  }
+  std::string journal;
+  ASSERT_TRUE(fs::readFile(fs::join(simDir_.path(), sim::kJournalFile), journal));
+  EXPECT_NE(journal.find("SCONTRINO N. 0002"), std::string::npos) << journal;
 }
 
 TEST_F(SimExecutorTest, BadgeTracksAsTheReaderGivesThem) {

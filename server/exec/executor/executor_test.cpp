@@ -124,15 +124,71 @@ TEST_F(ExecutorTest, SevenIsThePrintersStatus) {
   EXPECT_EQ(code(kSale), 2000) << "a status nobody could read is no success";
 }
 
-TEST_F(ExecutorTest, NoAnswerGivesZeroOrTheConnectionLossByTheAllowance) {
-  fiscal_->returns("Vendita", -1);
-  fiscal_->returns("GetStatus", 1);
-  EXPECT_EQ(code(kSale), 1001) << "NumRetryCmd 0";
+TEST_F(ExecutorTest, NoAnswerIsCalledAgainAndEndsAsTheConnectionLoss) {
+  struct Case {
+    uint32_t numRetryCmd;
+    int32_t value;
+    size_t calls;
+  };
+  for (const Case& c :
+       {Case{0, -1, 1}, Case{0, 1, 1}, Case{1, -1, 2}, Case{2, -1, 3}, Case{2, 1, 3}}) {
+    ASSERT_TRUE(config::setNumRetryCmd(c.numRetryCmd));
+    fiscal_->clearCalls();
+    fiscal_->returns("Vendita", c.value);
+    EXPECT_EQ(code(kSale), 1001) << c.numRetryCmd << " " << c.value;
+    const auto calls = fiscal_->callsOf("Vendita");
+    ASSERT_EQ(calls.size(), c.calls) << c.numRetryCmd << " " << c.value;
+    for (const auto& call : calls) {
+      ASSERT_EQ(call.args.size(), calls[0].args.size());
+      for (size_t i = 0; i < call.args.size(); ++i)
+        EXPECT_EQ(com::asText(call.args[i]), com::asText(calls[0].args[i])) << "same arguments";
+    }
+  }
   EXPECT_TRUE(log_.has(">> Command: SALE, Return Code: -1"));
-  EXPECT_EQ(code("GETFISSTATUS"), 0) << "a status command is allowed one retry";
-  ASSERT_TRUE(config::setNumRetryCmd(2));
+
+  // The register answers again within the allowance: the line succeeds.
+  fiscal_->clearCalls();
+  int answers = 0;
+  fiscal_->method("Vendita", [&answers](std::span<Variant>) { return answers++ == 0 ? -1 : 0; });
   EXPECT_EQ(code(kSale), 0);
-  EXPECT_EQ(fiscal_->callsOf("Vendita").size(), 2u) << "no answer is not repeated by the executor";
+  EXPECT_EQ(fiscal_->callsOf("Vendita").size(), 2u);
+}
+
+TEST_F(ExecutorTest, StatusCommandsAndTheBadgeReadTakeNoAnswerAsTheirAnswer) {
+  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& clock = add(Control::Clock);
+  ScriptedControl& keySwitch = add(Control::KeySwitch);
+  ScriptedControl& customer = add(Control::CustomerDisplay);
+  ScriptedControl& operatorDisplay = add(Control::OperatorDisplay);
+  ScriptedControl& piggy = add(Control::Piggy);
+  struct Case {
+    const char* line;
+    ScriptedControl* control;
+  };
+  const Case cases[] = {{"GETFISSTATUS", fiscal_},   {"GETDSOSTATUS", &operatorDisplay},
+                        {"GETDSYSTATUS", &customer}, {"GETKEYSTATUS", &keySwitch},
+                        {"GETPRNSTATUS", &printer},  {"GETPIGSTATUS", &piggy},
+                        {"GETCLKSTATUS", &clock}};
+  for (uint32_t retries : {0u, 2u}) {
+    ASSERT_TRUE(config::setNumRetryCmd(retries));
+    for (const Case& c : cases) {
+      for (int32_t value : {-1, 1}) {
+        c.control->clearCalls();
+        c.control->returns("GetStatus", value);
+        EXPECT_EQ(code(c.line), 0) << c.line << " " << value << " NumRetryCmd " << retries;
+        EXPECT_EQ(c.control->callsOf("GetStatus").size(), 1u) << c.line;
+      }
+    }
+  }
+  // The badge reader: three empty tracks are its answer (with NumRetryCmd 0 the documented
+  // rule gives 1001).
+  ScriptedControl& badge = add(Control::Badge);
+  badge.returns("ReadBadge", 1);
+  ASSERT_TRUE(config::setNumRetryCmd(2));
+  EXPECT_EQ(run("READBADGE"), resultWord(0, true));
+  EXPECT_EQ(badge.callsOf("ReadBadge").size(), 1u);
+  ASSERT_TRUE(config::setNumRetryCmd(0));
+  EXPECT_EQ(code("READBADGE"), 1001);
 }
 
 TEST_F(ExecutorTest, ARetryableValueIsCalledAgainUpToNumRetryCmd) {
