@@ -4,7 +4,6 @@
 // Thread: any (constant tables).
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace vok::protocol {
@@ -40,7 +39,7 @@ struct KeywordEntry {
 };
 
 // Compared case-sensitively.
-inline constexpr std::array<KeywordEntry, 21> kKeywords{{
+inline constexpr KeywordEntry kKeywords[] = {
     {Keyword::Exit, "EXIT"},
     {Keyword::File, "FILE"},
     {Keyword::SendSrv, "SENDSRV"},
@@ -62,7 +61,7 @@ inline constexpr std::array<KeywordEntry, 21> kKeywords{{
     {Keyword::GetServerInfo, "GETSERVERINFO"},
     {Keyword::Shutdown, "SHUTDOWN"},
     {Keyword::CheckFromClient, "CHECKFROMCLIENT"},
-}};
+};
 
 // The code of a keyword; None for any text not in the table (the empty one included).
 constexpr Keyword lookupKeyword(std::string_view keyword) {
