@@ -58,6 +58,14 @@ core::StartedWorker started(const std::optional<exec::SuspendedWorker>& w) {
 
 }  // namespace
 
+CoreOptions coreOptionsFromSettings() {
+  CoreOptions options;
+  options.timeOutRequestClient = config::timeOutRequestClient();
+  options.numRetryCmd = config::numRetryCmd();
+  options.timeOutWorkSession = config::enableTimeOutSession() ? config::timeOutWorkSession() : 0;
+  return options;
+}
+
 ServerCore::ServerCore(const CoreOptions& options)
     : options_(options),
       clientEvents_(jobs::clientList(), jobs::jobQueue()),
@@ -304,8 +312,8 @@ void ServerCore::notifyAllClients(const events::EventCode& event, std::string_vi
 
 void ServerCore::setExtraInfo(std::string_view text) { exec::extraInfo().set(text); }
 
-void ServerCore::directIoEnded(int32_t result) {
-  if (core_ != 0) win::PostMessage(core_, core::VOK_TH_ENDDIRECT, 0, result);
+void ServerCore::directIoEnded(uint32_t jobId, int32_t result) {
+  if (core_ != 0) win::PostMessage(core_, core::VOK_TH_ENDDIRECT, jobId, result);
 }
 
 void ServerCore::keyPositionChanged() {

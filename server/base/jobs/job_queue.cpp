@@ -41,6 +41,16 @@ JobRow jobRow(const JobRecord& job) {
 
 int32_t JobQueue::FindId(uint32_t id) const { return Find(withId(id)); }
 
+int32_t JobQueue::FindWorker(uint32_t id) const {
+  ScopedLock guard(mutex());
+  int32_t position = 0;
+  for (const auto& job : entries()) {
+    ++position;
+    if (job->id == id && job->state != kStateExclusive) return position;
+  }
+  return 0;
+}
+
 int32_t JobQueue::FindRunning() const {
   ScopedLock guard(mutex());
   int32_t position = 0;

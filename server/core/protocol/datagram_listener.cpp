@@ -1,6 +1,6 @@
 #include "server/core/protocol/datagram_listener.h"
 
-#include <array>
+#include <iterator>
 #include <memory>
 
 #include "lib/codes/result_codes.h"
@@ -144,7 +144,7 @@ struct Handler {
   Outcome (*run)(const Context&);
 };
 
-constexpr std::array<Handler, 21> kHandlers{{
+constexpr Handler kHandlers[] = {
     {Keyword::Exit, onExit},
     {Keyword::File, onFile},
     {Keyword::SendSrv, onSendSrv},
@@ -166,7 +166,18 @@ constexpr std::array<Handler, 21> kHandlers{{
     {Keyword::GetServerInfo, onGetServerInfo},
     {Keyword::Shutdown, onShutdown},
     {Keyword::CheckFromClient, onCheckFromClient},
-}};
+};
+
+// Every keyword of the table has exactly one handler, and no handler is for anything else.
+constexpr bool eachKeywordHandledOnce() {
+  for (const KeywordEntry& k : kKeywords) {
+    int handlers = 0;
+    for (const Handler& h : kHandlers) handlers += h.code == k.code ? 1 : 0;
+    if (handlers != 1) return false;
+  }
+  return std::size(kHandlers) == std::size(kKeywords);
+}
+static_assert(eachKeywordHandledOnce(), "a keyword without its one handler");
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "platform/window.h"
 #include "server/exec/device_manager/component_status.h"
 #include "server/exec/device_manager/control_table.h"
-#include "server/exec/device_manager/event_sinks.h"
+#include "server/exec/sink_port/sink_port.h"
 
 namespace vok::devices {
 

@@ -1,56 +1,49 @@
-// Tests only. A core window on its own thread, made with the platform's windows, that owns the
-// simulated register's controls and answers the workers as the core dispatcher does: it runs
-// the command executor on VOK_TH_EXECUTECMD (and signals "VOKEventPiggyCmd1.0"), the work
-// session's checks on VOK_TH_CHECKFISSTATUS and VOK_TH_OPENFISCONTROL, forwards questions
-// (VOK_TH_RQTOCLIENT) to the job's client and the client's answer (VOK_SENDTOSERVER) to the
-// waiting job, and ends jobs (VOK_TH_ENDTHREAD, VOK_TH_ENDCOMMAND) with END or ENDCOMMAND to
-// their client. It also takes VOK_STARTEXECUTE, VOK_LOCK, VOK_UNLOCK and VOK_SENDCOMMAND in
-// their plain-message forms, enough to drive jobs, locks and commands.
+// Tests only. The real core window on its own core thread (the server's CoreThread: the
+// dispatcher with the services the server composes, on the simulated register), for the tests
+// of the workers. It records the lines VOK_TH_EXECUTECMD runs, lets a test answer a message in
+// the core's place (a register state, a box that does not answer), and runs work on the core
+// thread.
 //
 // Thread: start() and stop() on the test's thread; the window and the controls live on the
-// fixture's thread.
+// core thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "lib/catalogue/vokgen.h"
 #include "platform/window.h"
+#include "server/app/core_thread.h"
 #include "server/base/jobs/client_record.h"
 #include "server/base/jobs/job_queue.h"
-#include "server/exec/job_thread/worker_threads.h"
 
 namespace vok::exec::testing {
 
 class CoreWindowFixture {
  public:
-  // Runs first for every message on the core thread; true when it handled the message (its
-  // result in *result).
-  using Override =
-      std::function<bool(win::UINT msg, win::WPARAM wp, win::LPARAM lp, win::LRESULT* result)>;
+  // Runs first for every message on the core thread; true when it answered the message (its
+  // result in *result), so that the dispatcher does not see it.
+  using Override = startup::CoreThread::MessageFilter;
 
   CoreWindowFixture() = default;
   ~CoreWindowFixture() { stop(); }
   CoreWindowFixture(const CoreWindowFixture&) = delete;
   CoreWindowFixture& operator=(const CoreWindowFixture&) = delete;
 
-  // The thread, the window, the controls (loaded and opened), the register properties (read
-  // from the register into propertiesFile) and the executor; the worker context is set to them.
-  // False when any of it failed.
+  // The core thread and its start-up, as the server makes them (the settings come from the
+  // registry; the register properties are kept in propertiesFile). False when the core window
+  // did not come up, or a component is not working.
   [[nodiscard]] bool start(const std::string& propertiesFile);
-  // Ends the thread (the controls go with it) and clears the worker context.
+  // Waits for the workers, closes the core window and ends its thread (the controls go with
+  // it); the jobs left in the queue are dropped.
   void stop();
 
   win::HWND window() const { return window_; }
-  jobs::JobQueue& queue() { return queue_; }
-  const std::vector<CommandEntry>& commands() const { return commands_; }
+  jobs::JobQueue& queue() { return jobs::jobQueue(); }
   void setOverride(Override o);
 
   // The lines VOK_TH_EXECUTECMD ran, in order.
@@ -63,23 +56,10 @@ class CoreWindowFixture {
   void onCore(const std::function<void()>& work);
 
  private:
-  void run(const std::string& propertiesFile, std::promise<bool>* ready);
-  win::LRESULT handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
-  win::LRESULT endJob(win::UINT msg, uint32_t id, int32_t result);
-  win::LRESULT startExecute(const jobs::ClientRecord& client, const char* name);
-  // Enters the job of a worker from make under an id no other job has (the queue makes another
-  // worker while the id is taken) and lets it run; the job id, 0 when none was made.
-  win::LRESULT enterWorkerJob(jobs::JobRecord job,
-                              const std::function<std::optional<SuspendedWorker>()>& make);
-  win::LRESULT sendCommand(bool wait, const char* line);
+  bool filter(win::UINT msg, win::WPARAM wp, win::LPARAM lp, win::LRESULT* result);
 
-  struct Devices;
-  std::thread thread_;
-  uint32_t threadId_ = 0;
+  startup::CoreThread core_;
   win::HWND window_ = 0;
-  std::vector<CommandEntry> commands_;
-  jobs::JobQueue queue_;
-  Devices* devices_ = nullptr;  // owned by the core thread's frame
   std::mutex lock_;
   Override override_;
   std::vector<std::string> executed_;

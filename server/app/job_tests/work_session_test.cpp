@@ -1,4 +1,4 @@
-// Work sessions against the simulated register through the core-window fixture.
+// Work sessions against the simulated register through the real core window.
 #include "server/exec/work_session/work_session.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +6,10 @@
 #include <deque>
 #include <future>
 
+#include "server/app/job_tests/job_test_support.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/job_thread/inline_command.h"
-#include "server/exec/job_thread/job_test_support.h"
 #include "server/exec/job_thread/worker_context.h"
 #include "server/exec/work_session/fiscal_state.h"
 
@@ -22,25 +22,10 @@ class WorkSessionTest : public JobTest {
     workerContext().workingMode = devices::kModeFiscal;
     JobTest::TearDown();
   }
-  // Runs work on a thread of its own while this thread serves the client window.
-  template <class Work>
-  auto asWorker(Work work) {
-    auto result = std::async(std::launch::async, work);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      client_->pump(20);
-    }
-    return result.get();
-  }
-  // The lock: its exclusive job names this client for the questions of the lock id.
-  uint32_t lock() {
-    const jobs::ClientRecord me = client_->record();
-    return static_cast<uint32_t>(
-        win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&me), 0));
-  }
   // The core answers msg with the codes in turn (then 0), counting the questions.
   void script(win::UINT scripted, std::deque<int32_t> codes) {
     asked_ = 0;
-    // Shared: the fixture runs a copy of the override for each message.
+    // Shared: the core runs a copy of the override for each message.
     auto left = std::make_shared<std::deque<int32_t>>(std::move(codes));
     core_.setOverride(
         [this, scripted, left](win::UINT msg, win::WPARAM wp, win::LPARAM, win::LRESULT* r) {

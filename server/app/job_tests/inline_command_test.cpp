@@ -5,9 +5,9 @@
 
 #include <future>
 
+#include "server/app/job_tests/job_test_support.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/job_thread/job_files.h"
-#include "server/exec/job_thread/job_test_support.h"
 #include "server/exec/job_thread/job_thread.h"
 #include "server/exec/job_thread/result_line.h"
 #include "server/exec/job_thread/worker_threads.h"
@@ -15,23 +15,7 @@
 namespace vok::exec::testing {
 namespace {
 
-class InlineCommandTest : public JobTest {
- protected:
-  // Runs work on a thread of its own while this thread serves the client window.
-  template <class Work>
-  auto asWorker(Work work) {
-    auto result = std::async(std::launch::async, work);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      client_->pump(20);
-    }
-    return result.get();
-  }
-  uint32_t lock() {
-    const jobs::ClientRecord me = client_->record();
-    return static_cast<uint32_t>(
-        win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&me), 0));
-  }
-};
+class InlineCommandTest : public JobTest {};
 
 TEST_F(InlineCommandTest, NumRetryCmdBoundsTheExecutionsOfARetryableFailure) {
   ASSERT_TRUE(simCommand({"fault", "busy"}));
@@ -152,17 +136,10 @@ TEST_F(InlineCommandTest, ADirectIoRequestWaitsForTheBoxAndEndsWhenItIsNotSent) 
     }
     return false;
   });
-  std::optional<SuspendedWorker> worker = createDirectIoThread(7, "TESTO");
-  ASSERT_TRUE(worker.has_value());
-  jobs::JobRecord job;
-  job.client = client_->record();
-  job.id = worker->threadId;
-  job.thread = worker->handle;
-  job.fileName = "TESTO";
-  core_.queue().Add(job);
-  ASSERT_TRUE(workerThreads().resume(worker->threadId));
+  const uint32_t id = enterWorker(createDirectIoThread(7, "TESTO"), "TESTO");
+  ASSERT_NE(id, 0u);
   win::UINT notice = 0;
-  EXPECT_EQ(client_->waitForEnd(worker->threadId, kEndWaitMs, &notice), 2000);
+  EXPECT_EQ(client_->waitForEnd(id, kEndWaitMs, &notice), 2000);
   EXPECT_EQ(notice, core::VOK_ENDCOMMAND);
   EXPECT_EQ(checks, 3);
 }

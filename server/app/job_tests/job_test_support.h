@@ -1,11 +1,13 @@
 // Tests only. The setting of the job tests: a private registry with the keys the installation
 // makes and the simulated register's classes, private runtime, simulator, exchange and
-// properties folders, the server log's lines, the core-window fixture and a client window.
+// properties folders, the server log's lines, the real core window and a client window.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,10 +21,11 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
+#include "server/app/job_tests/core_window_fixture.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/log/log.h"
 #include "server/base/log/log_capture.h"
-#include "server/exec/job_thread/core_window_fixture.h"
+#include "server/exec/job_thread/worker_threads.h"
 
 namespace vok::exec::testing {
 
@@ -31,6 +34,7 @@ using LogLines = log::testing::LogCapture;
 class JobTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kEndWaitMs = 60000;
+  static constexpr uint32_t kPumpMs = 20;
 
   void SetUp() override {
     namespace key = config::key;
@@ -51,6 +55,7 @@ class JobTest : public ::testing::Test {
     ASSERT_TRUE(config::setNumRetryCmd(1));
     ASSERT_TRUE(config::setVokTimeout(3000));
     ASSERT_TRUE(config::setTimeOutRequestClient(20000));
+    ASSERT_TRUE(config::setDebugLevel(log::kLevelRequest));
     ASSERT_TRUE(config::setRoot(root_.path()));
     ASSERT_TRUE(config::setIoRoot(io_.path()));
     for (const char* folder : {"IN", "OUT", "TEMP"}) ASSERT_TRUE(fs::makeDirs(io_.file(folder)));
@@ -82,6 +87,37 @@ class JobTest : public ::testing::Test {
     const uint32_t id = startJob(file);
     EXPECT_NE(id, 0u);
     return client_->waitForEnd(id, kEndWaitMs).value_or(-1);
+  }
+  // Runs work on a thread of its own while this thread serves the client window.
+  template <class Work>
+  auto asWorker(Work work) {
+    auto result = std::async(std::launch::async, work);
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      client_->pump(kPumpMs);
+    }
+    return result.get();
+  }
+  // The lock for the client: its exclusive job names the client for the questions of the lock
+  // id. The lock id, 0 when refused.
+  uint32_t lock() {
+    const jobs::ClientRecord me = client_->record();
+    return static_cast<uint32_t>(
+        win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&me), 0));
+  }
+  // A worker the test made, entered in the queue for the client as the core enters its own, and
+  // let run: its id, 0 when there is none.
+  uint32_t enterWorker(const std::optional<SuspendedWorker>& worker, const std::string& text) {
+    if (!worker) return 0;
+    jobs::JobRecord job;
+    job.client = client_->record();
+    job.id = worker->threadId;
+    job.thread = worker->handle;
+    job.fileName = text;
+    {
+      jobs::ListLock<jobs::JobQueue> hold(core_.queue());
+      core_.queue().Add(job);
+    }
+    return workerThreads().resume(worker->threadId) ? worker->threadId : 0;
   }
   // The output file's lines (CR LF taken off).
   std::vector<std::string> output(const std::string& file) {

@@ -1,5 +1,5 @@
-// Jobs end to end: job files in IN, run by job threads against the simulated register through
-// the core-window fixture, their output files in OUT.
+// Jobs end to end: job files in IN, run by job threads through the real core window on the
+// simulated register, their output files in OUT.
 #include "server/exec/job_thread/job_thread.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "lib/codes/result_codes.h"
 #include "server/exec/job_thread/worker_threads.h"
 
-#include "server/exec/job_thread/job_test_support.h"
+#include "server/app/job_tests/job_test_support.h"
 
 namespace vok::exec::testing {
 namespace {
@@ -153,7 +153,10 @@ TEST_F(JobThreadTest, APostponedPrintIsAwaitedAndTheJobEndsWellWithItsResultFile
 
 TEST_F(JobThreadTest, AJobNameThatIsNotABareFileNameEndsWith502AndTouchesNothing) {
   ASSERT_TRUE(fs::writeFileAtomic(io_.file("victim.xml"), "<ECR></ECR>"));
-  EXPECT_EQ(runJob("../victim.xml"), codes::kJobFileUnopened);
+  // The core refuses such a name; the job thread refuses it by itself as well.
+  const uint32_t id = enterWorker(createJobThread("../victim.xml"), "../victim.xml");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(client_->waitForEnd(id, kEndWaitMs).value_or(-1), codes::kJobFileUnopened);
   EXPECT_TRUE(fs::exists(io_.file("victim.xml")));
   EXPECT_TRUE(exchangeFoldersHoldOnly({}));
   EXPECT_TRUE(core_.executedLines().empty());
