@@ -109,6 +109,11 @@ inline constexpr UINT VOK_MW_TESTRESULT = WM_USER + 311;    // 1335: test-result
 inline constexpr UINT VOK_MW_JOBCOUNT = WM_USER + 312;      // 1336: number of jobs
 inline constexpr UINT VOK_MW_JOBLOAD = WM_USER + 313;       // 1337: to the job load window
 
+// The main window's command (WM_COMMAND, wParam) that centres it on the desktop and shows it:
+// the tray menu's "Attiva finestra di VOK-Manager", and what the server applet's "Versione" page
+// sends from its own process.
+inline constexpr win::WPARAM kShowMainWindowCommand = 32807;
+
 // The list-notice forms of VOK_MW_JOBLIST and VOK_MW_CLIENTLIST.
 inline constexpr win::WPARAM kListRowAdded = 1;
 inline constexpr win::WPARAM kListRowRemoved = 0;
