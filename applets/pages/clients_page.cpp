@@ -3,8 +3,9 @@
 #include <QGridLayout>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "applets/pages/page_dialog.h"
 #include "lib/settings/config.h"
@@ -14,7 +15,6 @@ namespace vok::pages {
 namespace {
 
 namespace lim = config::limits;
-constexpr int kPortMax = 65535;
 constexpr int kSecondsPerMinute = 60;
 // The sliders' page sizes and tick spacing.
 constexpr int kRequestPage = 10;
@@ -48,8 +48,11 @@ ClientsPage::ClientsPage(const res::ClientsIds& ids, Program program, const Page
   address_ = makeEdit(ids.address, group);
   makeReadOnly(address_);
   port_ = makeEdit(ids.port, group);
-  port_->setValidator(new QIntValidator(0, kPortMax, port_));
-  port_->setMaxLength(5);
+  // A UDP port: 0 to 65535, nothing above.
+  port_->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral(
+          "6553[0-5]|655[0-2][0-9]|65[0-4][0-9]{2}|6[0-4][0-9]{3}|[1-5][0-9]{4}|[0-9]{0,4}")),
+      port_));
   advanced_ = makeButton(d, ids.advanced, group);
   auto* grid = new QGridLayout(group);
   grid->addWidget(local_, 0, 0, 1, 3);

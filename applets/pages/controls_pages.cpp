@@ -51,13 +51,22 @@ QTreeWidgetItem* addFlagChild(QTreeWidgetItem* parent, const QString& text,
                               const config::FlagSetting& flag, std::vector<TreeFlag>& flags) {
   const std::string stored = config::readFlagText(flag);
   if (text::equalsNoCase(stored, txt::kDisabledFlag)) {
-    return new QTreeWidgetItem(parent, {txt::kDisabledFlag});
+    auto* plain = new QTreeWidgetItem(parent, {txt::kDisabledFlag});
+    plain->setFlags(plain->flags() & ~Qt::ItemIsUserCheckable);
+    return plain;
   }
   auto* child = new QTreeWidgetItem(parent, {text});
   child->setFlags(child->flags() | Qt::ItemIsUserCheckable);
   child->setCheckState(0, config::read(flag) ? Qt::Checked : Qt::Unchecked);
   flags.push_back({child, flag});
   return child;
+}
+
+// A device or component entry: a name, no check box.
+QTreeWidgetItem* makeEntry(QTreeWidget* tree, const QString& name) {
+  auto* entry = new QTreeWidgetItem(tree, {name});
+  entry->setFlags(entry->flags() & ~Qt::ItemIsUserCheckable);
+  return entry;
 }
 
 void writeFlags(const std::vector<TreeFlag>& flags) {
@@ -149,7 +158,7 @@ EventsPage::EventsPage(const PageServices& services, QWidget* parent)
 void EventsPage::load() {
   retry_->setValue(static_cast<int>(config::numRetryCmd()));
   for (const DeviceEntry& device : kDevices) {
-    auto* entry = new QTreeWidgetItem(tree_, {device.name});
+    QTreeWidgetItem* entry = makeEntry(tree_, device.name);
     addFlagChild(entry, device.child, device.flag, flags_);
   }
   tree_->expandAll();
@@ -195,7 +204,7 @@ void ComponentsPage::load() {
                             config::name::kControlCount - 1);
   for (int n = kFirstTreeComponent; n <= last; ++n) {
     const ComponentFlag* second = componentFlagOf(n);
-    auto* entry = new QTreeWidgetItem(tree_, {fromAnsi(names[static_cast<size_t>(n)])});
+    QTreeWidgetItem* entry = makeEntry(tree_, fromAnsi(names[static_cast<size_t>(n)]));
     entry->setIcon(
         0, pictureIcon(res::kBitmapComponent, second != nullptr ? kImageWithFlag : kImagePlain));
     entry->setData(0, Qt::UserRole, n);
