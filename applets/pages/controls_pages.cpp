@@ -2,10 +2,12 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 
 #include "applets/pages/pictures.h"
 #include "applets/pages/resources.h"
@@ -69,6 +71,14 @@ QTreeWidgetItem* makeEntry(QTreeWidget* tree, const QString& name) {
   return entry;
 }
 
+// Makes the tree tall enough for its rows (at most `most` of them; the rest scroll).
+void fitRows(QTreeWidget* tree, int most = std::numeric_limits<int>::max()) {
+  int rows = 0;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) ++rows;
+  const int row = std::max(tree->sizeHintForRow(0), tree->fontMetrics().height());
+  tree->setMinimumHeight(std::min(rows, most) * row + 2 * tree->frameWidth() + 4);
+}
+
 void writeFlags(const std::vector<TreeFlag>& flags) {
   for (const TreeFlag& f : flags) (void)config::write(f.flag, f.item->checkState(0) == Qt::Checked);
 }
@@ -116,6 +126,7 @@ constexpr int kFirstTreeComponent = 1;
 constexpr int kComponentsAfterTree = 1;
 constexpr int kImagePlain = 1;
 constexpr int kImageWithFlag = 2;
+constexpr int kComponentRowsShown = 16;
 
 const ComponentFlag* componentFlagOf(int n) {
   const auto it =
@@ -162,6 +173,7 @@ void EventsPage::load() {
     addFlagChild(entry, device.child, device.flag, flags_);
   }
   tree_->expandAll();
+  fitRows(tree_);
   const std::string_view entry = appletEcrTypeEntry(config::ecrType());
   type_->setCurrentIndex(
       type_->findText(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()))));
@@ -212,6 +224,7 @@ void ComponentsPage::load() {
     if (second != nullptr) addFlagChild(entry, second->child, second->flag, flags_);
   }
   tree_->expandAll();
+  fitRows(tree_, kComponentRowsShown);
 }
 
 void ComponentsPage::typeChosen() {
