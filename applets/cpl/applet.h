@@ -29,3 +29,15 @@ int32_t loadString(pages::Program program, uint32_t id, char* buffer, int32_t si
 void withApplication(const std::function<void()>& body);
 
 }  // namespace vok::applets
+
+// Defines the two exports of an applet library over its Applet record (a constant of the
+// library): CPlApplet and VokLoadString.
+#define VOK_APPLET_EXPORTS(applet)                                          \
+  extern "C" __attribute__((visibility("default"))) int32_t CPlApplet(      \
+      uint32_t hwndCPl, uint32_t msg, intptr_t lParam1, intptr_t lParam2) { \
+    return vok::applets::dispatch(applet, hwndCPl, msg, lParam1, lParam2);  \
+  }                                                                         \
+  extern "C" __attribute__((visibility("default"))) int32_t VokLoadString(  \
+      uint32_t id, char* buffer, int32_t size) {                            \
+    return vok::applets::loadString(applet.program, id, buffer, size);      \
+  }

@@ -21,13 +21,6 @@ void exclusive(QWidget* owner, QRadioButton* a, QRadioButton* b) {
   group->addButton(b);
 }
 
-// A labelled combo on its own row of a grid.
-void addRow(QGridLayout* grid, int dialog, QComboBox* combo, QWidget* parent) {
-  const int row = grid->rowCount();
-  grid->addWidget(makeLabel(dialog, combo->objectName().toInt(), combo, parent), row, 0);
-  grid->addWidget(combo, row, 1);
-}
-
 }  // namespace
 
 PortsPage::PortsPage(const res::PortsIds& ids, Program program, const PageServices& services,
@@ -41,8 +34,8 @@ PortsPage::PortsPage(const res::PortsIds& ids, Program program, const PageServic
   dinamicComm_ = makeCheckBox(d, ids.dinamicComm, serialGroup);
   auto* serialGrid = new QGridLayout(serialGroup);
   serialGrid->addWidget(serial_, 0, 0, 1, 2);
-  addRow(serialGrid, d, boxPort_, serialGroup);
-  addRow(serialGrid, d, baudRate_, serialGroup);
+  addLabelledRow(serialGrid, d, boxPort_, serialGroup);
+  addLabelledRow(serialGrid, d, baudRate_, serialGroup);
   serialGrid->addWidget(dinamicComm_, serialGrid->rowCount(), 0, 1, 2);
   serialGrid->setColumnStretch(1, 1);
 
@@ -51,7 +44,7 @@ PortsPage::PortsPage(const res::PortsIds& ids, Program program, const PageServic
   usbDevice_ = makeCombo(ids.usbDevice, usbGroup);
   auto* usbGrid = new QGridLayout(usbGroup);
   usbGrid->addWidget(usb_, 0, 0, 1, 2);
-  addRow(usbGrid, d, usbDevice_, usbGroup);
+  addLabelledRow(usbGrid, d, usbDevice_, usbGroup);
   usbGrid->setColumnStretch(1, 1);
   usbGrid->setRowStretch(usbGrid->rowCount(), 1);
 
@@ -62,7 +55,7 @@ PortsPage::PortsPage(const res::PortsIds& ids, Program program, const PageServic
   badgeSync_ = makeRadio(d, ids.badgeSync, badgeGroup);
   auto* badgeGrid = new QGridLayout(badgeGroup);
   badgeGrid->addWidget(badgeUse_, 0, 0, 1, 2);
-  addRow(badgeGrid, d, badgePort_, badgeGroup);
+  addLabelledRow(badgeGrid, d, badgePort_, badgeGroup);
   badgeGrid->addWidget(badgeAsync_, badgeGrid->rowCount(), 0, 1, 2);
   badgeGrid->addWidget(badgeSync_, badgeGrid->rowCount(), 0, 1, 2);
   badgeGrid->setColumnStretch(1, 1);

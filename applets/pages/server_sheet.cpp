@@ -9,6 +9,7 @@
 #include "applets/pages/controls_pages.h"
 #include "applets/pages/io_page.h"
 #include "applets/pages/log_page.h"
+#include "applets/pages/page_dialog.h"
 #include "applets/pages/ports_page.h"
 #include "applets/pages/resources.h"
 #include "applets/pages/start_page.h"
@@ -45,17 +46,10 @@ ServerSheet::ServerSheet(const PageServices& services, QWidget* parent) : QDialo
   connect(captions_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   captions_->setCurrentRow(0);
 
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(txt::kOk, QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QString::number(res::kIdOk));
-  ok->setDefault(true);
-  buttons->addButton(txt::kCancel, QDialogButtonBox::RejectRole)
-      ->setObjectName(QString::number(res::kIdCancel));
+  QDialogButtonBox* buttons = makeOkCancel(this);
   QPushButton* apply = buttons->addButton(txt::kApply, QDialogButtonBox::ApplyRole);
   apply->setObjectName(QString::number(res::kIdApply));
   apply->setEnabled(false);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* sides = new QHBoxLayout;
   sides->addWidget(captions_);

@@ -31,12 +31,6 @@ void addPorts(QComboBox* combo) {
   combo->addItems(sortedSerialPorts());
 }
 
-void addRow(QGridLayout* grid, int dialog, QWidget* field, QWidget* parent) {
-  const int row = grid->rowCount();
-  grid->addWidget(makeLabel(dialog, field->objectName().toInt(), field, parent), row, 0);
-  grid->addWidget(field, row, 1);
-}
-
 bool allDigits(const QString& s) {
   return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= '0' && c <= '9'; });
 }
@@ -55,7 +49,7 @@ PhoneTopUpPage::PhoneTopUpPage(const PageServices& services, QWidget* parent)
   auto* grid = new QGridLayout(group);
   for (QWidget* field : {static_cast<QWidget*>(port_), static_cast<QWidget*>(telephone_),
                          static_cast<QWidget*>(disk_), static_cast<QWidget*>(matricola_)}) {
-    addRow(grid, d, field, group);
+    addLabelledRow(grid, d, field, group);
   }
   grid->setColumnStretch(1, 1);
   QGroupBox* debugGroup = makeGroup(d, res::kGroup2, this);
@@ -113,8 +107,8 @@ ChipCardPage::ChipCardPage(const PageServices& services, QWidget* parent)
   reader_ = makeCombo(res::kChipReader, group);
   card_ = makeCombo(res::kChipCardType, group);
   auto* types = new QGridLayout;
-  addRow(types, d, reader_, group);
-  addRow(types, d, card_, group);
+  addLabelledRow(types, d, reader_, group);
+  addLabelledRow(types, d, card_, group);
   types->setColumnStretch(1, 1);
 
   QGroupBox* serial = makeGroup(d, res::kGroup2, group);
@@ -124,7 +118,8 @@ ChipCardPage::ChipCardPage(const PageServices& services, QWidget* parent)
   parity_ = makeCombo(res::kChipParity, serial);
   stop_ = makeCombo(res::kChipStopBits, serial);
   auto* serialGrid = new QGridLayout(serial);
-  for (QComboBox* c : {port_, baud_, bits_, parity_, stop_}) addRow(serialGrid, d, c, serial);
+  for (QComboBox* c : {port_, baud_, bits_, parity_, stop_})
+    addLabelledRow(serialGrid, d, c, serial);
   serialGrid->setColumnStretch(1, 1);
 
   QGroupBox* keys = makeGroup(d, res::kGroup3, group);
@@ -134,7 +129,7 @@ ChipCardPage::ChipCardPage(const PageServices& services, QWidget* parent)
   auto* keyGrid = new QGridLayout(keys);
   for (QLineEdit* k : {keyCard_, keyBors_, keyConc_}) {
     k->setMaxLength(static_cast<int>(config::limits::kChipKeyLength));
-    addRow(keyGrid, d, k, keys);
+    addLabelledRow(keyGrid, d, k, keys);
   }
   keyGrid->setColumnStretch(1, 1);
   keyGrid->setRowStretch(keyGrid->rowCount(), 1);

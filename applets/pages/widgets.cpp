@@ -58,6 +58,12 @@ QLabel* makeStatic(int dialog, int id, QWidget* parent) {
   return named(new QLabel(dialogText(dialog, id), parent), id);
 }
 
+void addLabelledRow(QGridLayout* grid, int dialog, QWidget* field, QWidget* parent) {
+  const int row = grid->rowCount();
+  grid->addWidget(makeLabel(dialog, field->objectName().toInt(), field, parent), row, 0);
+  grid->addWidget(field, row, 1);
+}
+
 QToolButton* makeIconButton(int id, int picture, QWidget* parent) {
   auto* button = named(new QToolButton(parent), id);
   button->setIcon(pictureIcon(picture));

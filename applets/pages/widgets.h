@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@ QLabel* makeLabel(int dialog, int control, QWidget* buddy, QWidget* parent);
 void makeReadOnly(QLineEdit* edit);
 // A static text of the template named by its own number.
 QLabel* makeStatic(int dialog, int id, QWidget* parent);
+// A new row of the grid: the field's template label, then the field.
+void addLabelledRow(QGridLayout* grid, int dialog, QWidget* field, QWidget* parent);
 // A button showing one of our pictures.
 QToolButton* makeIconButton(int id, int picture, QWidget* parent);
 

@@ -16,13 +16,4 @@ const vok::applets::Applet kApplet{kProgram, vok::pages::res::kIconClientApplet,
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t CPlApplet(uint32_t hwndCPl, uint32_t msg,
-                                                                    intptr_t lParam1,
-                                                                    intptr_t lParam2) {
-  return vok::applets::dispatch(kApplet, hwndCPl, msg, lParam1, lParam2);
-}
-
-extern "C" __attribute__((visibility("default"))) int32_t VokLoadString(uint32_t id, char* buffer,
-                                                                        int32_t size) {
-  return vok::applets::loadString(kProgram, id, buffer, size);
-}
+VOK_APPLET_EXPORTS(kApplet)
