@@ -24,7 +24,7 @@ namespace s = config::setting;
 using devices::Control;
 
 // The retries' edit: its range, and the rule applied when it loses the focus.
-UpDownEdit* makeRetryEdit(int dialog, int editId, int upDownId, QWidget* parent, QLayout* into) {
+UpDownEdit* makeRetryEdit(int dialog, int editId, int upDownId, QWidget* parent, QBoxLayout* into) {
   auto* retry = new UpDownEdit(editId, upDownId, 0, config::limits::kNumRetryCmdMax, parent);
   retry->setFocusOutRule([](int n) {
     return static_cast<int>(config::limits::editedNumRetryCmd(static_cast<uint32_t>(n)));
@@ -34,7 +34,7 @@ UpDownEdit* makeRetryEdit(int dialog, int editId, int upDownId, QWidget* parent,
   row->addWidget(makeLabel(dialog, editId, retry->edit(), parent));
   row->addWidget(retry);
   row->addStretch(1);
-  static_cast<QBoxLayout*>(into)->addLayout(row);
+  into->addLayout(row);
   return retry;
 }
 
@@ -209,8 +209,8 @@ ComponentsPage::ComponentsPage(const PageServices& services, QWidget* parent)
 
 void ComponentsPage::load() {
   retry_->setValue(static_cast<int>(config::numRetryCmd()));
-  loadedType_ = config::ecrTypeIndex();
-  type_->setCurrentIndex(loadedType_);
+  shownType_ = config::ecrTypeIndex();
+  type_->setCurrentIndex(shownType_);
   const std::vector<std::string> names = config::componentNames(config::listIni());
   const int last = std::min(static_cast<int>(names.size()) - 1 - kComponentsAfterTree,
                             config::name::kControlCount - 1);
@@ -228,8 +228,8 @@ void ComponentsPage::load() {
 }
 
 void ComponentsPage::typeChosen() {
-  if (type_->currentIndex() == loadedType_) return;
-  loadedType_ = type_->currentIndex();
+  if (type_->currentIndex() == shownType_) return;
+  shownType_ = type_->currentIndex();
   for (const TreeFlag& f : flags_) {
     const QTreeWidgetItem* entry = f.item->parent();
     if (entry->data(0, Qt::UserRole).toInt() == devices::number(Control::KeySwitch)) {

@@ -65,7 +65,7 @@ class ComponentsPage : public SettingsPage {
   QComboBox* type_;
   QTreeWidget* tree_;
   std::vector<TreeFlag> flags_;
-  int loadedType_ = -1;
+  int shownType_ = -1;  // the type entry selected before the last choice
 };
 
 }  // namespace vok::pages
