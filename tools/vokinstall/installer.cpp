@@ -177,14 +177,15 @@ class Run {
   void writeRegistry() {
     const std::string libDir = libraryFolder();
     const std::string host = proc::hostName();
+    const std::vector<SerialPort> ports = detectSerialPorts();
     const std::vector<RegistryDefault> wanted =
-        registryDefaults(InstallContext{out_.root, out_.ioRoot, libDir, host});
+        registryDefaults(InstallContext{out_.root, out_.ioRoot, libDir, host, ports});
     // The defaults of the previous installation: a value still holding one follows the move.
     const std::string oldRoot = previousRoot_.empty() ? out_.root : previousRoot_;
     const std::string oldIo =
         previousIoRoot_.empty() ? fs::join(oldRoot, kDefaultIoDir) : previousIoRoot_;
     const std::vector<RegistryDefault> previous =
-        registryDefaults(InstallContext{oldRoot, oldIo, libDir, host});
+        registryDefaults(InstallContext{oldRoot, oldIo, libDir, host, ports});
     assert(previous.size() == wanted.size() &&
            "the defaults table has one shape for every context");
 
