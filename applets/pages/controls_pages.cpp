@@ -14,14 +14,14 @@
 #include "lib/settings/component_list.h"
 #include "lib/settings/ecr_rules.h"
 #include "platform/text.h"
-#include "server/exec/device_manager/control_table.h"
+#include "lib/codes/control_slots.h"
 
 namespace vok::pages {
 
 namespace {
 
 namespace s = config::setting;
-using devices::Control;
+using codes::Slot;
 
 // The retries' edit: its range, and the rule applied when it loses the focus.
 UpDownEdit* makeRetryEdit(int dialog, int editId, int upDownId, QWidget* parent, QBoxLayout* into) {
@@ -107,18 +107,18 @@ static_assert(config::limits::kEcrTypesApplet.back() == kAppletOtherType);
 
 // --- The components dialog's second children.
 struct ComponentFlag {
-  Control control;
+  Slot control;
   const char* child;
   config::FlagSetting flag;
 };
 constexpr ComponentFlag kComponentFlags[] = {
-    {Control::KeySwitch, txt::kEnableEvents, s::kKeyEvent},
-    {Control::CustomerDisplay, txt::kDiscardResponse, s::kDiscartDsyResponse},
-    {Control::OperatorDisplay, txt::kDiscardResponse, s::kDiscartDsoResponse},
-    {Control::Badge, txt::kEnableEvents, s::kBadgeEvent},
-    {Control::Piggy, txt::kEnableEvents, s::kPiggyEvent},
-    {Control::Barcode, txt::kEnableEvents, s::kBarCodeEvent},
-    {Control::Keyboard, txt::kEnableEvents, s::kKbdEvent},
+    {Slot::KeySwitch, txt::kEnableEvents, s::kKeyEvent},
+    {Slot::CustomerDisplay, txt::kDiscardResponse, s::kDiscartDsyResponse},
+    {Slot::OperatorDisplay, txt::kDiscardResponse, s::kDiscartDsoResponse},
+    {Slot::Badge, txt::kEnableEvents, s::kBadgeEvent},
+    {Slot::Piggy, txt::kEnableEvents, s::kPiggyEvent},
+    {Slot::Barcode, txt::kEnableEvents, s::kBarCodeEvent},
+    {Slot::Keyboard, txt::kEnableEvents, s::kKbdEvent},
 };
 // The component list names the listener last, after the controls; the tree shows neither the
 // connection box (component 0) nor the listener.
@@ -131,7 +131,7 @@ constexpr int kComponentRowsShown = 16;
 const ComponentFlag* componentFlagOf(int n) {
   const auto it =
       std::find_if(std::begin(kComponentFlags), std::end(kComponentFlags),
-                   [&](const ComponentFlag& f) { return devices::number(f.control) == n; });
+                   [&](const ComponentFlag& f) { return codes::slotNumber(f.control) == n; });
   return it == std::end(kComponentFlags) ? nullptr : it;
 }
 
@@ -213,7 +213,7 @@ void ComponentsPage::load() {
   type_->setCurrentIndex(shownType_);
   const std::vector<std::string> names = config::componentNames(config::listIni());
   const int last = std::min(static_cast<int>(names.size()) - 1 - kComponentsAfterTree,
-                            config::name::kControlCount - 1);
+                            codes::kSlotCount - 1);
   for (int n = kFirstTreeComponent; n <= last; ++n) {
     const ComponentFlag* second = componentFlagOf(n);
     QTreeWidgetItem* entry = makeEntry(tree_, fromAnsi(names[static_cast<size_t>(n)]));
@@ -232,7 +232,7 @@ void ComponentsPage::typeChosen() {
   shownType_ = type_->currentIndex();
   for (const TreeFlag& f : flags_) {
     const QTreeWidgetItem* entry = f.item->parent();
-    if (entry->data(0, Qt::UserRole).toInt() == devices::number(Control::KeySwitch)) {
+    if (entry->data(0, Qt::UserRole).toInt() == codes::slotNumber(Slot::KeySwitch)) {
       f.item->setCheckState(0, Qt::Unchecked);
     }
   }

@@ -5,14 +5,14 @@
 
 #include "applets/pages/widgets.h"
 #include "lib/settings/config.h"
-#include "server/exec/device_manager/control_table.h"
+#include "lib/codes/control_slots.h"
 
 namespace vok::pages {
 
 namespace {
 
-constexpr int kBadgeControl = devices::number(devices::Control::Badge);
-constexpr int kBarcodeControl = devices::number(devices::Control::Barcode);
+constexpr int kBadgeControl = codes::slotNumber(codes::Slot::Badge);
+constexpr int kBarcodeControl = codes::slotNumber(codes::Slot::Barcode);
 constexpr const char* kPortFormat = "COM%1";
 
 void exclusive(QWidget* owner, QRadioButton* a, QRadioButton* b) {
