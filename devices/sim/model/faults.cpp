@@ -160,7 +160,7 @@ std::string Faults::describe() const {
   if (latencyAll_) out += (out.empty() ? "" : " ") + ("latency " + std::to_string(latencyAll_));
   for (const auto& [m, ms] : latencyByMember_)
     out += (out.empty() ? "" : " ") + ("latency " + m + " " + std::to_string(ms));
-  return out.empty() ? "nessuno" : out;
+  return out;
 }
 
 }  // namespace vok::sim
