@@ -7,10 +7,7 @@
 // typed command's world:
 // right after the installation the server's UDP port (and the client's RemotePortNumber) is
 // moved off 2001, which another server on this machine may hold.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +23,6 @@
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "tests/e2e/e2e_support.h"
-
-extern char** environ;
 
 namespace vok::e2e {
 namespace {
@@ -87,28 +82,9 @@ struct Background {
   std::string output;
 };
 
+// Bash runs the line in the home folder, as a user's shell would.
 pid_t startBash(const std::string& cmd, const std::string& out) {
-  std::vector<std::string> args{"/bin/bash", "-c", "cd \"$HOME\" && exec " + cmd};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return pid;
+  return spawnProgram("/bin/bash", {"-c", "cd \"$HOME\" && exec " + cmd}, out);
 }
 
 class ReadmeTest : public ::testing::Test {

@@ -1,9 +1,6 @@
 // The command-line tools against a real server, as a user meets them: a job run twice in one
 // folder, a busy UDP port told by the server and by vokcli status, and a server that refuses
 // to start without an installation or with a bad command line.
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -62,18 +59,14 @@ TEST_F(ToolsTest, StatusNamesTheLogAndThePort) {
 class BusyPortTest : public ToolsTest {
  protected:
   void configure() override {
-    holder_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(inst.port());
-    ASSERT_EQ(::bind(holder_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    holder_ = std::make_unique<UdpPortHolder>(inst.port());
+    ASSERT_TRUE(holder_->held());
   }
   void TearDown() override {
     ToolsTest::TearDown();
-    if (holder_ >= 0) ::close(holder_);
+    holder_.reset();
   }
-  int holder_ = -1;
+  std::unique_ptr<UdpPortHolder> holder_;
 };
 
 TEST_F(BusyPortTest, TheServerAndStatusTellItAndLocalClientsAreServed) {
