@@ -5,9 +5,10 @@
 find_program(MSGFMT msgfmt)
 find_program(XGETTEXT xgettext)
 find_program(MSGCMP msgcmp)
-if(NOT MSGFMT OR NOT XGETTEXT OR NOT MSGCMP)
-  message(FATAL_ERROR "msgfmt, xgettext and msgcmp are needed: install the gettext package "
-                      "(scripts/bootstrap does)")
+find_program(MSGMERGE msgmerge)
+if(NOT MSGFMT OR NOT XGETTEXT OR NOT MSGCMP OR NOT MSGMERGE)
+  message(FATAL_ERROR "msgfmt, xgettext, msgcmp and msgmerge are needed: install the gettext "
+                      "package (scripts/bootstrap does)")
 endif()
 
 set(VOK_PO_DIR ${PROJECT_SOURCE_DIR}/data/po)
@@ -28,11 +29,20 @@ foreach(po ${VOK_PO_FILES})
 endforeach()
 add_custom_target(vokcatalogues ALL DEPENDS ${VOK_MO_FILES})
 
+set(VOK_I18N_SCRIPT_ARGS -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPO_DIR=${VOK_PO_DIR}
+    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/i18n_check -DXGETTEXT=${XGETTEXT} -DMSGCMP=${MSGCMP})
+# cmake --build --preset default --target vok-update-po: brings the messages of the sources into
+# data/po (new ones untranslated, gone ones kept as obsolete), for the translator.
+add_custom_target(vok-update-po
+  COMMAND ${CMAKE_COMMAND} ${VOK_I18N_SCRIPT_ARGS} -DMSGMERGE=${MSGMERGE}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/i18n_check.cmake
+  COMMENT "Updating the message catalogues in data/po"
+  VERBATIM)
+
 # Every message marked in the sources (_() and N_() in C++, vok_t and vok_say in the scripts)
 # has its translation in every catalogue.
 if(VOK_BUILD_TESTS)
   add_test(NAME platform_i18n_catalogues_complete
-           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPO_DIR=${VOK_PO_DIR}
-                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/i18n_check -DXGETTEXT=${XGETTEXT}
-                   -DMSGCMP=${MSGCMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/i18n_check.cmake)
+           COMMAND ${CMAKE_COMMAND} ${VOK_I18N_SCRIPT_ARGS}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/i18n_check.cmake)
 endif()

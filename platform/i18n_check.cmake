@@ -1,6 +1,9 @@
-# cmake -DSOURCE_DIR=.. -DPO_DIR=.. -DWORK_DIR=.. -DXGETTEXT=.. -DMSGCMP=.. -P i18n_check.cmake
+# cmake -DSOURCE_DIR=.. -DPO_DIR=.. -DWORK_DIR=.. -DXGETTEXT=.. -DMSGCMP=.. [-DMSGMERGE=..]
+#       -P i18n_check.cmake
 # Extracts every marked message of the sources and checks that each catalogue translates all
-# of them; the missing ones are named.
+# of them; the missing ones are named. With MSGMERGE it updates the catalogues instead: new
+# messages come in untranslated (for the translator), messages no source has any more are
+# kept as obsolete (#~).
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/platform/*.cpp ${SOURCE_DIR}/lib/*.cpp ${SOURCE_DIR}/devices/*.cpp
   ${SOURCE_DIR}/client/*.cpp ${SOURCE_DIR}/server/*.cpp ${SOURCE_DIR}/tools/*.cpp
@@ -29,9 +32,19 @@ file(GLOB catalogues ${PO_DIR}/*.po)
 if(NOT catalogues)
   message(FATAL_ERROR "no catalogue in ${PO_DIR}")
 endif()
+if(MSGMERGE)
+  foreach(po ${catalogues})
+    execute_process(COMMAND ${MSGMERGE} --quiet --update --backup=none --no-location --no-wrap
+                            --no-fuzzy-matching ${po} ${pot} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "msgmerge failed on ${po}")
+    endif()
+  endforeach()
+  return()
+endif()
 foreach(po ${catalogues})
   execute_process(COMMAND ${MSGCMP} ${po} ${pot} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${po} lacks translations of the messages named above")
+    message(FATAL_ERROR "${po} lacks translations: the lines of msgcmp above point at them in ${pot}")
   endif()
 endforeach()

@@ -268,18 +268,13 @@ bool sharesReachable(Session& s) {
   return false;
 }
 
-// Fetches the result file of a job that ended with code and puts it in outDir; its path, or
-// nullopt after telling why there is none.
+// Fetches the result file of a job into staging, then puts it in outDir; its path, or nullopt
+// after telling why there is none.
 std::optional<std::string> fetchResult(Session& s, const std::string& job,
-                                       const std::string& outDir, bool replace) {
+                                       const FetchFolder& staging, const std::string& outDir,
+                                       bool replace) {
   client::VOKMI& c = s.control();
   const std::string resultName = client::resultFileName(job);
-  FetchFolder staging(outDir);
-  if (staging.path().empty()) {
-    std::fprintf(stderr, _("vokcli: cannot write into the results folder %s: %s\n"), outDir.c_str(),
-                 std::strerror(errno));
-    return std::nullopt;
-  }
   const int32_t moved = c.GetFileFromOUTFolder(job, staging.path());
   if (moved == client::isErrFileNoExsist) {
     std::fputs(_("vokcli: the job wrote no result file\n"), stderr);
@@ -324,6 +319,13 @@ int runExecute(Session& s, const Options& o) {
   if (file.empty()) return usage(_("execute needs the job file"));
   if (!fs::isDirectory(outDir)) {
     std::fprintf(stderr, _("vokcli: the results folder does not exist: %s\n"), outDir.c_str());
+    return kExitFailed;
+  }
+  // The results folder must take the result before the job runs, not after.
+  const FetchFolder staging(outDir);
+  if (staging.path().empty()) {
+    std::fprintf(stderr, _("vokcli: cannot write into the results folder %s: %s\n"), outDir.c_str(),
+                 std::strerror(errno));
     return kExitFailed;
   }
   if (!s.initialize()) return kExitFailed;
@@ -374,7 +376,7 @@ int runExecute(Session& s, const Options& o) {
       continue;
     }
     const int32_t code = e->b;
-    const std::optional<std::string> path = fetchResult(s, name, outDir, force);
+    const std::optional<std::string> path = fetchResult(s, name, staging, outDir, force);
     if (path) {
       std::string result;
       if (fs::readFile(*path, result)) {
