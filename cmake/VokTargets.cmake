@@ -9,6 +9,11 @@ function(vok_project_target target)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion)
+    # Clang's -Wconversion also warns on signed/unsigned changes, which GCC's C++ front end
+    # leaves to -Wsign-conversion: both compilers check the same.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+    endif()
     if(VOK_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -115,6 +120,46 @@ function(vok_check_floors)
   endforeach()
 endfunction()
 
+# A shared library links with --no-undefined, so a missing symbol fails its build; not under the
+# fuzz preset, whose sanitizer runtime only the programs carry.
+if(VOK_FUZZ)
+  set(VOK_NO_UNDEFINED "")
+else()
+  set(VOK_NO_UNDEFINED "LINKER:--no-undefined")
+endif()
+
+# vok_add_fuzzer(NAME SOURCES a_fuzz.cpp ... LIBS lib ... SEEDS folder)
+# A libFuzzer target (fuzz preset only) with its seed corpus in the repository; ./vok fuzz runs
+# every target listed in <build>/fuzzers.txt.
+function(vok_add_fuzzer name)
+  if(NOT VOK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  vok_project_target(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} vokfuzzing)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VOK_FUZZERS "${name}=${CMAKE_CURRENT_SOURCE_DIR}/${F_SEEDS}")
+  if(NOT TARGET vok_fuzzers)
+    add_custom_target(vok_fuzzers)
+  endif()
+  add_dependencies(vok_fuzzers ${name})
+endfunction()
+
+# <build>/fuzzers.txt: one line per fuzz target, "program seed-folder".
+function(vok_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY VOK_FUZZERS)
+  set(content "")
+  foreach(entry ${fuzzers})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 name)
+    list(GET pair 1 seeds)
+    string(APPEND content "$<TARGET_FILE:${name}> ${seeds}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${content}")
+endfunction()
+
 # vok_add_sim_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
 # A test against the simulated register: the simulator's plugin is built first, its classes are
 # registered from the test (voksimreg), and the program exports its platform layer so the plugin
@@ -146,7 +191,28 @@ function(vok_add_test name)
     VOK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VOK_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Each test is labelled with its floor (ctest -L), and the floor keeps the list of its test
+  # programs for vok_floor_tests_target.
+  vok_floor_of(${CMAKE_CURRENT_SOURCE_DIR} rank floor)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${floor})
+  set_property(GLOBAL APPEND PROPERTY VOK_TESTS_OF_${floor} ${name})
+endfunction()
+
+# vok_floor_tests_target(TARGET FLOORS floor ...)
+# A target that builds the test programs of the given floors (and what they start), so that a
+# check can build and run just those: ./vok tsan builds the lowest floors under ThreadSanitizer.
+function(vok_floor_tests_target target)
+  if(NOT VOK_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "FLOORS" ${ARGN})
+  add_custom_target(${target})
+  foreach(floor ${T_FLOORS})
+    get_property(tests GLOBAL PROPERTY VOK_TESTS_OF_${floor})
+    if(tests)
+      add_dependencies(${target} ${tests})
+    endif()
+  endforeach()
 endfunction()
 
 # vok_add_bench(NAME SOURCES a.cpp ... LIBS lib ... [DEPENDS program ...] [EXPORTS])
@@ -170,10 +236,23 @@ function(vok_add_bench name)
     VOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# The build number every program and plugin carries as its PrivateBuild, made once from the
+# project's version: major, then minor and patch as two digits each (1.82.01 gives 18201). The
+# client reads it back as release major = n / 10000, minor = n % 10000 / 100; the splash shows its
+# first digit, a point and the next two (1.82). Both readings need a one-digit major and minor
+# and patch below 100.
+if(PROJECT_VERSION_MAJOR LESS 1 OR PROJECT_VERSION_MAJOR GREATER 9 OR
+   PROJECT_VERSION_MINOR GREATER 99 OR PROJECT_VERSION_PATCH GREATER 99)
+  message(FATAL_ERROR "project version ${PROJECT_VERSION}: the build number needs major 1..9, "
+                      "minor and patch 0..99")
+endif()
+math(EXPR VOK_PRIVATE_BUILD
+     "${PROJECT_VERSION_MAJOR} * 10000 + ${PROJECT_VERSION_MINOR} * 100 + ${PROJECT_VERSION_PATCH}")
+
 # vok_version_info(TARGET DESCRIPTION "text")
 # Gives a program or plugin its version block (platform/version.h): FileVersion and
-# ProductVersion are the project's version (1.0.182), PrivateBuild its last number (182),
-# OriginalFilename the target's file name. The description is printable ASCII.
+# ProductVersion are the project's version (1.82.01), PrivateBuild the build number above
+# (18201), OriginalFilename the target's file name. The description is printable ASCII.
 set(VOK_PRODUCT_NAME "VOK Manager")
 set(VOK_COMPANY_NAME "Moravel Quadrix")
 set(VOK_LEGAL_COPYRIGHT "Copyright (C) Moravel Quadrix")
@@ -188,7 +267,7 @@ function(vok_version_info target)
   foreach(entry
       "FileVersion=${PROJECT_VERSION}"
       "ProductVersion=${PROJECT_VERSION}"
-      "PrivateBuild=${PROJECT_VERSION_PATCH}"
+      "PrivateBuild=${VOK_PRIVATE_BUILD}"
       "FileDescription=@description@"
       "ProductName=${VOK_PRODUCT_NAME}"
       "CompanyName=${VOK_COMPANY_NAME}"

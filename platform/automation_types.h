@@ -109,7 +109,7 @@ consteval Guid guidLiteral(std::string_view s) {
   g.data3 = static_cast<uint16_t>(field(14, 4));
   g.data4[0] = static_cast<uint8_t>(field(19, 2));
   g.data4[1] = static_cast<uint8_t>(field(21, 2));
-  for (int i = 0; i < 6; ++i) g.data4[2 + i] = static_cast<uint8_t>(field(24 + 2 * i, 2));
+  for (size_t i = 0; i < 6; ++i) g.data4[2 + i] = static_cast<uint8_t>(field(24 + 2 * i, 2));
   return g;
 }
 

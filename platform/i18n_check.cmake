@@ -10,7 +10,7 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/applets/*.cpp)
 list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
 list(SORT sources)
-file(GLOB scripts RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/scripts/*)
+file(GLOB_RECURSE scripts LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/scripts/*)
 list(SORT scripts)
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(pot ${WORK_DIR}/vok.pot)

@@ -46,7 +46,7 @@ int32_t decodeUtf8(std::string_view s, size_t& i) {
     ++i;
     return b0;
   }
-  int len = 0;
+  size_t len = 0;
   uint32_t cp = 0;
   if ((b0 & 0xE0) == 0xC0) {
     len = 2;
@@ -65,7 +65,7 @@ int32_t decodeUtf8(std::string_view s, size_t& i) {
     i = s.size();
     return -1;
   }
-  for (int k = 1; k < len; ++k) {
+  for (size_t k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
     if ((b & 0xC0) != 0x80) {
       i += k;

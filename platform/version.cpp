@@ -143,6 +143,15 @@ std::string VersionInfo::value(std::string_view name) const {
   return it != strings.end() ? it->second : std::string();
 }
 
+std::string releaseLabel(std::string_view privateBuild) {
+  constexpr size_t kLabelDigits = 3;
+  if (privateBuild.size() < kLabelDigits) return std::string(privateBuild);
+  std::string label(privateBuild.substr(0, 1));
+  label += '.';
+  label += privateBuild.substr(1, kLabelDigits - 1);
+  return label;
+}
+
 std::optional<VersionInfo> parseBlock(std::string_view bytes) {
   VersionInfo info;
   size_t at = 0;

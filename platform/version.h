@@ -9,9 +9,9 @@
 //
 // Giving a target its block, one line in its CMakeLists.txt after the target is defined:
 //   vok_version_info(vokserver DESCRIPTION "Server VOK Manager")
-// (FileVersion "1.0.182" and PrivateBuild "182" come from the project's version.)
+// (FileVersion "1.82.01" and PrivateBuild "18201" come from the project's version.)
 // By hand, in one source file of the target:
-//   VOK_VERSION_INFO("FileVersion=1.0.182\0" "PrivateBuild=182\0")
+//   VOK_VERSION_INFO("FileVersion=1.82.01\0" "PrivateBuild=18201\0")
 #pragma once
 
 #include <map>
@@ -43,6 +43,10 @@ struct VersionInfo {
 [[nodiscard]] std::optional<VersionInfo> read(const std::string& path);
 // The block of the running program (/proc/self/exe).
 [[nodiscard]] std::optional<VersionInfo> readSelf();
+// The release text of a PrivateBuild, as the splash window shows it: the first character, a
+// point and the second and third characters ("18201" shows "1.82", and so do "182" and "1821");
+// a text of fewer than three characters is shown unchanged.
+std::string releaseLabel(std::string_view privateBuild);
 // Parses a block's bytes: entries up to the first empty one; nothing when an entry has no
 // name or no '=', or when the bytes end before the empty entry.
 [[nodiscard]] std::optional<VersionInfo> parseBlock(std::string_view bytes);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/testing.h"
@@ -25,7 +26,16 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string lastNumber(const std::string& v) { return v.substr(v.rfind('.') + 1); }
+// The three numbers of a FileVersion "major.minor.patch".
+std::vector<int> versionNumbers(const std::string& v) {
+  std::vector<int> n;
+  for (size_t at = 0; at <= v.size();) {
+    const size_t dot = std::min(v.find('.', at), v.size());
+    n.push_back(std::stoi(v.substr(at, dot - at)));
+    at = dot + 1;
+  }
+  return n;
+}
 
 TEST(Version, BuiltProgramsAndPluginsCarryTheirBlock) {
   struct Case {
@@ -39,8 +49,15 @@ TEST(Version, BuiltProgramsAndPluginsCarryTheirBlock) {
     const std::string v = info->fileVersion();
     EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 2) << v;
     EXPECT_EQ(info->value("ProductVersion"), v);
-    EXPECT_EQ(info->privateBuild(), lastNumber(v));
-    EXPECT_FALSE(info->privateBuild().empty());
+    // The build number is major, minor and patch two digits each (1.82.01: 18201), and its
+    // two readings give the release back: the client's split and the splash's label.
+    const std::vector<int> n = versionNumbers(v);
+    ASSERT_EQ(n.size(), 3u) << v;
+    const int build = std::stoi(info->privateBuild());
+    EXPECT_EQ(info->privateBuild(), std::to_string(n[0] * 10000 + n[1] * 100 + n[2])) << v;
+    EXPECT_EQ(build / 10000, n[0]) << v;
+    EXPECT_EQ(build % 10000 / 100, n[1]) << v;
+    EXPECT_EQ(releaseLabel(info->privateBuild()), v.substr(0, v.rfind('.'))) << v;
     EXPECT_EQ(info->value("ProductName"), "VOK Manager");
     EXPECT_EQ(info->value("CompanyName"), "Moravel Quadrix");
     EXPECT_FALSE(info->value("LegalCopyright").empty());
@@ -49,6 +66,17 @@ TEST(Version, BuiltProgramsAndPluginsCarryTheirBlock) {
   }
   EXPECT_EQ(read(std::string(VOK_LIB_DIR) + "/libvoksim.so")->value("FileDescription"),
             "Registratore simulato: controlli delle periferiche");
+}
+
+TEST(Version, TheReleaseLabelIsTheFirstThreeCharactersWithAPoint) {
+  struct Case {
+    std::string_view build;
+    std::string label;
+  };
+  for (const Case& c : {Case{"18201", "1.82"}, Case{"1821", "1.82"}, Case{"182", "1.82"},
+                        Case{"18", "18"}, Case{"7", "7"}, Case{"", ""}, Case{"2x5", "2.x5"}}) {
+    EXPECT_EQ(releaseLabel(c.build), c.label) << c.build;
+  }
 }
 
 TEST(Version, TheRunningProgramReadsItsOwnBlock) {

@@ -34,8 +34,8 @@ timespec toTimespec(Clock::duration d) {
 
 // Threads of this process that have a queue, by thread id (PostThreadMessage).
 struct QueueDirectory {
-  std::mutex mutex;
-  std::unordered_map<uint32_t, std::weak_ptr<ThreadQueue>> byThread;
+  Mutex mutex;
+  std::unordered_map<uint32_t, std::weak_ptr<ThreadQueue>> byThread VOK_GUARDED_BY(mutex);
 };
 
 QueueDirectory& directory() {
@@ -52,7 +52,7 @@ struct QueueHolder {
     forgetWindowsOfThread(tid);
     queue->threadEnded();
     QueueDirectory& d = directory();
-    std::lock_guard lock(d.mutex);
+    ScopedLock lock(d.mutex);
     d.byThread.erase(tid);
   }
 };
@@ -106,12 +106,12 @@ void ThreadQueue::consumeWakeLocked() {
 }
 
 void ThreadQueue::wake() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   wakeLocked();
 }
 
 bool ThreadQueue::pushSent(std::shared_ptr<SentMessage> sent) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (ended_) return false;
   sent_.push_back(std::move(sent));
   wakeLocked();
@@ -119,7 +119,7 @@ bool ThreadQueue::pushSent(std::shared_ptr<SentMessage> sent) {
 }
 
 bool ThreadQueue::pushPosted(const MSG& msg) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (ended_) return false;
   posted_.push_back(msg);
   wakeLocked();
@@ -127,7 +127,7 @@ bool ThreadQueue::pushPosted(const MSG& msg) {
 }
 
 void ThreadQueue::postQuit(int exitCode) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   quit_ = true;
   quitCode_ = exitCode;
   wakeLocked();
@@ -140,7 +140,7 @@ bool ThreadQueue::looksHung() const {
 
 bool ThreadQueue::setTimer(HWND hwnd, uintptr_t& id, uint32_t periodMs, TIMERPROC proc) {
   periodMs = std::clamp(periodMs, kMinTimerMs, kMaxTimerMs);
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (ended_) return false;
   auto same = std::find_if(timers_.begin(), timers_.end(),
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
@@ -165,7 +165,7 @@ bool ThreadQueue::setTimer(HWND hwnd, uintptr_t& id, uint32_t periodMs, TIMERPRO
 }
 
 bool ThreadQueue::killTimer(HWND hwnd, uintptr_t id) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   const auto before = timers_.size();
   std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
   armTimerFdLocked();
@@ -175,7 +175,7 @@ bool ThreadQueue::killTimer(HWND hwnd, uintptr_t id) {
 void ThreadQueue::dropWindow(HWND hwnd) {
   std::vector<std::shared_ptr<SentMessage>> orphans;
   {
-    std::lock_guard lock(mutex_);
+    ScopedLock lock(mutex_);
     std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd; });
     std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
     for (auto it = sent_.begin(); it != sent_.end();) {
@@ -203,7 +203,7 @@ std::shared_ptr<SentMessage> ThreadQueue::takeSentLocked() {
 }
 
 std::shared_ptr<SentMessage> ThreadQueue::takeSent() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   lastReadTick_.store(clock::tickCount(), std::memory_order_relaxed);
   consumeWakeLocked();
   return takeSentLocked();
@@ -213,7 +213,7 @@ Found ThreadQueue::read(const MessageFilter& filter, bool remove,
                         std::shared_ptr<SentMessage>& sent, MSG& msg,
                         Clock::time_point& nextTimer) {
   nextTimer = Clock::time_point::max();
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   lastReadTick_.store(clock::tickCount(), std::memory_order_relaxed);
   consumeWakeLocked();
   if (timerFd_ >= 0) {
@@ -257,7 +257,7 @@ Found ThreadQueue::read(const MessageFilter& filter, bool remove,
 }
 
 bool ThreadQueue::hasInput(bool postedOrQuit, bool timers) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (postedOrQuit && (!posted_.empty() || quit_)) return true;
   if (!timers) return false;
   const auto now = Clock::now();
@@ -265,7 +265,7 @@ bool ThreadQueue::hasInput(bool postedOrQuit, bool timers) {
 }
 
 Clock::time_point ThreadQueue::nextTimerDue() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   auto earliest = Clock::time_point::max();
   for (const Timer& t : timers_) earliest = std::min(earliest, t.due);
   return earliest;
@@ -294,12 +294,12 @@ bool ThreadQueue::readyLocked() const {
 }
 
 void ThreadQueue::consumeWake() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   consumeWakeLocked();
 }
 
 TIMERPROC ThreadQueue::timerProc(HWND hwnd, uintptr_t id) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   for (const Timer& t : timers_) {
     if (t.hwnd == hwnd && t.id == id) return t.proc;
   }
@@ -308,7 +308,7 @@ TIMERPROC ThreadQueue::timerProc(HWND hwnd, uintptr_t id) {
 
 void ThreadQueue::keepExportedFdTrue() {
   if (!exported_.load(std::memory_order_acquire)) return;
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (epollFd_ < 0) return;
   if (readyLocked()) wakeLocked();
 }
@@ -327,7 +327,7 @@ void ThreadQueue::armTimerFdLocked() {
 }
 
 int ThreadQueue::exportedFd() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (epollFd_ >= 0) return epollFd_;
   if (wakeFd_ < 0) return -1;
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
@@ -353,7 +353,7 @@ int ThreadQueue::exportedFd() {
 void ThreadQueue::threadEnded() {
   std::deque<std::shared_ptr<SentMessage>> orphans;
   {
-    std::lock_guard lock(mutex_);
+    ScopedLock lock(mutex_);
     ended_ = true;
     orphans.swap(sent_);
     posted_.clear();
@@ -371,7 +371,7 @@ std::shared_ptr<ThreadQueue> currentQueueShared() {
     if (!queue->valid()) return nullptr;
     t_holder.queue = queue;
     QueueDirectory& d = directory();
-    std::lock_guard lock(d.mutex);
+    ScopedLock lock(d.mutex);
     d.byThread[queue->threadId()] = queue;
   }
   return t_holder.queue;
@@ -384,7 +384,7 @@ ThreadQueue* currentQueue() {
 
 std::shared_ptr<ThreadQueue> queueOfThread(uint32_t threadId) {
   QueueDirectory& d = directory();
-  std::lock_guard lock(d.mutex);
+  ScopedLock lock(d.mutex);
   auto it = d.byThread.find(threadId);
   return it == d.byThread.end() ? nullptr : it->second.lock();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/control/exchange_files.h"
 #include "client/control/vokmi_control.h"
 #include "client/testing/fake_server.h"
 #include "client/transport/module.h"
@@ -86,9 +87,9 @@ TEST_F(LocalControl, InitializeModesAndTwice) {
   EXPECT_EQ(control_->ActivationMode(), LocalActivation);
   EXPECT_EQ(control_->FolderInput(), "/srv/io/IN");
   EXPECT_EQ(control_->FolderOutput(), "/srv/io/OUT");
-  EXPECT_EQ(Module::instance().dtdPath(), "/srv/VOKJob.dtd");
-  EXPECT_EQ(Module::instance().multiplier(), 4u);  // NumRetryCmd 2, plus 2
-  EXPECT_EQ(server_->count("1131 "), 1u);          // registered once
+  EXPECT_EQ(Module::instance().connection().dtdPath(), "/srv/VOKJob.dtd");
+  EXPECT_EQ(Module::instance().requests().multiplier(), 4u);  // NumRetryCmd 2, plus 2
+  EXPECT_EQ(server_->count("1131 "), 1u);                     // registered once
   EXPECT_EQ(control_->Initialize(LocalActivation), isErrTooManyInit);
   EXPECT_NE(env_.readLog().find("-->Initialize() --> return isErrTooManyInit"), std::string::npos);
 }
@@ -356,6 +357,54 @@ TEST_F(LocalControl, ExchangeFilesThroughTheFolders) {
   EXPECT_EQ(control_->GetFileFromOUTFolder("noext", dest), 0);
   EXPECT_TRUE(fs::exists(dest + "/noext.out"));
   EXPECT_EQ(control_->GetFileFromOUTFolder("receipt.xml", dest), isErrFileNoExsist);
+}
+
+TEST(ExchangeFiles, AJobsOwnDeclarationGivesWayToTheHeader) {
+  // The copy is the header (naming the encoding the job's own declaration or mark stated) and
+  // the job's bytes after that declaration or mark, unchanged.
+  struct Case {
+    const char* name;
+    std::string job;
+    std::string declaration;  // the header's first line
+    std::string body;         // what follows the header
+  };
+  const std::string plain = "<?xml version=\"1.0\" standalone=\"no\"?>";
+  const std::string receipt = "\r\n<ECR><CMD><PRINT><T>CAFF\xC8</T></PRINT></CMD></ECR>\r\n";
+  const std::string longBody = "\r\n<ECR>" + std::string(5000, ' ') + "</ECR>";
+  const Case cases[] = {
+      {"NoDeclaration", receipt, plain, receipt},
+      {"DeclarationNamingItsEncoding", "<?xml version='1.0' encoding='windows-1252'?>" + receipt,
+       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"no\"?>", receipt},
+      {"DeclarationWithoutEncoding", "<?xml version=\"1.0\" standalone=\"yes\"?>" + receipt, plain,
+       receipt},
+      {"Utf8Mark", "\xEF\xBB\xBF" + receipt,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", receipt},
+      {"MarkAndDeclaration",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>" + receipt,
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-15\" standalone=\"no\"?>", receipt},
+      {"LongJob", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + longBody,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", longBody},
+      // Not a declaration of its own: copied as it is.
+      {"StylesheetInstruction", "<?xml-stylesheet type=\"text/xsl\"?>" + receipt, plain,
+       "<?xml-stylesheet type=\"text/xsl\"?>" + receipt},
+      {"DeclarationNotClosed", "<?xml version=\"1.0\" " + receipt, plain,
+       "<?xml version=\"1.0\" " + receipt},
+  };
+  vok::testing::TempDir dir;
+  const std::string in = dir.path() + "/IN";
+  ASSERT_TRUE(fs::makeDirs(in));
+  for (const Case& c : cases) {
+    const std::string source = dir.path() + "/" + c.name + ".xml";
+    ASSERT_TRUE(fs::writeFileAtomic(source, c.job));
+    ASSERT_EQ(sendFileToInFolder(source, in, "PC1", "/srv/VOKJob.dtd"), 0) << c.name;
+    std::string copied;
+    ASSERT_TRUE(fs::readFile(in + "/PC1-" + c.name + ".xml", copied)) << c.name;
+    EXPECT_EQ(copied, c.declaration +
+                          "\r\n<?xml:stylesheet type=\"text/xsl\"?>\r\n<!DOCTYPE ECR SYSTEM "
+                          "\"/srv/VOKJob.dtd\">\r\n" +
+                          c.body)
+        << c.name;
+  }
 }
 
 TEST_F(LocalControl, ErrorDescriptions) {

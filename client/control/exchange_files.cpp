@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "client/vokmi_types.h"
+#include "lib/xmljob/xml_declaration.h"
 #include "platform/files.h"
 
 namespace vok::client {
@@ -16,6 +17,10 @@ namespace vok::client {
 namespace {
 
 constexpr size_t kCopyBlock = 512;
+// How much of a source is read before its header is written: its own XML declaration must close
+// within it to be recognised.
+constexpr size_t kOpeningMax = 4096;
+constexpr std::string_view kBomEncoding = "UTF-8";
 
 struct ErrnoStatus {
   int errnoValue;
@@ -70,18 +75,51 @@ std::string trimTrailingSlash(std::string_view folder) {
   return f;
 }
 
-// Copies the rest of from into to; 0 or the errno of the failure.
-int copyBytes(int from, int to) {
-  char block[kCopyBlock];
-  for (;;) {
-    const ssize_t n = ::read(from, block, sizeof block);
-    if (n == 0) return 0;
+// Reads up to max bytes of fd into bytes (fewer at its end, none there); 0 or the errno of the
+// failure.
+int readUpTo(int fd, size_t max, std::string& bytes) {
+  bytes.assign(max, '\0');
+  size_t got = 0;
+  while (got < max) {
+    const ssize_t n = ::read(fd, bytes.data() + got, max - got);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (!fs::writeAll(to, std::string_view(block, static_cast<size_t>(n))))
-      return errno != 0 ? errno : EIO;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return 0;
+}
+
+// What of a source's opening the copy leaves out, and the encoding the header names for it.
+struct OwnProlog {
+  size_t length = 0;     // the bytes left out: a UTF-8 byte order mark, an XML declaration
+  std::string encoding;  // the encoding they state; empty for none
+};
+
+OwnProlog ownPrologOf(std::string_view opening) {
+  OwnProlog prolog;
+  if (opening.starts_with(xmljob::kUtf8Bom)) {
+    prolog.length = xmljob::kUtf8Bom.size();
+    prolog.encoding = std::string(kBomEncoding);
+  }
+  if (const std::optional<xmljob::XmlDeclaration> declaration =
+          xmljob::findXmlDeclaration(opening)) {
+    prolog.length = declaration->end;
+    if (!declaration->encoding.empty()) prolog.encoding = declaration->encoding;
+  }
+  return prolog;
+}
+
+// Copies the rest of from into to; 0 or the errno of the failure.
+int copyBytes(int from, int to) {
+  std::string block;
+  for (;;) {
+    if (const int error = readUpTo(from, kCopyBlock, block); error != 0) return error;
+    if (block.empty()) return 0;
+    if (!fs::writeAll(to, block)) return errno != 0 ? errno : EIO;
   }
 }
 
@@ -94,10 +132,14 @@ int32_t fileErrorStatus(int errnoValue) {
   return kErrorGenFailure;
 }
 
-std::string jobHeader(std::string_view dtdPath) {
-  std::string h =
-      "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<?xml:stylesheet "
-      "type=\"text/xsl\"?>\r\n<!DOCTYPE ECR SYSTEM \"";
+std::string jobHeader(std::string_view dtdPath, std::string_view encoding) {
+  std::string h = "<?xml version=\"1.0\"";
+  if (!encoding.empty()) {
+    h += " encoding=\"";
+    h += encoding;
+    h += "\"";
+  }
+  h += " standalone=\"no\"?>\r\n<?xml:stylesheet type=\"text/xsl\"?>\r\n<!DOCTYPE ECR SYSTEM \"";
   h += dtdPath;
   h += "\">\r\n";
   return h;
@@ -121,7 +163,13 @@ int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
 
   Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!out.valid()) return fileErrorStatus(errno);
-  int error = fs::writeAll(out.get(), jobHeader(dtdPath)) ? 0 : (errno != 0 ? errno : EIO);
+  std::string opening;
+  int error = readUpTo(in.get(), kOpeningMax, opening);
+  const OwnProlog prolog = ownPrologOf(opening);
+  if (error == 0) {
+    const std::string start = jobHeader(dtdPath, prolog.encoding) + opening.substr(prolog.length);
+    error = fs::writeAll(out.get(), start) ? 0 : (errno != 0 ? errno : EIO);
+  }
   if (error == 0) error = copyBytes(in.get(), out.get());
   if (!out.close() && error == 0) error = errno;
   if (error != 0) {

@@ -16,10 +16,14 @@ namespace vok::client {
 inline constexpr size_t kExchangePathMax = 255;
 
 // The header put in front of a job: the XML declaration, the stylesheet instruction and the
-// document type naming dtdPath, CR LF after each.
-std::string jobHeader(std::string_view dtdPath);
+// document type naming dtdPath, CR LF after each. A non-empty encoding is named in the
+// declaration (encoding="..."), which otherwise names none.
+std::string jobHeader(std::string_view dtdPath, std::string_view encoding = {});
 
-// SendFileToINFolder: copies source into "<inFolder>/<computer>-<base name>", a new file.
+// SendFileToINFolder: copies source into "<inFolder>/<computer>-<base name>", a new file: the
+// header, then the source's bytes unchanged. A source that opens with its own XML declaration
+// (or a UTF-8 byte order mark) loses it, since a declaration may stand only at the start of a
+// document; the encoding it names goes into the header's declaration (UTF-8 for the mark).
 int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
                            std::string_view computer, std::string_view dtdPath);
 

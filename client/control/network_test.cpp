@@ -70,7 +70,7 @@ TEST_F(NetworkControl, InitializeAsksInOrderAndMapsTheShares) {
                                                    "<GETOUT>", "<GETDTD>", "<GETTIMEOUT>"}));
   EXPECT_EQ(control_->FolderInput(), "/mnt/SRV/VOKIN");
   EXPECT_EQ(control_->FolderOutput(), "/mnt/SRV/VOKOUT");
-  EXPECT_EQ(Module::instance().multiplier(), 4u);
+  EXPECT_EQ(Module::instance().requests().multiplier(), 4u);
   EXPECT_EQ(control_->Release(0), 0);
   config::setShareMount(env_.dir() + "/shares");
   initialize();
@@ -158,14 +158,28 @@ TEST_F(NetworkControl, TimeOutsAndRequestsWithoutReply) {
   pumpFor(600);  // the late LOCKSTS lands between requests and is dropped
   server_.script().lockId = 9;
   ASSERT_EQ(control_->LockPeriphericals(), 0);
-  EXPECT_EQ(control_->ResumeJob(12, 1), 0);  // no reply comes: the time-out counts as success
-  EXPECT_EQ(server_.count("<SENDSRV>12-1"), 1u);
+  EXPECT_EQ(control_->ResumeJob(12, 1), 0);  // no reply comes: sent, not waited for
+  EXPECT_TRUE(server_.waitFor("<SENDSRV>12-1"));
   server_.script().shutdownAnswer = 0;
   EXPECT_EQ(control_->Release(-1), isErrServerBusy);
   EXPECT_EQ(server_.count("<UNLOCK>9"), 1u);
   server_.script().silent = true;
   EXPECT_EQ(control_->Release(-1), kWsaTimedOut);
   server_.script().silent = false;
+}
+
+TEST_F(NetworkControl, RequestsTheServerNeverAnswersAreNotWaitedFor) {
+  initialize();
+  // Waiting for a reply to any of them would cost the whole time-out.
+  const uint32_t start = clock::tickCount();
+  EXPECT_EQ(control_->ResumeJob(12, 1), 0);
+  EXPECT_EQ(control_->ResumeJob(13, 0), 0);
+  EXPECT_EQ(control_->Release(1), 0);  // unregisters
+  EXPECT_LT(clock::ticksSince(start), kBaseTimeoutMs / 2);
+  // Sent all the same (the fake server records them on its own thread).
+  EXPECT_TRUE(server_.waitFor("<SENDSRV>12-1"));
+  EXPECT_TRUE(server_.waitFor("<SENDSRV>13-0"));
+  EXPECT_TRUE(server_.waitFor("<UNREGCLIENT>"));
 }
 
 TEST_F(NetworkControl, NoServerAnswers) {

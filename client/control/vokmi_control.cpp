@@ -10,6 +10,7 @@
 #include "client/transport/module_client.h"
 #include "client/transport/share_mount.h"
 #include "lib/settings/config.h"
+#include "lib/wire/server_states.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 
@@ -53,11 +54,11 @@ class VOKMI::Impl final : public ModuleClient {
         remoteHostName_(config::remoteHostName().substr(0, kHostNameMax)),
         computerName_(config::computerName().substr(0, kHostNameMax)),
         remotePort_(config::remotePortNumber()) {
-    m_.addLive(this);
+    m_.controls().addLive(this);
   }
   ~Impl() {
     if (mode_ != NoActive) (void)Release(0);
-    m_.removeLive(this);
+    m_.forgetControl(this);
   }
 
   // ModuleClient.
@@ -103,8 +104,9 @@ class VOKMI::Impl final : public ModuleClient {
   bool sessionOpen_ = false;
   win::HWND core_ = 0;
 
-  void log(const char* text) { m_.log().write(text); }
-  void logf(const char* format, int32_t v) { m_.log().writef(format, v); }
+  ClientLog& clientLog() { return m_.connection().log(); }
+  void log(const char* text) { clientLog().write(text); }
+  void logf(const char* format, int32_t v) { clientLog().writef(format, v); }
   int32_t logged(const char* text, int32_t status) {
     log(text);
     return status;
@@ -112,8 +114,8 @@ class VOKMI::Impl final : public ModuleClient {
 
   // Sending a request in a mode; with mode 0 nothing is sent and the result is 0.
   int32_t sendIn(int32_t mode, Request r, RequestArgs& a) {
-    if (mode == NetworkActivation) return m_.executeRemote(this, r, a);
-    if (mode == LocalActivation) return m_.executeLocal(this, core_, r, a);
+    if (mode == NetworkActivation) return m_.requests().executeRemote(this, r, a);
+    if (mode == LocalActivation) return m_.requests().executeLocal(this, core_, r, a);
     return 0;
   }
   int32_t send(Request r, RequestArgs& a) { return sendIn(mode_, r, a); }
@@ -125,19 +127,19 @@ class VOKMI::Impl final : public ModuleClient {
 
   // --- Initialize.
   int32_t Initialize(int32_t mode) {
-    m_.log().writef("-->Initialize(). Mode: %d\n", mode);
+    clientLog().writef("-->Initialize(). Mode: %d\n", mode);
     if (mode != NetworkActivation && mode != LocalActivation) return isErrCommand;
     if (active()) return logged("-->Initialize() --> return isErrTooManyInit", isErrTooManyInit);
     if (!m_.startConnection()) {
       m_.teardown();
       return logged("-->Initialize() --> return isErrInitOcx", isErrInitOcx);
     }
-    if (m_.listener() == 0) {
+    if (m_.notices().listener() == 0) {
       m_.teardown();
       return logged("-->Initialize() --> return isErrListener", isErrListener);
     }
     const int32_t status = connect(mode);
-    m_.createPiggyEvent();
+    m_.notices().createPiggyEvent();
     logf("--> Initialize --> return %d", status);
     return status;
   }
@@ -149,10 +151,10 @@ class VOKMI::Impl final : public ModuleClient {
     }
     const int32_t state = sendIn(mode, Request::CheckStatus, a);
     if (state == 0) return logged("-->Initialize() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->Initialize() --> return isErrServerInitializing", isErrServerInitializing);
     }
-    if (!m_.registerToServer(mode)) {
+    if (!m_.requests().registerToServer(mode)) {
       m_.teardown();
       return logged("-->Initialize() --> return isErrRegister", isErrRegister);
     }
@@ -177,9 +179,9 @@ class VOKMI::Impl final : public ModuleClient {
     }
     inFolder_ = folders[0];
     outFolder_ = folders[1];
-    m_.setDtdPath(folders[2]);
-    m_.setTimeoutValue(static_cast<uint32_t>(t.number));
-    m_.addActive(this);
+    m_.connection().setDtdPath(folders[2]);
+    m_.requests().setTimeoutValue(static_cast<uint32_t>(t.number));
+    m_.controls().addActive(this);
     mode_ = mode;
     return isSuccess;
   }
@@ -204,7 +206,7 @@ class VOKMI::Impl final : public ModuleClient {
       inFolder_.clear();
       outFolder_.clear();
       core_ = 0;
-      m_.removeActive(this);
+      m_.controls().removeActive(this);
       if (moduleReference != 0) m_.teardown();
     }
     logf("-->Release() --> return %d", result);
@@ -237,21 +239,21 @@ class VOKMI::Impl final : public ModuleClient {
 
   int32_t GetJobStatus(int32_t jobId) {
     if (!active()) return isErrCtrlNoActive;
-    const win::HWND listener = m_.listener();
+    const win::HWND listener = m_.notices().listener();
     win::LRESULT status = 0;
     if (listener != 0 &&
         win::SendMessageTimeout(listener, kJobStatusMessage, static_cast<uint32_t>(jobId), 0,
                                 win::SMTO_NORMAL, kBaseTimeoutMs, &status) != 0) {
       return static_cast<int32_t>(status);
     }
-    return m_.pending().status(jobId);
+    return m_.notices().pending().status(jobId);
   }
 
   int32_t RemoveAllJob() {
     log("--> RemoveAllJob()");
     if (!active()) return isErrCtrlNoActive;
     int32_t result = 0;
-    for (const int32_t id : m_.pending().takeAllOf(this)) {
+    for (const int32_t id : m_.notices().pending().takeAllOf(this)) {
       RequestArgs a;
       a.number = id;
       result = send(Request::RemoveJob, a);
@@ -333,7 +335,8 @@ class VOKMI::Impl final : public ModuleClient {
     if (!m_.translatorReady() || TranslateTagToString(cmd.c_str(), line) != 0) {
       return logged("--> SendCommand() -- return isErrCommand", isErrCommand);
     }
-    m_.extraInfo().clear();
+    ExtraInfo& extraText = m_.notices().extraInfo();
+    extraText.clear();
     const std::string commandLine(line);
     const std::string name = commandLine.substr(0, commandLine.find(';'));
     const bool query = GetTypeOfCommand(m_.commands(), name.c_str()) == CT_QUERY;
@@ -347,26 +350,28 @@ class VOKMI::Impl final : public ModuleClient {
     if (!piggy) {
       if (sendType_ == SendSync) {
         if (query) (void)waitForExtraInfo();
-        extraInfo = m_.extraInfo().get();
+        extraInfo = extraText.get();
       }
     } else if (result > 0) {
       // The command runs on the piggy-back control: its end notice carries the result.
-      m_.beginPiggyWait(result);
+      Notices& notices = m_.notices();
+      notices.beginPiggyWait(result);
       const uint64_t timeout =
           static_cast<uint64_t>(GetTimeOutForCommand(m_.commands(), commandLine.c_str())) *
-              m_.multiplier() +
+              m_.requests().multiplier() +
           kPiggyExtraMs;
-      const bool ended = m_.waitDispatching(
-          [this] { return m_.piggyEnded(); },
-          static_cast<uint32_t>(std::min<uint64_t>(timeout, win::kInfinite - 1)), m_.piggyEvent());
+      const bool ended =
+          waitDispatching([&notices] { return notices.piggyEnded(); },
+                          static_cast<uint32_t>(std::min<uint64_t>(timeout, win::kInfinite - 1)),
+                          notices.piggyEvent());
       if (ended) {
         if (query) (void)waitForExtraInfo();
-        extraInfo = m_.extraInfo().get();
-        result = m_.lastCommandResult();
+        extraInfo = extraText.get();
+        result = notices.lastCommandResult();
       } else {
         result = isErrRemoteTimeOut;
       }
-      m_.endPiggyWait();
+      notices.endPiggyWait();
     }
     sendType_ = savedSendType;
     logf("--> SendCommand() --> return %d", result);
@@ -374,8 +379,8 @@ class VOKMI::Impl final : public ModuleClient {
   }
 
   bool waitForExtraInfo() {
-    return m_.waitDispatching([this] { return !m_.extraInfo().empty(); }, kQueryWaitMs,
-                              m_.extraInfo().filled());
+    const ExtraInfo& extra = m_.notices().extraInfo();
+    return waitDispatching([&extra] { return !extra.empty(); }, kQueryWaitMs, extra.filled());
   }
 
   int32_t DirectIO(const std::string& text) {
@@ -386,7 +391,7 @@ class VOKMI::Impl final : public ModuleClient {
                     isErrPeriphericalsNoLocked);
     if (text.empty() || text.size() >= kCommandTextLimit)
       return logged("--> DirectIO() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
-    m_.extraInfo().clear();
+    m_.notices().extraInfo().clear();
     RequestArgs a;
     a.text = text;
     const int32_t rc = send(Request::DirectIo, a);
@@ -411,11 +416,11 @@ class VOKMI::Impl final : public ModuleClient {
     }
     if (state == 0)
       return logged("-->IsEcrConnected() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->IsEcrConnected() --> return isErrServerInitializing",
                     isErrServerInitializing);
     }
-    if (state == kServerCompError) {
+    if (state == core::kStateComponentError) {
       return logged("-->IsEcrConnected() --> return isErrEcrNotConnected", isErrEcrNotConnected);
     }
     return logged("-->IsEcrConnected() --> return isSuccess", isSuccess);
@@ -450,8 +455,8 @@ int32_t VOKMI::GetJobStatus(int32_t jobId) { return impl_->GetJobStatus(jobId); 
 
 int32_t VOKMI::SendFileToINFolder(const std::string& fileName) {
   impl_->log("--> SendFileToINFolder()");
-  const int32_t rc =
-      sendFileToInFolder(fileName, impl_->inFolder_, impl_->computerName_, impl_->m_.dtdPath());
+  const int32_t rc = sendFileToInFolder(fileName, impl_->inFolder_, impl_->computerName_,
+                                        impl_->m_.connection().dtdPath());
   impl_->logf("--> SendFileToINFolder() --> return %d", rc);
   return rc;
 }
@@ -475,12 +480,12 @@ int32_t VOKMI::RemoveAllJob() { return impl_->RemoveAllJob(); }
 VOKMInfo VOKMI::GetReleaseInfo(int32_t appInfo) { return impl_->GetReleaseInfo(appInfo); }
 
 int32_t VOKMI::SetCurrentServerName(const std::string& remoteServerName) {
-  impl_->m_.setServerNameOverride(remoteServerName);
+  impl_->m_.connection().setServerNameOverride(remoteServerName);
   return 0;
 }
 
 int32_t VOKMI::SetCurrentServerPort(int32_t serverPort) {
-  impl_->m_.setServerPortOverride(serverPort);
+  impl_->m_.connection().setServerPortOverride(serverPort);
   return 0;
 }
 
@@ -495,7 +500,7 @@ void VOKMI::AboutBox() {
   size_t start = 0;
   while (start <= about.size()) {
     const size_t end = about.find('\n', start);
-    impl_->m_.log().write(std::string_view(about).substr(start, end - start));
+    impl_->clientLog().write(std::string_view(about).substr(start, end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -528,6 +533,6 @@ void VOKMI::Run() {
 
 int VOKMI::EventFd() { return win::queueFd(); }
 
-int32_t VOKMI::ModuleReferenceNumber() { return Module::instance().referenceNumber(); }
+int32_t VOKMI::ModuleReferenceNumber() { return Module::instance().connection().referenceNumber(); }
 
 }  // namespace vok::client

@@ -31,24 +31,24 @@ bool ClientLog::open() {
     ::close(fd);
     return false;
   }
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   fd_ = fd;
   return true;
 }
 
 void ClientLog::close() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
 bool ClientLog::enabled() const {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   return fd_ >= 0;
 }
 
 void ClientLog::write(std::string_view text) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   if (fd_ < 0) return;
   const clock::LocalTime now = clock::localNow();
   char stamp[32];

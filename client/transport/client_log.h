@@ -6,9 +6,10 @@
 // Thread: any (one lock around each line).
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/annotated_mutex.h"
 
 namespace vok::client {
 
@@ -20,17 +21,17 @@ class ClientLog {
   ClientLog& operator=(const ClientLog&) = delete;
 
   // Opens the log named by the settings; false when no log is written for this connection.
-  bool open();
-  void close();
-  bool enabled() const;
+  bool open() VOK_EXCLUDES(mutex_);
+  void close() VOK_EXCLUDES(mutex_);
+  bool enabled() const VOK_EXCLUDES(mutex_);
 
-  void write(std::string_view text);
+  void write(std::string_view text) VOK_EXCLUDES(mutex_);
   // printf-style convenience for the log's formatted lines.
-  void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void writef(const char* format, ...) VOK_EXCLUDES(mutex_) __attribute__((format(printf, 2, 3)));
 
  private:
-  mutable std::mutex mutex_;
-  int fd_ = -1;
+  mutable Mutex mutex_;
+  int fd_ VOK_GUARDED_BY(mutex_) = -1;  // the open log file; -1 while no log is written
 };
 
 }  // namespace vok::client

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "client/transport/incoming_datagram.h"
-#include "client/transport/requests.h"
 #include "platform/clock.h"
 
 namespace vok::client {
@@ -21,8 +20,8 @@ constexpr int kSendAttempts = 3;
 constexpr uint32_t kReceiveErrorPauseMs = 100;  // after a failed receive, before the next
 
 struct ErrnoToWinsock {
-  int errnoValue;
-  int32_t winsock;
+  int errnoValue;   // the condition as this platform reports it
+  int32_t winsock;  // Winsock's number for it
 };
 
 // Winsock numbers are 10000 plus the BSD numbers of the same conditions.
@@ -158,16 +157,16 @@ int32_t DatagramSocket::sendText(std::string_view text) {
 }
 
 int32_t DatagramSocket::sendOnly(std::string_view text) {
-  std::lock_guard exchange(exchangeMutex_);
+  ScopedLock exchange(exchangeMutex_);
   lastError_ = sendText(text);
   return lastError_;
 }
 
 int32_t DatagramSocket::exchange(std::string_view text, std::string_view replyKeyword,
                                  uint32_t timeoutMs, std::string* reply) {
-  std::lock_guard exchange(exchangeMutex_);
+  ScopedLock exchange(exchangeMutex_);
   {
-    std::lock_guard slot(slotMutex_);
+    ScopedLock slot(slotMutex_);
     waiting_ = true;
     expected_ = std::string(replyKeyword);
     replied_ = false;
@@ -176,7 +175,7 @@ int32_t DatagramSocket::exchange(std::string_view text, std::string_view replyKe
   }
   lastError_ = 0;
   if (const int32_t error = sendText(text); error != 0) {
-    std::lock_guard slot(slotMutex_);
+    ScopedLock slot(slotMutex_);
     waiting_ = false;
     lastError_ = error;
     return error;
@@ -185,7 +184,7 @@ int32_t DatagramSocket::exchange(std::string_view text, std::string_view replyKe
   for (;;) {
     const uint32_t elapsed = clock::ticksSince(start);
     {
-      std::lock_guard slot(slotMutex_);
+      ScopedLock slot(slotMutex_);
       if (replied_) {
         waiting_ = false;
         if (reply != nullptr) *reply = reply_;
@@ -203,7 +202,7 @@ int32_t DatagramSocket::exchange(std::string_view text, std::string_view replyKe
 }
 
 void DatagramSocket::deliverReply(std::string_view keyword, std::string_view argument) {
-  std::lock_guard slot(slotMutex_);
+  ScopedLock slot(slotMutex_);
   if (!waiting_ || replied_) return;
   if (!expected_.empty() && expected_ != keyword) return;
   reply_ = std::string(argument);

@@ -11,8 +11,10 @@
 // ended by shutting the socket down (which wakes the blocked receive), then joined, before the
 // socket is closed. The handler runs on the receive thread.
 //
-// Thread: exchange() from any thread (one at a time, the others wait); start/stop from the
-// owner.
+// Thread: exchange() and sendOnly() from any thread (one at a time, the others wait);
+// create, setServer, startReceiving and close from the owner, never while another thread is in
+// exchange() or sendOnly(). The receive thread reads fd_, server_ and handler_ without a lock:
+// they are written only before it starts and after it has been joined.
 #pragma once
 
 #include <netinet/in.h>
@@ -20,17 +22,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "platform/annotated_mutex.h"
 #include "platform/sync.h"
 
 namespace vok::client {
 
 // Winsock's numbers for the socket errors this platform reports as errno values.
 int32_t winsockError(int errnoValue);
+
+// Winsock's "the reply did not come in time".
+inline constexpr int32_t kWsaTimedOut = 10060;
 
 class DatagramSocket {
  public:
@@ -66,36 +71,37 @@ class DatagramSocket {
   // calling thread are run (never the posted ones). Returns 0 and the reply's argument, or
   // the Winsock error of the send, or 10060 when no reply came in time.
   int32_t exchange(std::string_view text, std::string_view replyKeyword, uint32_t timeoutMs,
-                   std::string* reply);
-  // Sends without waiting for a reply; 0 or the Winsock error.
-  int32_t sendOnly(std::string_view text);
+                   std::string* reply) VOK_EXCLUDES(exchangeMutex_, slotMutex_);
+  // Sends without waiting for a reply (a request the server never answers); 0 or the Winsock
+  // error.
+  int32_t sendOnly(std::string_view text) VOK_EXCLUDES(exchangeMutex_);
   int32_t lastError() const { return lastError_.load(); }
 
   // Called by the receive handler with a reply datagram: lands in the slot when an exchange
   // waits for that keyword, otherwise it is dropped (a reply that came too late).
-  void deliverReply(std::string_view keyword, std::string_view argument);
+  void deliverReply(std::string_view keyword, std::string_view argument) VOK_EXCLUDES(slotMutex_);
 
  private:
-  int32_t sendText(std::string_view text);
+  int32_t sendText(std::string_view text) VOK_REQUIRES(exchangeMutex_);
   void receiveLoop();
   bool fromServer(const sockaddr_in& from) const;
 
-  int fd_ = -1;
-  uint16_t referencePort_ = 0;
-  sockaddr_in server_{};
-  std::atomic<int32_t> lastError_{0};
+  int fd_ = -1;                        // the UDP socket; -1 before create and after close
+  uint16_t referencePort_ = 0;         // LocalPortNumber + instance number (the log shows it)
+  sockaddr_in server_{};               // where requests go and the only sender that is read
+  std::atomic<int32_t> lastError_{0};  // 0, the Winsock error of the last send, or 10060
 
-  std::thread receiver_;
-  std::atomic<bool> stopping_{false};
-  Handler handler_;
+  std::thread receiver_;               // the receive thread (joined by close)
+  std::atomic<bool> stopping_{false};  // set by close before it wakes the receive thread
+  Handler handler_;                    // what the receive thread does with a datagram
 
-  std::mutex exchangeMutex_;  // one exchange at a time
-  std::mutex slotMutex_;      // the reply slot below
-  bool waiting_ = false;
-  std::string expected_;
-  bool replied_ = false;
-  std::string reply_;
-  sync::Handle replyEvent_;
+  Mutex exchangeMutex_;  // one request on the wire at a time
+  Mutex slotMutex_;      // the reply slot below, shared with the receive thread
+  bool waiting_ VOK_GUARDED_BY(slotMutex_) = false;  // an exchange waits for its reply
+  std::string expected_ VOK_GUARDED_BY(slotMutex_);  // its reply keyword ("" = any)
+  bool replied_ VOK_GUARDED_BY(slotMutex_) = false;  // the reply has landed
+  std::string reply_ VOK_GUARDED_BY(slotMutex_);     // the reply's argument
+  sync::Handle replyEvent_;  // manual-reset, set when the reply lands; made by create
 };
 
 }  // namespace vok::client

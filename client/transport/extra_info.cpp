@@ -3,13 +3,13 @@
 namespace vok::client {
 
 void ExtraInfo::clear() {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   text_.clear();
   sync::ResetEvent(filled_);
 }
 
 void ExtraInfo::set(std::string_view text) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   text_ = std::string(text.substr(0, std::min(text.find('\0'), kExtraInfoMax)));
   if (text_.empty()) {
     sync::ResetEvent(filled_);
@@ -19,12 +19,12 @@ void ExtraInfo::set(std::string_view text) {
 }
 
 std::string ExtraInfo::get() const {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   return text_;
 }
 
 bool ExtraInfo::empty() const {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   return text_.empty();
 }
 

@@ -5,10 +5,10 @@
 // Thread: any.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/annotated_mutex.h"
 #include "platform/sync.h"
 
 namespace vok::client {
@@ -18,18 +18,20 @@ inline constexpr size_t kExtraInfoMax = 512;
 class ExtraInfo {
  public:
   ExtraInfo() : filled_(sync::CreateEvent(true, false)) {}
-  void clear();
+  void clear() VOK_EXCLUDES(mutex_);
   // Replaces the text (cut to 512 characters); a non-empty text signals filled().
-  void set(std::string_view text);
-  std::string get() const;
-  bool empty() const;
+  void set(std::string_view text) VOK_EXCLUDES(mutex_);
+  std::string get() const VOK_EXCLUDES(mutex_);
+  bool empty() const VOK_EXCLUDES(mutex_);
   // Set while the text is not empty.
   const sync::Handle& filled() const { return filled_; }
 
  private:
-  mutable std::mutex mutex_;
-  std::string text_;
-  sync::Handle filled_;
+  mutable Mutex mutex_;
+  std::string text_ VOK_GUARDED_BY(mutex_);  // the text, CP1252
+  // Manual-reset event, set and reset with the text under the mutex; the handle itself is
+  // made by the constructor and never changes.
+  const sync::Handle filled_;
 };
 
 }  // namespace vok::client

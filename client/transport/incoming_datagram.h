@@ -32,15 +32,15 @@ enum class Incoming {
 };
 
 struct IncomingEntry {
-  std::string_view keyword;
-  Incoming kind;
-  win::UINT message = 0;  // Notice and Event: the listener message
+  std::string_view keyword;  // as the server writes it between '<' and '>'
+  Incoming kind;             // what the receive thread does with it
+  win::UINT message = 0;     // Notice and Event: the listener message
 };
 
 namespace tok = protocol::token;
 
 inline constexpr std::array<IncomingEntry, 30> kIncoming{{
-    {"EXIT", Incoming::Exit},
+    {protocol::keyword::kExit, Incoming::Exit},
     {tok::kEnd, Incoming::Notice, core::VOK_END},
     {tok::kQryClient, Incoming::Notice, core::VOK_QRYCLIENT},
     {tok::kEndCommand, Incoming::Notice, core::VOK_ENDCOMMAND},
@@ -75,8 +75,8 @@ inline constexpr std::array<IncomingEntry, 30> kIncoming{{
 inline constexpr IncomingEntry kSetJobStatusEntry{tok::kSetJobStatus, Incoming::Ignored};
 
 struct Datagram {
-  std::string keyword;
-  std::string argument;
+  std::string keyword;   // the text between the first character and the first '>'
+  std::string argument;  // everything after that '>'
 };
 
 // Splits the received bytes (cut at the capacity and at the first NUL); nullopt without '>'.
@@ -88,8 +88,8 @@ const IncomingEntry* lookupIncoming(std::string_view keyword);
 // An "a-b" argument split at its first '-': a from the text before it (at most 32 characters),
 // b from the text after it, each read as atol reads; no '-' gives b = 0.
 struct NumberPair {
-  int32_t a = 0;
-  int32_t b = 0;
+  int32_t a = 0;  // the id (job, command, direct I/O)
+  int32_t b = 0;  // the code, result or status that goes with it
 };
 NumberPair splitPair(std::string_view argument);
 

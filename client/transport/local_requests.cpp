@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "client/transport/module.h"
 #include "client/transport/module_client.h"
+#include "client/transport/requests.h"
+#include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -25,19 +26,19 @@ std::string withNul(std::string_view text) {
 }
 }  // namespace
 
-int32_t Module::localCopyData(HWND core, uint32_t dwData, std::string_view bytes,
-                              uint32_t timeoutMs, LRESULT* answer) {
+int32_t Requests::localCopyData(HWND core, uint32_t dwData, std::string_view bytes,
+                                uint32_t timeoutMs, LRESULT* answer) {
   win::COPYDATASTRUCT cds;
   cds.dwData = dwData;
   cds.cbData = static_cast<uint32_t>(bytes.size());
   cds.lpData = bytes.empty() ? nullptr : bytes.data();
-  return localMessage(core, win::WM_COPYDATA, listener_,
+  return localMessage(core, win::WM_COPYDATA, notices_.listener(),
                       static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)), timeoutMs,
                       answer);
 }
 
-int32_t Module::localMessage(HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
-                             uint32_t timeoutMs, LRESULT* answer) {
+int32_t Requests::localMessage(HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
+                               uint32_t timeoutMs, LRESULT* answer) {
   LRESULT result = 0;
   if (hwnd == 0 || win::SendMessageTimeout(hwnd, msg, wParam, lParam, win::SMTO_NORMAL, timeoutMs,
                                            &result) == 0) {
@@ -47,167 +48,161 @@ int32_t Module::localMessage(HWND hwnd, win::UINT msg, win::WPARAM wParam, win::
   return 0;
 }
 
-uint32_t Module::commandTimeoutMs(std::string_view line, uint32_t added) const {
-  constexpr size_t kTimeoutLineMax = 511;
-  const std::string cut(line.substr(0, kTimeoutLineMax));
-  const uint64_t base = commands_.empty() ? 0 : GetTimeOutForCommand(commands_.data(), cut.c_str());
-  const uint64_t total = base * multiplier_ + added;
-  return total >= win::kInfinite ? win::kInfinite - 1 : static_cast<uint32_t>(total);
-}
-
-int32_t Module::localFolderText(HWND core, Request request, RequestArgs& args) {
+int32_t Requests::localFolderText(HWND core, Request request, RequestArgs& args) {
   if (core == 0) return isErrServerNoRun;
-  extraInfo_.clear();
+  ExtraInfo& extra = notices_.extraInfo();
+  extra.clear();
   LRESULT ignored = 0;
-  if (localMessage(core, static_cast<win::UINT>(request), listener_, 0, kUntimedSendBoundMs,
-                   &ignored) != 0) {
+  if (localMessage(core, static_cast<win::UINT>(request), notices_.listener(), 0,
+                   kUntimedSendBoundMs, &ignored) != 0) {
     return isErrTimeOut;
   }
   // The server copies the text back before its answer returns; another thread's listener may
   // still be handling it.
-  if (!waitDispatching([this] { return !extraInfo_.empty(); }, kBaseTimeoutMs,
-                       extraInfo_.filled())) {
+  if (!waitDispatching([&extra] { return !extra.empty(); }, kBaseTimeoutMs, extra.filled())) {
     return isErrTimeOut;
   }
-  args.text = extraInfo_.get();
+  args.text = extra.get();
   return 0;
 }
 
 struct LocalForms {
-  using Form = int32_t (*)(Module&, ModuleClient*, HWND, RequestArgs&);
+  using Form = int32_t (*)(Requests&, ModuleClient*, HWND, RequestArgs&);
   struct Row {
-    Request request;
-    Form run;
+    Request request;  // the request
+    Form run;         // how it travels and how its result is formed
   };
 
   // A copy-data request whose answer is the id of a new job; the id goes to the pending list.
-  static int32_t startWithPending(Module& m, ModuleClient* c, HWND core, win::UINT msg,
+  static int32_t startWithPending(Requests& r, ModuleClient* c, HWND core, win::UINT msg,
                                   const std::string& text) {
     LRESULT answer = 0;
-    if (m.localCopyData(core, msg, withNul(text), kBaseTimeoutMs, &answer) != 0)
+    if (r.localCopyData(core, msg, withNul(text), kBaseTimeoutMs, &answer) != 0)
       return isErrTimeOut;
     const auto id = static_cast<int32_t>(answer);
-    if (id != 0) m.addPending(id, c);
+    if (id != 0) r.notices_.addPending(id, c);
     return id;
   }
-  static int32_t startExecute(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
-    return startWithPending(m, c, core, core::VOK_STARTEXECUTE, a.text);
+  static int32_t startExecute(Requests& r, ModuleClient* c, HWND core, RequestArgs& a) {
+    return startWithPending(r, c, core, core::VOK_STARTEXECUTE, a.text);
   }
-  static int32_t sendToServer(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+  static int32_t sendToServer(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.number),
+    if (r.localMessage(core, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.number),
                        a.number2 != 0 ? 1 : 0, kBaseTimeoutMs, &answer) != 0) {
       return isErrTimeOut;
     }
     return static_cast<int32_t>(answer);
   }
-  static int32_t folderText(Module& m, ModuleClient*, HWND core, RequestArgs& a, Request r) {
-    return m.localFolderText(core, r, a);
+  static int32_t folderText(Requests& r, HWND core, RequestArgs& a, Request request) {
+    return r.localFolderText(core, request, a);
   }
-  static int32_t folderIn(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
-    return folderText(m, c, core, a, Request::GetFolderIn);
+  static int32_t folderIn(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
+    return folderText(r, core, a, Request::GetFolderIn);
   }
-  static int32_t folderOut(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
-    return folderText(m, c, core, a, Request::GetFolderOut);
+  static int32_t folderOut(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
+    return folderText(r, core, a, Request::GetFolderOut);
   }
-  static int32_t dtdFile(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
-    return folderText(m, c, core, a, Request::GetDtdFile);
+  static int32_t dtdFile(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
+    return folderText(r, core, a, Request::GetDtdFile);
   }
-  static int32_t registration(Module& m, HWND core, win::UINT msg) {
+  static int32_t registration(Requests& r, HWND core, win::UINT msg) {
     LRESULT answer = 0;
-    if (m.localMessage(core, msg, m.listener_, kLocalActivation, kUntimedSendBoundMs, &answer) != 0)
+    if (r.localMessage(core, msg, r.notices_.listener(), kLocalActivation, kUntimedSendBoundMs,
+                       &answer) != 0)
       return 0;
     return static_cast<int32_t>(answer);
   }
-  static int32_t regClient(Module& m, ModuleClient*, HWND core, RequestArgs&) {
-    return registration(m, core, core::VOK_REGCLIENT);
+  static int32_t regClient(Requests& r, ModuleClient*, HWND core, RequestArgs&) {
+    return registration(r, core, core::VOK_REGCLIENT);
   }
-  static int32_t unregClient(Module& m, ModuleClient*, HWND core, RequestArgs&) {
-    return registration(m, core, core::VOK_UNREGCLIENT);
+  static int32_t unregClient(Requests& r, ModuleClient*, HWND core, RequestArgs&) {
+    return registration(r, core, core::VOK_UNREGCLIENT);
   }
-  static int32_t lock(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+  static int32_t lock(Requests& r, ModuleClient* c, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_LOCK, {}, kBaseTimeoutMs, &answer) != 0)
+    if (r.localCopyData(core, core::VOK_LOCK, {}, kBaseTimeoutMs, &answer) != 0)
       return isErrTimeOut;
     a.number = static_cast<int32_t>(answer);
     if (a.number == 0) return isErrPeriphericalsLocked;
-    m.addPending(a.number, c);
+    r.notices_.addPending(a.number, c);
     return 0;
   }
-  static int32_t unlock(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+  static int32_t unlock(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
     std::string payload(kUnlockPayloadSize, '\0');
     const std::string id = std::to_string(a.number);
     std::memcpy(payload.data(), id.data(), std::min(id.size(), kUnlockPayloadSize - 1));
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_UNLOCK, payload, kBaseTimeoutMs, &answer) != 0)
+    if (r.localCopyData(core, core::VOK_UNLOCK, payload, kBaseTimeoutMs, &answer) != 0)
       return isErrTimeOut;
     return static_cast<int32_t>(answer);
   }
-  static int32_t session(Module& m, HWND core, win::UINT msg, std::string_view name) {
-    const uint64_t wait = static_cast<uint64_t>(m.multiplier_) * kBaseTimeoutMs + kSessionExtraMs;
+  static int32_t session(Requests& r, HWND core, win::UINT msg, std::string_view name) {
+    const uint64_t wait = static_cast<uint64_t>(r.multiplier_) * kBaseTimeoutMs + kSessionExtraMs;
     const auto timeWait = static_cast<uint32_t>(std::min<uint64_t>(wait, win::kInfinite - 1));
-    m.log_.writef("--> ExecuteLocalCommand(). Command %.*s. timeWait: %u",
-                  static_cast<int>(name.size()), name.data(), timeWait);
+    r.connection_.log().writef("--> ExecuteLocalCommand(). Command %.*s. timeWait: %u",
+                               static_cast<int>(name.size()), name.data(), timeWait);
     LRESULT answer = 0;
-    if (m.localMessage(core, msg, 0, 0, timeWait, &answer) != 0) return isErrTimeOut;
+    if (r.localMessage(core, msg, 0, 0, timeWait, &answer) != 0) return isErrTimeOut;
     return static_cast<int32_t>(answer);
   }
-  static int32_t openSession(Module& m, ModuleClient*, HWND core, RequestArgs&) {
-    return session(m, core, core::VOK_OPENSESSION, "VOK_OPENSESSION");
+  static int32_t openSession(Requests& r, ModuleClient*, HWND core, RequestArgs&) {
+    return session(r, core, core::VOK_OPENSESSION, "VOK_OPENSESSION");
   }
-  static int32_t closeSession(Module& m, ModuleClient*, HWND core, RequestArgs&) {
-    return session(m, core, core::VOK_CLOSESESSION, "VOK_CLOSESESSION");
+  static int32_t closeSession(Requests& r, ModuleClient*, HWND core, RequestArgs&) {
+    return session(r, core, core::VOK_CLOSESESSION, "VOK_CLOSESESSION");
   }
-  static int32_t sendCommand(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
+  static int32_t sendCommand(Requests& r, ModuleClient* c, HWND core, RequestArgs& a) {
     const bool async = c != nullptr && c->sendType() == kSendAsync;
-    m.log_.writef("                           VOK Command: %s", a.text.c_str());
-    m.log_.writef("                           TypeSend: %d", async ? kSendAsync : kSendSync);
-    const std::string payload = withNul((async ? "NOWAIT;" : "WAIT;") + a.text);
+    r.connection_.log().writef("                           VOK Command: %s", a.text.c_str());
+    r.connection_.log().writef("                           TypeSend: %d",
+                               async ? kSendAsync : kSendSync);
+    const std::string payload = withNul(protocol::commandArgument(!async, a.text));
     const uint32_t timeout =
-        async ? kBaseTimeoutMs : m.commandTimeoutMs(a.text, kSyncCommandExtraMs);
+        async ? kBaseTimeoutMs : r.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     LRESULT answer = 0;
-    if (m.localCopyData(core, core::VOK_SENDCOMMAND, payload, timeout, &answer) != 0)
+    if (r.localCopyData(core, core::VOK_SENDCOMMAND, payload, timeout, &answer) != 0)
       return isErrTimeOut;
     const auto result = static_cast<int32_t>(answer);
-    if (async && result != 0) m.addPending(result, c);
+    if (async && result != 0) r.notices_.addPending(result, c);
     return result;
   }
-  static int32_t directIo(Module& m, ModuleClient* c, HWND core, RequestArgs& a) {
-    return startWithPending(m, c, core, core::VOK_DIRECTIO, a.text);
+  static int32_t directIo(Requests& r, ModuleClient* c, HWND core, RequestArgs& a) {
+    return startWithPending(r, c, core, core::VOK_DIRECTIO, a.text);
   }
-  static int32_t removeJob(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+  static int32_t removeJob(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_REMOVEJOB, static_cast<uint32_t>(a.number), 0,
+    if (r.localMessage(core, core::VOK_REMOVEJOB, static_cast<uint32_t>(a.number), 0,
                        kBaseTimeoutMs, &answer) != 0) {
       return isErrTimeOut;
     }
     return 0;
   }
-  static int32_t checkQuery(Module& m, win::UINT msg) {
+  static int32_t checkQuery(Requests& r, win::UINT msg) {
     const HWND check = win::FindWindow(core::kCheckWindowClass, nullptr);
     LRESULT answer = 0;
-    if (check == 0 || m.localMessage(check, msg, 0, 0, kUntimedSendBoundMs, &answer) != 0) return 0;
+    if (check == 0 || r.localMessage(check, msg, 0, 0, kUntimedSendBoundMs, &answer) != 0) return 0;
     return static_cast<int32_t>(answer);
   }
-  static int32_t checkStatus(Module& m, ModuleClient*, HWND, RequestArgs&) {
-    return checkQuery(m, core::VOK_GETSTATE);
+  static int32_t checkStatus(Requests& r, ModuleClient*, HWND, RequestArgs&) {
+    return checkQuery(r, core::VOK_GETSTATE);
   }
-  static int32_t serverInfo(Module& m, ModuleClient*, HWND, RequestArgs&) {
-    return checkQuery(m, core::VOK_SERVERINFO);
+  static int32_t serverInfo(Requests& r, ModuleClient*, HWND, RequestArgs&) {
+    return checkQuery(r, core::VOK_SERVERINFO);
   }
-  static int32_t getTimeout(Module& m, ModuleClient*, HWND core, RequestArgs& a) {
+  static int32_t getTimeout(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
     if (core == 0) return isErrServerNoRun;
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_GETTIMEOUT, m.listener_, 0, kUntimedSendBoundMs, &answer) !=
-        0) {
+    if (r.localMessage(core, core::VOK_GETTIMEOUT, r.notices_.listener(), 0, kUntimedSendBoundMs,
+                       &answer) != 0) {
       return isErrTimeOut;
     }
     a.number = static_cast<int32_t>(answer);
     return 0;
   }
-  static int32_t shutdown(Module& m, ModuleClient*, HWND core, RequestArgs&) {
+  static int32_t shutdown(Requests& r, ModuleClient*, HWND core, RequestArgs&) {
     LRESULT answer = 0;
-    if (m.localMessage(core, core::VOK_SHUTDOWN, 0, 0, kBaseTimeoutMs, &answer) != 0)
+    if (r.localMessage(core, core::VOK_SHUTDOWN, 0, 0, kBaseTimeoutMs, &answer) != 0)
       return isErrTimeOut;
     return answer != 0 ? 0 : isErrServerBusy;
   }
@@ -234,18 +229,32 @@ struct LocalForms {
   }};
 };
 
-int32_t Module::executeLocal(ModuleClient* control, HWND core, Request request, RequestArgs& args) {
-  const std::string_view name = requestName(request);
+namespace {
+const LocalForms::Row* localRow(Request request) {
   for (const LocalForms::Row& row : LocalForms::kRows) {
-    if (row.request != request) continue;
-    log_.writef("--> ExecuteLocalCommand(). Command %.*s", static_cast<int>(name.size()),
-                name.data());
-    const int32_t result = row.run(*this, control, core, args);
-    log_.writef("--> ExecuteLocalCommand() --> return %d", result);
-    return result;
+    if (row.request == request) return &row;
   }
-  log_.writef("--> ExecuteLocalCommand() --> return %d", isErrCommand);
-  return isErrCommand;
+  return nullptr;
+}
+}  // namespace
+
+int32_t Requests::runLocal(ModuleClient* control, HWND core, Request request, RequestArgs& args) {
+  const LocalForms::Row* row = localRow(request);
+  return row == nullptr ? isErrCommand : row->run(*this, control, core, args);
+}
+
+int32_t Requests::executeLocal(ModuleClient* control, HWND core, Request request,
+                               RequestArgs& args) {
+  ClientLog& log = connection_.log();
+  if (localRow(request) == nullptr) {
+    log.writef("--> ExecuteLocalCommand() --> return %d", isErrCommand);
+    return isErrCommand;
+  }
+  const std::string_view name = requestName(request);
+  log.writef("--> ExecuteLocalCommand(). Command %.*s", static_cast<int>(name.size()), name.data());
+  const int32_t result = runLocal(control, core, request, args);
+  log.writef("--> ExecuteLocalCommand() --> return %d", result);
+  return result;
 }
 
 }  // namespace vok::client

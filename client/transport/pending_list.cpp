@@ -5,12 +5,12 @@
 namespace vok::client {
 
 void PendingList::add(int32_t id, ModuleClient* owner) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   entries_.push_back(PendingEntry{id, 0, owner, kPendingWaiting});
 }
 
 int32_t PendingList::status(int32_t id) const {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   for (const PendingEntry& e : entries_) {
     if (e.id == id) return e.status;
   }
@@ -18,7 +18,7 @@ int32_t PendingList::status(int32_t id) const {
 }
 
 std::optional<PendingEntry> PendingList::take(int32_t id) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [id](const PendingEntry& e) { return e.id == id; });
   if (it == entries_.end()) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<PendingEntry> PendingList::take(int32_t id) {
 }
 
 std::optional<PendingEntry> PendingList::markQuestion(int32_t id, int32_t code) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   for (PendingEntry& e : entries_) {
     if (e.id != id) continue;
     e.code = code;
@@ -39,7 +39,7 @@ std::optional<PendingEntry> PendingList::markQuestion(int32_t id, int32_t code) 
 }
 
 std::vector<int32_t> PendingList::takeAllOf(const ModuleClient* owner) {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   std::vector<int32_t> ids;
   std::erase_if(entries_, [&](const PendingEntry& e) {
     if (e.owner != owner) return false;
@@ -50,7 +50,7 @@ std::vector<int32_t> PendingList::takeAllOf(const ModuleClient* owner) {
 }
 
 size_t PendingList::size() const {
-  std::lock_guard lock(mutex_);
+  ScopedLock lock(mutex_);
   return entries_.size();
 }
 

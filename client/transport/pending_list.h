@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
+
+#include "platform/annotated_mutex.h"
 
 namespace vok::client {
 
@@ -18,28 +19,29 @@ inline constexpr int32_t kPendingWaiting = 1;   // pending
 inline constexpr int32_t kPendingQuestion = 3;  // waiting for the application's ResumeJob
 
 struct PendingEntry {
-  int32_t id = 0;
-  int32_t code = 0;  // the last error code the server reported for it
-  ModuleClient* owner = nullptr;
-  int32_t status = kPendingWaiting;
+  int32_t id = 0;                    // the job, command, direct I/O or lock id the server gave
+  int32_t code = 0;                  // the last error code the server reported for it
+  ModuleClient* owner = nullptr;     // the control that made the request (not owned)
+  int32_t status = kPendingWaiting;  // kPendingWaiting, or kPendingQuestion after QRYCLIENT
 };
 
 class PendingList {
  public:
-  void add(int32_t id, ModuleClient* owner);
+  void add(int32_t id, ModuleClient* owner) VOK_EXCLUDES(mutex_);
   // The entry's status; 1 when the id is not in the list.
-  int32_t status(int32_t id) const;
+  int32_t status(int32_t id) const VOK_EXCLUDES(mutex_);
   // Removes the first entry with the id; nullopt when there is none.
-  std::optional<PendingEntry> take(int32_t id);
+  std::optional<PendingEntry> take(int32_t id) VOK_EXCLUDES(mutex_);
   // Keeps the code, sets status 3; the entry as it is now, or nullopt.
-  std::optional<PendingEntry> markQuestion(int32_t id, int32_t code);
+  std::optional<PendingEntry> markQuestion(int32_t id, int32_t code) VOK_EXCLUDES(mutex_);
   // Removes every entry of owner and returns their ids in list order.
-  std::vector<int32_t> takeAllOf(const ModuleClient* owner);
-  size_t size() const;
+  std::vector<int32_t> takeAllOf(const ModuleClient* owner) VOK_EXCLUDES(mutex_);
+  size_t size() const VOK_EXCLUDES(mutex_);
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<PendingEntry> entries_;
+  mutable Mutex mutex_;
+  // In arrival order; O(N) look-ups, the list holds the few ids still waiting.
+  std::vector<PendingEntry> entries_ VOK_GUARDED_BY(mutex_);
 };
 
 }  // namespace vok::client

@@ -20,6 +20,7 @@
 
 #include "client/control/exchange_files.h"
 #include "client/vokcli/cli_session.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
@@ -102,7 +103,7 @@ std::optional<long> number(const std::string& s, long min, long max) {
   return v;
 }
 
-bool isSuccessCode(int32_t code) { return code == 0 || code == 1000; }
+bool isSuccessCode(int32_t code) { return code == codes::kOk || code == codes::kJobDone; }
 
 // "done" for a success code, else the code's text.
 std::string outcome(Session& s, int32_t code) {

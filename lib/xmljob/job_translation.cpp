@@ -53,7 +53,7 @@ int openJobFile(const char* path) {
 int32_t translateJob(SafeParser& parser, const JobFiles& files, const CommandTranslator& translator,
                      CommandFileWriter& writer, std::atomic<int32_t>& nodeCounter) {
   ParseFailure failure;
-  const Document document = parser.parseDescriptor(files.jobFd, files.jobFile, failure);
+  const Document document = parser.parseJob(files.jobFd, files.jobFile, failure);
   if (document == nullptr) {
     (void)writeErrorReport(files.outFolder, files.jobFile, failure);
     return VOKXML_NOT_WELL_FORMED;

@@ -339,13 +339,44 @@ TEST_F(TranslatorTest, TruncatesAnExistingCommandFile) {
   EXPECT_EQ(readBytes(commandFile()).find("xxxx"), std::string::npos);
 }
 
+// The text as UTF-16LE with its byte order mark (the text holds code points below U+0100).
+std::string utf16le(const std::string& latin1) {
+  std::string out = "\xFF\xFE";
+  for (char c : latin1) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+// The declaration the client's header opens a job with (it names no encoding).
+constexpr const char* kClientHeader =
+    "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<?xml:stylesheet type=\"text/xsl\"?>\r\n"
+    "<!DOCTYPE ECR SYSTEM \"VOKJob.dtd\">\r\n";
+
 TEST_F(TranslatorTest, TextIsWrittenInCp1252WhateverTheJobEncoding) {
   struct Case {
     const char* name;
     std::string job;
     std::string line;
   };
+  // A job that states no encoding is UTF-8 when it is well-formed UTF-8, else CP1252; one that
+  // states its encoding is read in it.
   const std::vector<Case> cases = {
+      {"Cp1252WithoutDeclaration", ecr(cmd("<PRINT><T>CAFF\xC8 \x80 2</T></PRINT>")),
+       "PRINT;CAFF\xC8 \xD5 2;;"},
+      {"Cp1252BehindTheClientHeader",
+       kClientHeader + ecr(cmd("<SALE><D>CAFF\xC8</D><A>120</A><R>1</R></SALE>")),
+       "SALE;CAFF\xC8;120;1;;;;"},
+      // The bytes CP1252 leaves undefined are kept as they are.
+      {"Cp1252UndefinedBytes",
+       ecr(cmd("<PRINT><T>a\x81"
+               "b\x9D</T></PRINT>")),
+       "PRINT;A\x81"
+       "B\x9D;;"},
+      // An overlong form is no UTF-8: "\xC0\x80" is CP1252 for an A with grave and the euro.
+      {"OverlongIsCp1252", ecr(cmd("<PRINT><T>\xC0\x80</T></PRINT>")), "PRINT;\xC0\xD5;;"},
+      {"Utf16WithItsMark", utf16le(ecr(cmd("<PRINT><T>citt\xE0</T></PRINT>"))), "PRINT;CITT\xE0;;"},
       {"Utf8", ecr(cmd("<PRINT><T>\xE2\x82\xAC citt\xC3\xA0 \xCE\xA9</T></PRINT>")),
        "PRINT;\xD5 CITT\xE0 ?;;"},
       {"Latin1",
@@ -512,7 +543,10 @@ TEST_F(TranslatorTest, MalformedJobsGive30005WithAReport) {
       {"Empty", ""},
       {"Truncated", "<ECR><CMD><SALE><D>Pane</D>"},
       {"TwoRoots", "<ECR/><ECR/>"},
-      {"BadUtf8", ecr(cmd("<PRINT><T>\xE0\xE0</T></PRINT>"))},
+      // Read as it says, so bytes that are no UTF-8 do not load.
+      {"DeclaredUtf8ThatIsNot",
+       "<?xml version='1.0' encoding='UTF-8'?>" + ecr(cmd("<PRINT><T>\xE0\xE0</T></PRINT>"))},
+      {"Utf8MarkThatIsNot", "\xEF\xBB\xBF" + ecr(cmd("<PRINT><T>\xE0\xE0</T></PRINT>"))},
       {"Binary", std::string("\x00\x01\x02\xFF\xFE<ECR>", 10)},
       {"UndeclaredEntity", ecr(cmd("<PRINT><T>&nbsp;</T></PRINT>"))},
       {"TooDeep", std::string("<ECR>") +

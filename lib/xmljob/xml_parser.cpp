@@ -4,7 +4,13 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+
+#include "lib/xmljob/xml_declaration.h"
+#include "platform/text.h"
 
 namespace vok::xmljob {
 namespace {
@@ -13,6 +19,25 @@ namespace {
 // none of XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR, XML_PARSE_NOENT. Small text nodes are kept
 // compact; the trees are only read.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
+
+constexpr size_t kReadBlock = 64 * 1024;
+constexpr size_t kDocumentMax = INT_MAX;  // what the parser takes in one piece
+
+// Reads the rest of fd into bytes; false on a read error or a document over kDocumentMax.
+bool readDocument(int fd, std::string& bytes) {
+  bytes.clear();
+  char block[kReadBlock];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (bytes.size() + static_cast<size_t>(n) > kDocumentMax) return false;
+    bytes.append(block, static_cast<size_t>(n));
+  }
+}
 
 std::string trimmedMessage(const char* message) {
   std::string text = message == nullptr ? std::string() : std::string(message);
@@ -125,24 +150,35 @@ SafeParser::SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> wat
 
 SafeParser::~SafeParser() { xmlFreeParserCtxt(context_); }
 
-Document SafeParser::parseDescriptor(int fd, const std::string& name, ParseFailure& failure) {
-  watch_->reset();
-  context_->_private = watch_.get();
-  armHandlers(context_);
-  xmlDocPtr doc = xmlCtxtReadFd(context_, fd, name.c_str(), nullptr, kParseOptions);
-  return finish(doc, failure);
+Document SafeParser::parseJob(int fd, const std::string& name, ParseFailure& failure) {
+  std::string bytes;
+  if (!readDocument(fd, bytes)) {
+    failure = ParseFailure{0, 0, "The job file cannot be read whole"};
+    return nullptr;
+  }
+  if (declaresEncoding(bytes) || isWellFormedUtf8(bytes)) {
+    return parseMemory(bytes, name.c_str(), nullptr, failure);
+  }
+  // No encoding stated and not UTF-8: CP1252 text, read through the system's one conversion
+  // (it keeps every byte, the five CP1252 leaves undefined included).
+  return parseMemory(text::cp1252ToUtf8(bytes), name.c_str(), "UTF-8", failure);
 }
 
 Document SafeParser::parseText(std::string_view utf8, ParseFailure& failure) {
+  return parseMemory(utf8, nullptr, "UTF-8", failure);
+}
+
+Document SafeParser::parseMemory(std::string_view bytes, const char* name, const char* encoding,
+                                 ParseFailure& failure) {
   watch_->reset();
-  if (utf8.size() > static_cast<size_t>(INT_MAX)) {
+  if (bytes.size() > kDocumentMax) {
     failure = ParseFailure{0, 0, "Document too large"};
     return nullptr;
   }
   context_->_private = watch_.get();
   armHandlers(context_);
-  xmlDocPtr doc = xmlCtxtReadMemory(context_, utf8.data(), static_cast<int>(utf8.size()), nullptr,
-                                    "UTF-8", kParseOptions);
+  xmlDocPtr doc = xmlCtxtReadMemory(context_, bytes.data(), static_cast<int>(bytes.size()), name,
+                                    encoding, kParseOptions);
   return finish(doc, failure);
 }
 

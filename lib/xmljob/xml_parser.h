@@ -5,6 +5,11 @@
 // refused as well. Whatever refuses a document, the caller gets the line, the position in the
 // line and a reason text, as for any document that is not well-formed.
 //
+// A job is read in the encoding it states (its XML declaration, a byte order mark). A job that
+// states none is UTF-8 when its bytes are well-formed UTF-8, and otherwise CP1252, the system's
+// own encoding (a client writes no encoding in the header it puts in front of a job): no text
+// of it is lost, and a job that names its encoding is never read otherwise.
+//
 // Thread: one caller at a time per SafeParser (each stands for one DOM document object).
 #pragma once
 
@@ -38,14 +43,17 @@ class SafeParser {
   SafeParser(const SafeParser&) = delete;
   SafeParser& operator=(const SafeParser&) = delete;
 
-  // Parses the whole content readable from fd (name is used in messages only). Null, with
-  // failure filled in, when the document did not load.
-  Document parseDescriptor(int fd, const std::string& name, ParseFailure& failure);
+  // Parses a job: the whole content readable from fd, in the encoding read as above (name is
+  // used in messages only). Null, with failure filled in, when the document did not load.
+  Document parseJob(int fd, const std::string& name, ParseFailure& failure);
   // Parses UTF-8 text held in memory.
   Document parseText(std::string_view utf8, ParseFailure& failure);
 
  private:
   SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> watch);
+  // Parses bytes in memory; encoding null: the one the document states, else UTF-8.
+  Document parseMemory(std::string_view bytes, const char* name, const char* encoding,
+                       ParseFailure& failure);
   Document finish(xmlDocPtr doc, ParseFailure& failure);
 
   xmlParserCtxtPtr context_;

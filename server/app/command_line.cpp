@@ -144,4 +144,6 @@ std::string startReport(const StartFacts& f) {
   return report;
 }
 
+void printStartReport() { std::fputs(startReport(currentStartFacts()).c_str(), stderr); }
+
 }  // namespace vok::startup

@@ -62,5 +62,7 @@ struct StartFacts {
 StartFacts currentStartFacts();
 // The start line, and the busy-port line when the network is on and its port not held.
 std::string startReport(const StartFacts& facts);
+// The running server's start report, on standard error.
+void printStartReport();
 
 }  // namespace vok::startup

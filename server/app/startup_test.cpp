@@ -172,7 +172,8 @@ TEST(SingleInstance, SecondClaimIsRefusedUntilTheFirstGoes) {
 
 TEST(Version, BuildNumberIsThePrivateBuildReadAsAtoi) {
   using namespace std::string_view_literals;
-  EXPECT_EQ(buildNumberOf(version::parseBlock("FileVersion=1.0.182\0PrivateBuild=182\0\0"sv)), 182);
+  EXPECT_EQ(buildNumberOf(version::parseBlock("FileVersion=1.82.01\0PrivateBuild=18201\0\0"sv)),
+            18201);
   EXPECT_EQ(buildNumberOf(version::parseBlock("PrivateBuild=17b\0\0"sv)), 17);
   EXPECT_EQ(buildNumberOf(version::parseBlock("FileVersion=1\0\0"sv)), 0);
   EXPECT_EQ(buildNumberOf(std::nullopt), 0);

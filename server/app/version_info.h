@@ -1,5 +1,5 @@
 // The server program's build number, what VOK_SERVERINFO answers: the PrivateBuild string of
-// the program's version block (such as "182") read as atoi reads it; 0 when there is none.
+// the program's version block (such as "18201") read as atoi reads it; 0 when there is none.
 //
 // Thread: any.
 #pragma once

@@ -174,7 +174,7 @@ TEST_F(LocalProtocolTest, FolderAnswersTimeoutAndTheCheckWindow) {
   EXPECT_EQ(request(VOK_GETTIMEOUT, 0, 0), (2 << 16) | 6000);
   const win::HWND check = server->checkWindow();
   EXPECT_EQ(client.sendTo(check, VOK_GETSTATE, 0, 0).value_or(0), 34);
-  EXPECT_EQ(client.sendTo(check, VOK_SERVERINFO, 0, 0).value_or(0), 182);
+  EXPECT_EQ(client.sendTo(check, VOK_SERVERINFO, 0, 0).value_or(0), VOK_PRIVATE_BUILD);
   EXPECT_EQ(client.sendTo(check, VOK_ALIVE, 0, 0).value_or(0), 1);
 }
 

@@ -90,7 +90,8 @@ TEST_F(NetworkProtocolTest, FoldersDtdTimeoutStatusAndServerInfo) {
   EXPECT_EQ(ask("<GETDTD>", "<GETDTD>"), "<GETDTD>" + inst.root() + "/VOKJob.dtd");
   EXPECT_EQ(ask("<GETTIMEOUT>", "<GETTIMEOUT>"), "<GETTIMEOUT>" + std::to_string((2 << 16) | 6000));
   EXPECT_EQ(ask("<CHECKSTATUS>", "<CHECKSTATUS>"), "<CHECKSTATUS>34");
-  EXPECT_EQ(ask("<GETSERVERINFO>", "<GETSERVERINFO>"), "<GETSERVERINFO>182");
+  EXPECT_EQ(ask("<GETSERVERINFO>", "<GETSERVERINFO>"),
+            "<GETSERVERINFO>" + std::to_string(VOK_PRIVATE_BUILD));
   EXPECT_EQ(ask("<CHECKFROMCLIENT>", "<CHECKFROMCLIENT>"), "<CHECKFROMCLIENT>1");
   EXPECT_EQ(ask("<REMOVEJOB>424242", "<REMOVESTS>"), "<REMOVESTS>1");  // not in the queue
 }

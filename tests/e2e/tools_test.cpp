@@ -96,7 +96,10 @@ TEST(VokserverCommandLine, HelpAndBadOptionsStartNothingAndNoInstallationIsRefus
   EXPECT_EQ(runProgram(binPath("vokserver"), {"--headless", "--bogus"}, 10000, &output), 2);
   EXPECT_NE(output.find("vokserver: unknown option: --bogus"), std::string::npos) << output;
   EXPECT_EQ(runProgram(binPath("vokserver"), {"--version"}, 10000, &output), 0);
-  EXPECT_NE(output.find("vokserver (VOK Manager) 1.0."), std::string::npos) << output;
+  EXPECT_NE(output.find("vokserver (VOK Manager) " VOK_PROJECT_VERSION ", build " +
+                        std::to_string(VOK_PRIVATE_BUILD) + "\n"),
+            std::string::npos)
+      << output;
   // No installation: refused at once, naming vokinstall, and no registry file is made.
   EXPECT_EQ(runProgram(binPath("vokserver"), {"--headless"}, 10000, &output), 1);
   EXPECT_NE(output.find("lay one out with vokinstall first"), std::string::npos) << output;

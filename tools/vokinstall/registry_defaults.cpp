@@ -2,6 +2,7 @@
 
 #include "client/vokmi_class.h"
 #include "devices/sim/class_ids.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/files.h"
 #include "tools/vokinstall/layout.h"
@@ -41,7 +42,6 @@ class Table {
 constexpr std::string_view kSimUsbDevice = "VokSim USB";
 constexpr std::string_view kSimUsbProductId = "F001";
 constexpr std::array<std::string_view, 4> kSerialPorts = {"COM1", "COM2", "COM3", "COM4"};
-constexpr int kPiggyBackControl = 9;
 constexpr uint32_t kIntegrationMaskDefault =
     0x5A;  // the simulated register runs without the piggy-back unit
 
@@ -80,9 +80,9 @@ void addServer(Table& t, const InstallContext& c) {
   t.number(s::kMaxDailyTicket, config::limits::kMaxDailyTicketMin);
   t.number(s::kDailyReportTimeout, 0);
 
-  for (int n = 0; n < config::name::kControlCount; ++n) {
+  for (int n = 0; n < codes::kSlotCount; ++n) {
     t.text(s::ctrl(n), std::string(sim::kSimControlClasses[static_cast<size_t>(n)].progId));
-    t.flag(s::useCtrl(n), n != kPiggyBackControl);
+    t.flag(s::useCtrl(n), n != codes::slotNumber(codes::Slot::Piggy));
   }
 
   t.number(s::kLocal, 1);

@@ -2,13 +2,13 @@
 
 namespace vok::sim {
 
-Application::Application() : SimDispatch(Role::Application, "VokSim.Application") {}
+Application::Application() : SimDispatch(codes::Slot::Application, Waits::UpToTimeOut) {}
 
 HRESULT Application::ticketOpen(CallArgs& a, Variant& r) {
   const int kind = a.int16(0);
   const std::string first = a.text(1), second = a.text(2);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appOpen(kind, first, second));
+  return answer(r, reg().app().open(kind, first, second));
 }
 
 HRESULT Application::ticketOpenA(CallArgs& a, Variant& r) {
@@ -16,7 +16,7 @@ HRESULT Application::ticketOpenA(CallArgs& a, Variant& r) {
   const std::string first = a.text(1), second = a.text(2);
   for (uint32_t i = 3; i < 12; ++i) (void)a.text(i);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appOpen(kind, first, second));
+  return answer(r, reg().app().open(kind, first, second));
 }
 
 // (code, description, quantity, price, department, then further texts the register ignores)
@@ -24,7 +24,7 @@ HRESULT Application::itemCall(CallArgs& a, Variant& r, bool cancelIt, bool retur
   AppItem item{a.text(0), a.text(1), a.text(2), a.text(3), a.text(4)};
   for (uint32_t i = 5; i < a.count(); ++i) (void)a.text(i);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appSale(item, cancelIt, returnIt));
+  return answer(r, reg().app().sale(item, cancelIt, returnIt));
 }
 
 HRESULT Application::sale(CallArgs& a, Variant& r) { return itemCall(a, r, false, false); }
@@ -39,28 +39,28 @@ HRESULT Application::adjustment(CallArgs& a, Variant& r) {
   const int type = a.int16(0), onSubtotal = a.int16(1);
   const std::string amount = a.text(2), description = a.text(3);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appAdjustment(type, onSubtotal, amount, description, false));
+  return answer(r, reg().app().adjustment(type, onSubtotal, amount, description, false));
 }
 
 HRESULT Application::adjustmentCancel(CallArgs& a, Variant& r) {
   const int type = a.int16(0), onSubtotal = a.int16(1);
   const std::string amount = a.text(2), description = a.text(3);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appAdjustment(type, onSubtotal, amount, description, true));
+  return answer(r, reg().app().adjustment(type, onSubtotal, amount, description, true));
 }
 
 HRESULT Application::correction(CallArgs& a, Variant& r) {
   const int line = a.int16(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appCorrection(line));
+  return answer(r, reg().app().correction(line));
 }
 
-HRESULT Application::subtotal(CallArgs&, Variant& r) { return answer(r, reg().appSubtotal()); }
+HRESULT Application::subtotal(CallArgs&, Variant& r) { return answer(r, reg().app().subtotal()); }
 
 HRESULT Application::openDrawer(CallArgs& a, Variant& r) {
   const int drawer = a.int16(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appOpenDrawer(drawer));
+  return answer(r, reg().app().openDrawer(drawer));
 }
 
 // (type: 0 or 1 cash, 2 cheques, 3 card, 4 meal vouchers, 5 credit; a short; amount; text)
@@ -70,7 +70,7 @@ HRESULT Application::paymentCall(CallArgs& a, Variant& r, bool cancelIt, bool ac
   const std::string amount = a.text(2), description = a.text(3);
   if (account) (void)a.int16(4);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appPayment(type, amount, description, cancelIt, account));
+  return answer(r, reg().app().payment(type, amount, description, cancelIt, account));
 }
 
 HRESULT Application::payment(CallArgs& a, Variant& r) { return paymentCall(a, r, false, false); }
@@ -87,11 +87,11 @@ HRESULT Application::accountPaymentCancel(CallArgs& a, Variant& r) {
 HRESULT Application::fiscalCode(CallArgs& a, Variant& r) {
   const std::string code = a.text(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appFiscalCode(code));
+  return answer(r, reg().app().fiscalCode(code));
 }
 
 HRESULT Application::cleanReport(CallArgs&, Variant& r) {
-  return answer(r, reg().appCleanReport());
+  return answer(r, reg().app().cleanReport());
 }
 HRESULT Application::printRecovery(CallArgs&, Variant& r) {
   return answer(r, reg().printRecovery());
@@ -99,7 +99,7 @@ HRESULT Application::printRecovery(CallArgs&, Variant& r) {
 
 // (status number, the reason of the last refusal, the status text)
 HRESULT Application::getStatus(CallArgs& a, Variant& r) {
-  const TextAnswer s = reg().appStatus();
+  const TextAnswer s = reg().app().status();
   a.setOutText(0, s.text);
   a.setOutText(1, s.text2);
   a.setOutText(2, s.text3);
@@ -111,7 +111,7 @@ HRESULT Application::multipleTicket(CallArgs& a, Variant& r) {
   const std::string copies = a.text(0);
   if (a.hasError()) return a.error();
   std::string out;
-  const int v = reg().appMultipleTicket(copies, out);
+  const int v = reg().app().multipleTicket(copies, out);
   if (v == rc::kOk) a.setOutText(1, out);
   return answer(r, v);
 }
@@ -120,7 +120,7 @@ HRESULT Application::operatorLogin(CallArgs& a, Variant& r) {
   const int op = a.int16(0);
   const std::string password = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appOperator(op, password));
+  return answer(r, reg().app().operatorLogin(op, password));
 }
 
 HRESULT Application::lastCommandStatus(CallArgs& a, Variant& r) {
@@ -132,13 +132,13 @@ HRESULT Application::lastCommandStatus(CallArgs& a, Variant& r) {
 HRESULT Application::reportX(CallArgs& a, Variant& r) {
   const std::string kind = a.text(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appReport(false, kind));
+  return answer(r, reg().app().report(false, kind));
 }
 
 HRESULT Application::reportZ(CallArgs& a, Variant& r) {
   const std::string kind = a.text(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appReport(true, kind));
+  return answer(r, reg().app().report(true, kind));
 }
 
 template <int Operation, char Table>
@@ -146,19 +146,12 @@ HRESULT Application::preset(CallArgs& a, Variant& r) {
   const int32_t id = a.int32(0);
   const std::string value = Operation == 2 ? a.text(1) : std::string();
   if (a.hasError()) return a.error();
-  const TextAnswer s = reg().preset(Operation, Table, id, value);
+  const TextAnswer s = reg().app().preset(Operation, Table, id, value);
   if (s.rc == rc::kOk && Operation != 2) {
     a.setOutText(1, s.text);
     if (Operation == 0) a.setOutText(2, s.text2);
   }
   return answer(r, s.rc);
-}
-
-HRESULT Application::putTimeOut(const Variant& v) {
-  std::optional<int32_t> n = com::asInt32(v);
-  if (!n || *n < 0) return com::DISP_E_TYPEMISMATCH;
-  timeOut_ = *n;
-  return com::S_OK;
 }
 
 namespace {
@@ -211,7 +204,7 @@ constexpr auto kMembers = com::joinTables(
         method<App>("Preset_Write_Flags", 22, &App::preset<2, 'F'>, 2, 2),
         method<App>("Preset_Write_Totalizzatori", 23, &App::preset<2, 'T'>, 2, 2),
         method<App>("Preset_Write_ValoriNumerici", 24, &App::preset<2, 'N'>, 2, 2),
-        com::property<App>("TimeOut", 1000, &App::getTimeOut, &App::putTimeOut),
+        timeOutMember<App>(),
     },
     connectionMembers<App>());
 

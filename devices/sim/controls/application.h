@@ -42,14 +42,9 @@ class Application final : public SimDispatch<Application> {
   template <int Operation, char Table>
   HRESULT preset(CallArgs& a, Variant& r);
 
-  HRESULT getTimeOut(Variant& v) { return showInt(v, timeOut_); }
-  HRESULT putTimeOut(const Variant& v);
-
  private:
   HRESULT itemCall(CallArgs& a, Variant& r, bool cancelIt, bool returnIt);
   HRESULT paymentCall(CallArgs& a, Variant& r, bool cancelIt, bool account);
-
-  int32_t timeOut_ = 6000;
 };
 
 }  // namespace vok::sim

@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-FiscalPrinter::FiscalPrinter() : SimDispatch(Role::FiscalPrinter, "VokSim.FiscalPrinter") {
+FiscalPrinter::FiscalPrinter() : SimDispatch(codes::Slot::FiscalPrinter, Waits::UpToTimeOut) {
   addEvents(kFiscalEvents);
 }
 
@@ -32,7 +32,7 @@ HRESULT FiscalPrinter::itemCall(CallArgs& a, Variant& r, bool refund, bool withT
   }
   item.extraLines = pairLines(a, firstPair, 4);
   if (a.hasError()) return a.error();
-  return answer(r, reg().sale(item));
+  return answer(r, reg().fiscal().sale(item));
 }
 
 HRESULT FiscalPrinter::sale(CallArgs& a, Variant& r) { return itemCall(a, r, false, false); }
@@ -49,7 +49,7 @@ HRESULT FiscalPrinter::payment(CallArgs& a, Variant& r) {
   const std::string description = a.text(1);
   const std::vector<std::string> lines = pairLines(a, 2, 4);
   if (a.hasError()) return a.error();
-  return answer(r, reg().payment(amount, description, lines, false));
+  return answer(r, reg().fiscal().payment(amount, description, lines, false));
 }
 
 HRESULT FiscalPrinter::notPaid(CallArgs& a, Variant& r) {
@@ -57,32 +57,40 @@ HRESULT FiscalPrinter::notPaid(CallArgs& a, Variant& r) {
   const std::string amount = a.text(1);
   const std::vector<std::string> lines = pairLines(a, 2, 4);
   if (a.hasError()) return a.error();
-  return answer(r, reg().payment(amount, description, lines, true));
+  return answer(r, reg().fiscal().payment(amount, description, lines, true));
 }
 
-HRESULT FiscalPrinter::cancel(CallArgs&, Variant& r) { return answer(r, reg().cancel()); }
-HRESULT FiscalPrinter::correction(CallArgs&, Variant& r) { return answer(r, reg().correction()); }
+HRESULT FiscalPrinter::cancel(CallArgs&, Variant& r) { return answer(r, reg().fiscal().cancel()); }
+HRESULT FiscalPrinter::correction(CallArgs&, Variant& r) {
+  return answer(r, reg().fiscal().correction());
+}
 
 HRESULT FiscalPrinter::discount(CallArgs& a, Variant& r) {
   const std::string amount = a.text(0), description = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().adjustment(amount, description, false));
+  return answer(r, reg().fiscal().adjustment(amount, description, false));
 }
 
 HRESULT FiscalPrinter::increase(CallArgs& a, Variant& r) {
   const std::string amount = a.text(0), description = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().adjustment(amount, description, true));
+  return answer(r, reg().fiscal().adjustment(amount, description, true));
 }
 
-HRESULT FiscalPrinter::subtotal(CallArgs&, Variant& r) { return answer(r, reg().subtotal()); }
-HRESULT FiscalPrinter::fiscalOpen(CallArgs&, Variant& r) { return answer(r, reg().fiscalOpen()); }
-HRESULT FiscalPrinter::fiscalClose(CallArgs&, Variant& r) { return answer(r, reg().fiscalClose()); }
+HRESULT FiscalPrinter::subtotal(CallArgs&, Variant& r) {
+  return answer(r, reg().fiscal().subtotal());
+}
+HRESULT FiscalPrinter::fiscalOpen(CallArgs&, Variant& r) {
+  return answer(r, reg().fiscal().open());
+}
+HRESULT FiscalPrinter::fiscalClose(CallArgs&, Variant& r) {
+  return answer(r, reg().fiscal().close());
+}
 HRESULT FiscalPrinter::nonFiscalOpen(CallArgs&, Variant& r) {
-  return answer(r, reg().nonFiscalOpen());
+  return answer(r, reg().documents().nonFiscalOpen());
 }
 HRESULT FiscalPrinter::nonFiscalClose(CallArgs&, Variant& r) {
-  return answer(r, reg().nonFiscalClose());
+  return answer(r, reg().documents().nonFiscalClose());
 }
 
 HRESULT FiscalPrinter::appendixOpen(CallArgs& a, Variant& r) {
@@ -90,23 +98,23 @@ HRESULT FiscalPrinter::appendixOpen(CallArgs& a, Variant& r) {
   const std::string text = a.text(1);
   const int kind = a.int16(2);
   if (a.hasError()) return a.error();
-  return answer(r, reg().appendixOpen(flag, text, kind));
+  return answer(r, reg().documents().appendixOpen(flag, text, kind));
 }
 
 HRESULT FiscalPrinter::appendixClose(CallArgs&, Variant& r) {
-  return answer(r, reg().appendixClose());
+  return answer(r, reg().documents().appendixClose());
 }
 
 HRESULT FiscalPrinter::sectionOpen(CallArgs& a, Variant& r) {
   const int number = a.int16(0), kind = a.int16(1);
   const std::string name = a.text(2);
   if (a.hasError()) return a.error();
-  return answer(r, reg().sectionOpen(number, kind, name));
+  return answer(r, reg().documents().sectionOpen(number, kind, name));
 }
 
 HRESULT FiscalPrinter::sectionClose(CallArgs& a, Variant& r) {
   std::string out;
-  const int v = reg().sectionClose(out);
+  const int v = reg().documents().sectionClose(out);
   if (v == rc::kOk) a.setOutText(0, out);
   return answer(r, v);
 }
@@ -118,14 +126,14 @@ HRESULT FiscalPrinter::sectionReturn(CallArgs& a, Variant& r) {
   item.department = a.text(2);
   item.extraLines = pairLines(a, 3, 4);
   if (a.hasError()) return a.error();
-  return answer(r, reg().sectionReturn(item));
+  return answer(r, reg().documents().sectionReturn(item));
 }
 
 HRESULT FiscalPrinter::sectionPayment(CallArgs& a, Variant& r) {
   const std::string amount = a.text(0), description = a.text(1);
   (void)pairLines(a, 2, 4);
   if (a.hasError()) return a.error();
-  return answer(r, reg().sectionPayment(amount, description));
+  return answer(r, reg().documents().sectionPayment(amount, description));
 }
 
 HRESULT FiscalPrinter::sectionPrintId(CallArgs& a, Variant& r) {
@@ -175,13 +183,6 @@ HRESULT FiscalPrinter::getStatus(CallArgs& a, Variant& r) {
 }
 
 // --- Properties -------------------------------------------------------------------------
-
-HRESULT FiscalPrinter::putTimeOut(const Variant& v) {
-  std::optional<int32_t> n = com::asInt32(v);
-  if (!n || *n < 0) return com::DISP_E_TYPEMISMATCH;
-  timeOut_ = *n;
-  return com::S_OK;
-}
 
 HRESULT FiscalPrinter::getPostponed(Variant& v) {
   return showBool(v, reg().presets().flagOn(flag::kPrintPostponed));

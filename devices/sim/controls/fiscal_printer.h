@@ -100,8 +100,6 @@ class FiscalPrinter final : public SimDispatch<FiscalPrinter> {
   HRESULT slipPrinterType(CallArgs& a, Variant& r);
 
   // Properties.
-  HRESULT getTimeOut(Variant& v) { return showInt(v, timeOut_); }
-  HRESULT putTimeOut(const Variant& v);
   HRESULT getPostponed(Variant& v);
   HRESULT putPostponed(const Variant& v);
   HRESULT getImmediate(Variant& v);
@@ -123,7 +121,6 @@ class FiscalPrinter final : public SimDispatch<FiscalPrinter> {
   HRESULT itemCall(CallArgs& a, Variant& r, bool refund, bool withTotalizer);
   HRESULT journalCall(CallArgs& a, Variant& r, bool printIt);
 
-  int32_t timeOut_ = 6000;
   int alignLogo_ = 0;
 };
 

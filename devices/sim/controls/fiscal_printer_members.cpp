@@ -91,7 +91,7 @@ constexpr auto kOwnMembers = std::array{
     method<FP>("FontScontrino", 41, &FP::receiptFont, 1, 1),
     method<FP>("SLIPSel", 42, &FP::slipSelect, 1, 2),
     // Properties.
-    property<FP>("TimeOut", 1000, &FP::getTimeOut, &FP::putTimeOut),
+    timeOutMember<FP>(),
     property<FP>("StampaDifferita", 1001, &FP::getPostponed, &FP::putPostponed),
     property<FP>("OnOffRispostaImmediata", 1002, &FP::getImmediate, &FP::putImmediate),
     property<FP>("printAlignLogo", 1003, &FP::getAlignLogo, &FP::putAlignLogo),

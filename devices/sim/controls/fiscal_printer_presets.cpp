@@ -112,25 +112,25 @@ HRESULT FiscalPrinter::slipSelect(CallArgs& a, Variant& r) {
 HRESULT FiscalPrinter::slipOpen(CallArgs& a, Variant& r) {
   const std::string enable = a.text(0), kind = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().slipOpen(enable, kind));
+  return answer(r, reg().documents().slipOpen(enable, kind));
 }
 
 HRESULT FiscalPrinter::slipClose(CallArgs& a, Variant& r) {
   const std::string mode = a.text(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().slipClose(mode));
+  return answer(r, reg().documents().slipClose(mode));
 }
 
 HRESULT FiscalPrinter::slipTopLines(CallArgs& a, Variant& r) {
   const std::string lines = a.text(0), feed = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().slipTopLines(lines, feed));
+  return answer(r, reg().documents().slipTopLines(lines, feed));
 }
 
 HRESULT FiscalPrinter::slipItem(CallArgs& a, Variant& r) {
   const std::string quantity = a.text(0), price = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().slipItem(quantity, price));
+  return answer(r, reg().documents().slipItem(quantity, price));
 }
 
 HRESULT FiscalPrinter::slipVat(CallArgs& a, Variant& r) {
@@ -139,7 +139,7 @@ HRESULT FiscalPrinter::slipVat(CallArgs& a, Variant& r) {
   for (uint32_t i = 1; i < 21; ++i) values.push_back(a.text(i));
   if (a.hasError()) return a.error();
   if (!kind.empty() && kind != "1" && kind != "2") return answer(r, rc::kBadValues);
-  return answer(r, reg().slipVat(values));
+  return answer(r, reg().documents().slipVat(values));
 }
 
 // (operation, then seven information texts; when reading they are filled)
@@ -148,7 +148,7 @@ HRESULT FiscalPrinter::slipInfo(CallArgs& a, Variant& r) {
   for (uint32_t i = 0; i < 8; ++i) fields.push_back(a.text(i));
   if (a.hasError()) return a.error();
   std::vector<std::string> out;
-  const int v = reg().slipInfo(fields, out);
+  const int v = reg().documents().slipInfo(fields, out);
   if (v == rc::kOk && fields[0] == "1")
     for (uint32_t i = 1; i < 8; ++i) a.setOutText(i, out[i]);
   return answer(r, v);
@@ -158,7 +158,7 @@ HRESULT FiscalPrinter::slipDocNumber(CallArgs& a, Variant& r) {
   const std::string op = a.text(0), kind = a.text(1);
   std::string value = a.text(2);
   if (a.hasError()) return a.error();
-  const int v = reg().slipDocNumber(op, kind, value);
+  const int v = reg().documents().slipDocNumber(op, kind, value);
   if (v == rc::kOk) a.setOutText(2, value);
   return answer(r, v);
 }
@@ -167,7 +167,7 @@ HRESULT FiscalPrinter::slipPrinterType(CallArgs& a, Variant& r) {
   const std::string op = a.text(0);
   std::string value = a.text(1);
   if (a.hasError()) return a.error();
-  const int v = reg().slipPrinterType(op, value);
+  const int v = reg().documents().slipPrinterType(op, value);
   if (v == rc::kOk) a.setOutText(1, value);
   return answer(r, v);
 }

@@ -10,14 +10,16 @@ std::string numberText(int64_t n) { return std::to_string(n); }
 }  // namespace
 
 HRESULT FiscalPrinter::readingReport(CallArgs&, Variant& r) {
-  return answer(r, reg().readingReport());
+  return answer(r, reg().reports().readingReport());
 }
-HRESULT FiscalPrinter::dailyClose(CallArgs&, Variant& r) { return answer(r, reg().dailyClose()); }
+HRESULT FiscalPrinter::dailyClose(CallArgs&, Variant& r) {
+  return answer(r, reg().reports().dailyClose());
+}
 
 HRESULT FiscalPrinter::memoryByNumber(CallArgs& a, Variant& r) {
   const std::string first = a.text(0), last = a.text(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().fiscalMemoryByNumber(first, last));
+  return answer(r, reg().reports().fiscalMemoryByNumber(first, last));
 }
 
 HRESULT FiscalPrinter::memoryByDate(CallArgs& a, Variant& r) {
@@ -26,19 +28,19 @@ HRESULT FiscalPrinter::memoryByDate(CallArgs& a, Variant& r) {
   const com::Date from = a.date(0), to = a.date(1);
   const bool summary = a.flag(2);
   if (a.hasError()) return a.error();
-  return answer(r, reg().fiscalMemoryByDate(from, to, summary));
+  return answer(r, reg().reports().fiscalMemoryByDate(from, to, summary));
 }
 
 HRESULT FiscalPrinter::technicalReport(CallArgs& a, Variant& r) {
   (void)a.int16(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().technicalReport());
+  return answer(r, reg().reports().technicalReport());
 }
 
 HRESULT FiscalPrinter::rollHeader(CallArgs& a, Variant& r) {
   const int32_t copies = a.int32(0, 1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().printRollHeader(copies));
+  return answer(r, reg().reports().printRollHeader(copies));
 }
 
 // Fisc_EJ_Stampa and Fisc_EJ_Read: (date from, number from, date to, number to, kind,
@@ -53,14 +55,15 @@ HRESULT FiscalPrinter::journalCall(CallArgs& a, Variant& r, bool printIt) {
   const int32_t fromZ = a.int32(5);
   const int32_t toZ = a.int32(6);
   if (a.hasError()) return a.error();
-  return answer(r, reg().journalOutput(printIt, from, fromNumber, to, toNumber, kind, fromZ, toZ));
+  return answer(
+      r, reg().reports().journalOutput(printIt, from, fromNumber, to, toNumber, kind, fromZ, toZ));
 }
 
 HRESULT FiscalPrinter::journalPrint(CallArgs& a, Variant& r) { return journalCall(a, r, true); }
 HRESULT FiscalPrinter::journalRead(CallArgs& a, Variant& r) { return journalCall(a, r, false); }
 
 HRESULT FiscalPrinter::journalReadAbort(CallArgs&, Variant& r) {
-  return answer(r, reg().journalReadAbort());
+  return answer(r, reg().reports().journalReadAbort());
 }
 
 HRESULT FiscalPrinter::journalBlocks(CallArgs& a, Variant& r) {
@@ -68,13 +71,13 @@ HRESULT FiscalPrinter::journalBlocks(CallArgs& a, Variant& r) {
   const com::Date day = a.date(0);
   if (a.hasError()) return a.error();
   std::string out;
-  const int v = reg().journalBlocks(day, out);
+  const int v = reg().reports().journalBlocks(day, out);
   if (v == rc::kOk) a.setOutText(1, out);
   return answer(r, v);
 }
 
 HRESULT FiscalPrinter::journalStart(CallArgs& a, Variant& r) {
-  a.setOutText(0, reg().journalStart());
+  a.setOutText(0, reg().reports().journalStart());
   return answer(r, rc::kOk);
 }
 
@@ -82,7 +85,7 @@ HRESULT FiscalPrinter::journalInfo(CallArgs& a, Variant& r) {
   const std::string item = a.text(0);
   if (a.hasError()) return a.error();
   std::string out;
-  const int v = reg().journalInfo(item, out);
+  const int v = reg().reports().journalInfo(item, out);
   if (v == rc::kOk) a.setOutText(1, out);
   return answer(r, v);
 }
@@ -91,7 +94,7 @@ HRESULT FiscalPrinter::getRegister(CallArgs& a, Variant& r) {
   const int n = a.int16(0);
   if (a.hasError()) return a.error();
   std::string out;
-  const int v = reg().registerValue(n, out);
+  const int v = reg().reports().registerValue(n, out);
   if (v == rc::kOk) a.setOutText(1, out);
   return answer(r, v);
 }
@@ -145,7 +148,7 @@ HRESULT FiscalPrinter::vatCode(CallArgs& a, Variant& r) {
 }
 
 HRESULT FiscalPrinter::daysSinceClose(CallArgs& a, Variant& r) {
-  a.setOutText(0, numberText(reg().daysSinceClose()));
+  a.setOutText(0, numberText(reg().reports().daysSinceClose()));
   return answer(r, rc::kOk);
 }
 

@@ -11,27 +11,29 @@ const char* conditionText(int condition) {
       return "Fine carta";
     case printer::kJournalEnd:
       return "Fine giornale";
+    case printer::kPrinting:
+      return "Stampa in corso";
     default:
       return "Stampante pronta";
   }
 }
 }  // namespace
 
-PrinterControl::PrinterControl() : SimDispatch(Role::Printer, "VokSim.Printer") {}
+PrinterControl::PrinterControl() : SimDispatch(codes::Slot::Printer) {}
 
 HRESULT PrinterControl::printLine(CallArgs& a, Variant& r) {
   const std::string text = a.text(0);
   if (a.hasError()) return a.error();
-  return answer(r, reg().printLine(text));
+  return answer(r, reg().documents().printLine(text));
 }
 
-HRESULT PrinterControl::cut(CallArgs&, Variant& r) { return answer(r, reg().cut()); }
+HRESULT PrinterControl::cut(CallArgs&, Variant& r) { return answer(r, reg().documents().cut()); }
 
 // (code, type, station: "1" paper, "2" journal, "3" other; caption)
 HRESULT PrinterControl::printBarcode(CallArgs& a, Variant& r) {
   const std::string code = a.text(0), type = a.text(1), station = a.text(2), caption = a.text(3);
   if (a.hasError()) return a.error();
-  return answer(r, reg().printBarcode(code, type, station, caption));
+  return answer(r, reg().documents().printBarcode(code, type, station, caption));
 }
 
 HRESULT PrinterControl::journalPresence(CallArgs& a, Variant& r) {
@@ -40,9 +42,9 @@ HRESULT PrinterControl::journalPresence(CallArgs& a, Variant& r) {
 }
 
 // The text starts with the printer's condition: 0 ready, 6 cover open, 11 paper end,
-// 13 journal end.
+// 13 journal end, 996 printing.
 HRESULT PrinterControl::getStatus(CallArgs& a, Variant& r) {
-  const int condition = reg().faults().printerCondition();
+  const int condition = reg().printerCondition();
   a.setOutText(0, std::to_string(condition) + " " + conditionText(condition));
   return answer(r, rc::kOk);
 }

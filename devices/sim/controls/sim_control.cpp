@@ -1,6 +1,8 @@
 #include "devices/sim/controls/sim_control.h"
 
+#include "devices/sim/class_ids.h"
 #include "devices/sim/host/sim_host.h"
+#include "lib/codes/control_slots.h"
 #include "platform/clock.h"
 
 namespace vok::sim {
@@ -14,8 +16,12 @@ Gate gateOf(DispId id) {
 }
 }  // namespace
 
-SimControl::SimControl(Role role, std::string_view source)
-    : role_(role), source_(source), register_(&SimHost::attach()), events_(this) {
+SimControl::SimControl(codes::Slot slot, Waits waits)
+    : role_(slot),
+      source_(kSimControlClasses[codes::slotIndex(slot)].progId),
+      waits_(waits),
+      register_(&SimHost::attach()),
+      events_(this) {
   register_->addListener(this);
 }
 
@@ -56,8 +62,13 @@ HRESULT SimControl::gateCall(std::string_view member, DispId id, Variant* r,
                              com::ExcepInfo* excep) {
   const Gate g = gateOf(id);
   if (g == Gate::None) return com::S_FALSE;
-  if (const int ms = register_->faults().latencyFor(member); ms > 0)
+  if (const int ms = register_->faults().latencyFor(member); ms > 0) {
+    if (waits_ == Waits::UpToTimeOut && ms > timeOutMs_) {
+      clock::sleepMs(static_cast<uint32_t>(timeOutMs_));
+      return answerInstead(r, rc::kNoAnswer);
+    }
     clock::sleepMs(static_cast<uint32_t>(ms));
+  }
   if (std::optional<PendingException> e = register_->faults().takeException()) {
     register_->save();
     if (excep) {
@@ -68,11 +79,22 @@ HRESULT SimControl::gateCall(std::string_view member, DispId id, Variant* r,
     }
     return com::DISP_E_EXCEPTION;
   }
-  if (std::optional<int32_t> v = register_->gate(g)) {
-    Variant local;
-    return answer(r ? *r : local, *v);
-  }
+  if (std::optional<int32_t> v = register_->gate(g)) return answerInstead(r, *v);
   return com::S_FALSE;
+}
+
+HRESULT SimControl::answerInstead(Variant* r, int32_t value) {
+  Variant local;
+  return answer(r ? *r : local, value);
+}
+
+HRESULT SimControl::getTimeOut(Variant& v) { return showInt(v, timeOutMs_); }
+
+HRESULT SimControl::putTimeOut(const Variant& v) {
+  std::optional<int32_t> n = com::asInt32(v);
+  if (!n || *n < 0) return com::DISP_E_TYPEMISMATCH;
+  timeOutMs_ = *n;
+  return com::S_OK;
 }
 
 std::vector<std::string> pairLines(CallArgs& a, uint32_t first, uint32_t pairs) {

@@ -1,6 +1,9 @@
 // The base of the simulated register's device controls: reference counting, the connection
 // points of the control's event interface, the members every control has (DevOpen, DevClose),
-// and the gate each command passes (latency, faults) before its handler runs.
+// and the gate each command passes (latency, faults) before its handler runs. The controls
+// that have the property TimeOut (the fiscal printer, the application) wait for the register
+// that long: a command whose latency is longer answers -1 (no answer) when the time-out is up,
+// and the register does not carry it out.
 //
 // Member identifiers say which faults concern a method: 1-99 queries, 100-199 commands that
 // print, 200-299 commands that change the fiscal state, 300-399 methods no fault stops,
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "devices/sim/model/register.h"
+#include "lib/codes/control_slots.h"
 #include "platform/automation.h"
 
 namespace vok::sim {
@@ -45,9 +49,17 @@ class SimControl : public com::DispatchObject,
   // (drawer, state by reference: 1 open, 0 closed).
   HRESULT openDrawer(CallArgs& a, Variant& r);
   HRESULT drawerStatus(CallArgs& a, Variant& r);
+  // TimeOut (32-bit, ms), on the controls that wait for the register.
+  HRESULT getTimeOut(Variant& v);
+  HRESULT putTimeOut(const Variant& v);
 
  protected:
-  SimControl(Role role, std::string_view source);
+  // What a control that waits for the register waits until it is told otherwise.
+  static constexpr int32_t kDefaultTimeOutMs = 6000;
+  enum class Waits { WithoutLimit, UpToTimeOut };
+
+  // The control of slot; its exceptions name the slot's ProgID as their source.
+  explicit SimControl(codes::Slot slot, Waits waits = Waits::WithoutLimit);
   ~SimControl() override;
 
   void* answerInterface(const com::Guid& iid) override;
@@ -59,7 +71,7 @@ class SimControl : public com::DispatchObject,
   Register& reg() { return *register_; }
   // A text property written by the server: kept in cell and saved with the state.
   HRESULT storeText(const Variant& v, std::string& cell);
-  Role role() const { return role_; }
+  codes::Slot role() const { return role_; }
   // The return value of a command: stored in r and remembered as the last outcome.
   HRESULT answer(Variant& r, int32_t value);
   // Runs the gate of a method: S_OK with r filled when a fault answers in its place,
@@ -67,8 +79,13 @@ class SimControl : public com::DispatchObject,
   HRESULT gateCall(std::string_view member, DispId id, Variant* r, com::ExcepInfo* excep);
 
  private:
-  Role role_;
+  // The return value that answers in place of the method.
+  HRESULT answerInstead(Variant* r, int32_t value);
+
+  codes::Slot role_;
   std::string source_;
+  Waits waits_;
+  int32_t timeOutMs_ = kDefaultTimeOutMs;
   Register* register_;
   com::EventSources events_;
   bool hasEvents_ = false;
@@ -107,6 +124,12 @@ class SimDispatch : public SimControl {
 template <class T>
 constexpr com::Member<T> readyStatusMember() {
   return com::method<T>("GetStatus", 2, &T::readyStatus, 0, 1);
+}
+
+// TimeOut, of the controls made with Waits::UpToTimeOut.
+template <class T>
+constexpr com::Member<T> timeOutMember() {
+  return com::property<T>("TimeOut", 1000, &T::getTimeOut, &T::putTimeOut);
 }
 
 template <class T>

@@ -81,7 +81,7 @@ std::string checkFault(const Words& a) {
 
 std::string checkClear(const Words& a) {
   if (a.empty() || a[0] == "all" || a[0] == "error" || a[0] == "exception" || a[0] == "latency" ||
-      a[0] == "devopen")
+      a[0] == "devopen" || a[0] == "printtime")
     return {};
   return faultByName(a[0]) ? "" : withWord(_("unknown fault: %s"), a[0]);
 }
@@ -90,6 +90,12 @@ std::string checkLatency(const Words& a) {
   return number(a[0], 0, Faults::kMaxLatencyMs)
              ? ""
              : withWord(_("not a latency (0-60000 ms): %s"), a[0]);
+}
+
+std::string checkPrintTime(const Words& a) {
+  if (number(a[0], 0, Faults::kMaxPostponedPrintMs)) return {};
+  return i18n::format(_("not a printing time (0-%d ms): %s"), Faults::kMaxPostponedPrintMs,
+                      shown(a[0]).c_str());
 }
 
 std::string checkCard(const Words& a) {
@@ -154,6 +160,8 @@ void runClear(Register& r, const Words& a) {
     f.setLatency("", 0);
   } else if (what == "devopen") {
     f.setDevOpenFailures(0);
+  } else if (what == "printtime") {
+    f.setPostponedPrintMs(Faults::kDefaultPostponedPrintMs);
   } else {
     const FaultKind k = *faultByName(what);
     f.set(k, false);
@@ -167,6 +175,11 @@ void runClear(Register& r, const Words& a) {
 void runLatency(Register& r, const Words& a) {
   r.faults().setLatency(a.size() > 1 ? a[1] : "",
                         static_cast<int>(*number(a[0], 0, Faults::kMaxLatencyMs)));
+  r.save();
+}
+
+void runPrintTime(Register& r, const Words& a) {
+  r.faults().setPostponedPrintMs(*number(a[0], 0, Faults::kMaxPostponedPrintMs));
   r.save();
 }
 
@@ -187,7 +200,7 @@ void runOutcome(Register& r, const Words& a) {
   r.save();
 }
 
-constexpr std::array<Command, 10> kCommands{{
+constexpr auto kCommands = std::to_array<Command>({
     {"scan", 1, 1, true, N_("scan CODE                   reads a barcode"), noCheck, runScan},
     {"swipe", 1, 3, true, N_("swipe T1 [T2 [T3]]          swipes a badge"), noCheck, runSwipe},
     {"key", 1, 1, true, N_("key POSITION                turns the key (0-4)"), checkKey, runKey},
@@ -201,16 +214,23 @@ constexpr std::array<Command, 10> kCommands{{
         "                            integration [ID], devopen N (the next N openings\n"
         "                            answer -1)"),
      checkFault, runFault},
-    {"clear", 0, 1, false, N_("clear [FAULT|all]           takes a fault away (all without one)"),
+    {"clear", 0, 1, false,
+     N_("clear [FAULT|all]           takes a fault away (all without one); also latency,\n"
+        "                            printtime"),
      checkClear, runClear},
     {"latency", 1, 2, false,
-     N_("latency MS [METHOD]         delay of every command (or of one method)"), checkLatency,
-     runLatency},
+     N_("latency MS [METHOD]         delay of every command (or of one method); beyond the\n"
+        "                            TimeOut of the fiscal printer or of the application: no\n"
+        "                            answer"),
+     checkLatency, runLatency},
+    {"printtime", 1, 1, false,
+     N_("printtime MS                how long the postponed printing takes (StampaDifferita)"),
+     checkPrintTime, runPrintTime},
     {"card", 1, 3, false, N_("card insert [ID [BALANCE]]|remove  the chip card in the reader"),
      checkCard, runCard},
     {"outcome", 2, 2, false, N_("outcome topup|chipcard CODE  outcome of the next operation"),
      checkOutcome, runOutcome},
-}};
+});
 
 const Command* find(const Words& words) {
   if (words.empty()) return nullptr;

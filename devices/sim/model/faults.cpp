@@ -33,6 +33,8 @@ const char* statusText(Status s) {
       return "Sezione aperta";
     case Status::Document:
       return "Documento aperto";
+    case Status::PeriodicReceipt:
+      return "Scontrino periodico aperto";
   }
   return "";
 }
@@ -63,6 +65,10 @@ void Faults::setLatency(std::string_view member, int ms) {
 int Faults::latencyFor(std::string_view member) const {
   auto it = latencyByMember_.find(text::upperAscii(member));
   return it != latencyByMember_.end() ? it->second : latencyAll_;
+}
+
+void Faults::setPostponedPrintMs(int64_t ms) {
+  postponedPrintMs_ = static_cast<int>(std::clamp<int64_t>(ms, 0, kMaxPostponedPrintMs));
 }
 
 void Faults::clearAll() { *this = Faults{}; }
@@ -127,6 +133,7 @@ void Faults::save(StateFile& f) const {
   if (devOpenFailures_) f.setInt("fault.devopen", devOpenFailures_);
   if (latencyAll_) f.setInt("fault.latency", latencyAll_);
   for (const auto& [member, ms] : latencyByMember_) f.setInt("fault.latency." + member, ms);
+  if (postponedPrintMs_ != kDefaultPostponedPrintMs) f.setInt("fault.printtime", postponedPrintMs_);
 }
 
 void Faults::load(const StateFile& f) {
@@ -144,6 +151,7 @@ void Faults::load(const StateFile& f) {
     setLatency(key.substr(std::string_view("fault.latency.").size()),
                static_cast<int>(f.getInt(key)));
   }
+  setPostponedPrintMs(f.getInt("fault.printtime", kDefaultPostponedPrintMs));
 }
 
 std::string Faults::describe() const {
@@ -160,6 +168,8 @@ std::string Faults::describe() const {
   if (latencyAll_) out += (out.empty() ? "" : " ") + ("latency " + std::to_string(latencyAll_));
   for (const auto& [m, ms] : latencyByMember_)
     out += (out.empty() ? "" : " ") + ("latency " + m + " " + std::to_string(ms));
+  if (postponedPrintMs_ != kDefaultPostponedPrintMs)
+    out += (out.empty() ? "" : " ") + ("printtime " + std::to_string(postponedPrintMs_));
   return out;
 }
 

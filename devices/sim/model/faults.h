@@ -1,5 +1,6 @@
-// Faults on demand and per-command latency: set and cleared by voksimctl, kept with the
-// register's state (a register out of paper is still out of paper after a restart).
+// Faults on demand, per-command latency and the time a postponed print takes: set and cleared
+// by voksimctl, kept with the register's state (a register out of paper is still out of paper
+// after a restart).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,10 @@ class Faults {
  public:
   static constexpr int kMaxLatencyMs = 60000;
   static constexpr int kMaxDevOpenFailures = 9999;
+  // How long the printer takes to print a receipt whose close it answered at once
+  // (StampaDifferita): short enough for the wait the server makes before it asks the printer.
+  static constexpr int kDefaultPostponedPrintMs = 1000;
+  static constexpr int kMaxPostponedPrintMs = 60000;
 
   bool active(FaultKind k) const { return active_[static_cast<int>(k)]; }
   void set(FaultKind k, bool on) { active_[static_cast<int>(k)] = on; }
@@ -59,6 +64,8 @@ class Faults {
   // member "" sets the latency of every command.
   void setLatency(std::string_view member, int ms);
   int latencyFor(std::string_view member) const;
+  void setPostponedPrintMs(int64_t ms);
+  int postponedPrintMs() const { return postponedPrintMs_; }
   void clearAll();
 
   // The value a command of this kind answers instead of running, or nullopt. The next-error
@@ -82,6 +89,7 @@ class Faults {
   int devOpenFailures_ = 0;
   int latencyAll_ = 0;
   std::map<std::string, int, std::less<>> latencyByMember_;  // names in upper case
+  int postponedPrintMs_ = kDefaultPostponedPrintMs;
 };
 
 }  // namespace vok::sim

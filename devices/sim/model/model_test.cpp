@@ -116,11 +116,11 @@ class SimRegister : public ::testing::Test {
 TEST_F(SimRegister, ItsStateIsWhatAnotherRegisterOnTheFolderReads) {
   {
     Register r(dir_.path());
-    ASSERT_EQ(r.fiscalOpen(), 0);
+    ASSERT_EQ(r.fiscal().open(), 0);
     ItemRequest item;
     item.description = "PANE";
     item.amount = "250";
-    ASSERT_EQ(r.sale(item), 0);
+    ASSERT_EQ(r.fiscal().sale(item), 0);
     int16_t logo = 0;
     ASSERT_EQ(r.presetLine(LineTable::Header, 5, "NUOVA RIGA", 0, 1, logo), 0);
     r.setDrawer(1, true);
@@ -130,9 +130,9 @@ TEST_F(SimRegister, ItsStateIsWhatAnotherRegisterOnTheFolderReads) {
   EXPECT_EQ(again.receipt().total(), 250);
   EXPECT_EQ(again.presets().line(LineTable::Header, 5).text, "NUOVA RIGA");
   EXPECT_TRUE(again.peripherals().drawerOpen[1]);
-  EXPECT_EQ(again.payment("", "", {}, false), 0);
-  EXPECT_EQ(again.fiscalClose(), 0);
-  EXPECT_EQ(again.dailyClose(), 0);
+  EXPECT_EQ(again.fiscal().payment("", "", {}, false), 0);
+  EXPECT_EQ(again.fiscal().close(), 0);
+  EXPECT_EQ(again.reports().dailyClose(), 0);
   Register third(dir_.path());
   EXPECT_EQ(third.closes(), 1);
   EXPECT_EQ(third.day().total, 0);
@@ -143,7 +143,7 @@ TEST_F(SimRegister, ADamagedStateFileStartsFromADefinedState) {
   ASSERT_TRUE(fs::writeFileAtomic(dir_.file(kStateFile), "status=99\nreceipt.lines=5\nzzz\n"));
   Register r(dir_.path());
   EXPECT_EQ(r.status(), Status::Ready);
-  EXPECT_EQ(r.fiscalOpen(), 0);
+  EXPECT_EQ(r.fiscal().open(), 0);
 }
 
 TEST_F(SimRegister, ControlCommandsRunOnTheStoredRegister) {
@@ -158,6 +158,10 @@ TEST_F(SimRegister, ControlCommandsRunOnTheStoredRegister) {
   EXPECT_EQ(r.peripherals().card.id, "CARTA9");
   EXPECT_EQ(runControlCommand(r, {"fault", "paper", "0"}), kControlOk);
   EXPECT_EQ(r.faults().printerCondition(), 11);
+  EXPECT_EQ(runControlCommand(r, {"printtime", "2500"}), kControlOk);
+  EXPECT_EQ(Register(dir_.path()).faults().postponedPrintMs(), 2500) << "kept with the state";
+  EXPECT_EQ(runControlCommand(r, {"clear", "printtime"}), kControlOk);
+  EXPECT_EQ(r.faults().postponedPrintMs(), Faults::kDefaultPostponedPrintMs);
   EXPECT_EQ(runControlCommand(r, {"nonsense"}), kControlBadCommand);
   EXPECT_EQ(runControlCommand(r, {"card", "flip"}), kControlBadArguments);
 }

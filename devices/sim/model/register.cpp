@@ -172,26 +172,29 @@ std::optional<int32_t> Register::gate(Gate g) {
   bool usedUp = false;
   std::optional<int32_t> v = faults_.gate(g, &usedUp);
   if (usedUp) save();
+  if (!v && (g == Gate::Print || g == Gate::Fiscal) && printingInBackground())
+    return rc::kPrinterCondition;
   return v;
 }
 
 // --- Connection -------------------------------------------------------------------------
 
-int Register::devOpen(Role role) {
+int Register::devOpen(codes::Slot role) {
   // An armed failing opening answers "no answer" before anything else, and is used up.
   if (faults_.takeDevOpenFailure()) {
     save();
     return rc::kNoAnswer;
   }
   if (std::optional<int32_t> v = gate(Gate::Query)) return *v;
-  if (role == Role::Drawer && faults_.active(FaultKind::Integration))
+  if (role == codes::Slot::Drawer && faults_.active(FaultKind::Integration))
     return rc::kIntegrationRequired;
-  const bool needsBox = role != Role::Badge && role != Role::Piggy && role != Role::ChipCard;
+  const bool needsBox =
+      role != codes::Slot::Badge && role != codes::Slot::Piggy && role != codes::Slot::ChipCard;
   if (needsBox && !periph_.commOpen) return rc::kNoAnswer;
   return rc::kOk;
 }
 
-int Register::devClose(Role) { return rc::kOk; }
+int Register::devClose(codes::Slot) { return rc::kOk; }
 
 bool Register::directIo(const std::string& text) {
   if (faults_.active(FaultKind::Busy)) return false;

@@ -1,13 +1,26 @@
-// The simulated register: the fiscal printer's receipt state machine, the day's totals and
-// the daily close with its fiscal memory, the electronic journal, the presettings, the
-// peripherals and the faults, persisted in the simulator's folder so that a restart keeps
-// them. Operations answer the register's own numbers (devices/sim/model/codes.h); application
-// operations that the register refuses answer 8 and leave their reason for App_GetStatus.
+// The simulated register's state and its persistence: the fiscal printer's state number and
+// the receipt in hand, the day's totals and the document counters, the fiscal memory, the
+// electronic journal, the paper roll, the presettings, the peripherals and the faults, kept in
+// the simulator's folder so that a restart keeps them. Here too is what every part shares:
+// the gate each command passes, the printing common to all documents (header, footer, the
+// paper end and the recovery of what it cut short), the connection, events to the controls
+// and work done later on their thread.
+//
+// The operations on the state are parts of their own, each over this register:
+//   FiscalReceipt (fiscal_receipt.h)  the fiscal printer's receipt
+//   AppReceipt    (app_receipt.h)     the application control's receipt, status and presetting
+//                                     tables
+//   Documents     (documents.h)       non-fiscal documents, appendix, sections, slip documents
+//   Reports       (reports.h)         X and Z, fiscal memory reports, the electronic journal
+// The presettings and the peripherals are settings of the state and are set here. Operations
+// answer the register's own numbers (devices/sim/model/codes.h); application operations that
+// the register refuses answer 8 and leave their reason for App_GetStatus.
 //
 // Thread: the thread that created the controls (the controls, voksimctl's window and the
 // delayed work all run there).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,57 +28,23 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/sim/model/app_receipt.h"
 #include "devices/sim/model/codes.h"
+#include "devices/sim/model/documents.h"
 #include "devices/sim/model/events.h"
 #include "devices/sim/model/faults.h"
 #include "devices/sim/model/fiscal_memory.h"
+#include "devices/sim/model/fiscal_receipt.h"
 #include "devices/sim/model/journal.h"
 #include "devices/sim/model/peripherals.h"
 #include "devices/sim/model/presets.h"
 #include "devices/sim/model/receipt.h"
+#include "devices/sim/model/reports.h"
 #include "devices/sim/model/roll.h"
+#include "lib/codes/control_slots.h"
 #include "platform/automation_date.h"
 
 namespace vok::sim {
-
-// The roles of the sixteen controls, in the server's order.
-enum class Role {
-  Box = 0,
-  Drawer,
-  KeySwitch,
-  FiscalPrinter,
-  CustomerDisplay,
-  OperatorDisplay,
-  Badge,
-  Clock,
-  Printer,
-  Piggy,
-  Barcode,
-  PhoneTopUp,
-  ChipCard,
-  Keyboard,
-  Application,
-  EcrInfo,
-};
-
-// A sale, refund or returned item as the fiscal printer's methods give it.
-struct ItemRequest {
-  std::string description;
-  std::string amount;      // cents
-  std::string department;  // "0" or empty: department 1
-  std::vector<std::string> extraLines;
-  int totalizer = 0;
-  bool refund = false;
-};
-
-// An item of the application's receipt methods.
-struct AppItem {
-  std::string code;
-  std::string description;
-  std::string quantity;  // whole pieces; empty: 1
-  std::string price;     // cents
-  std::string department;
-};
 
 // The register's identity, as its properties show it.
 struct Identity {
@@ -81,14 +60,6 @@ struct Identity {
   std::string managementLayer = "1.0.0";
   std::string databaseLayer = "1.0.0";
   std::string firmware = "FW 2.10";
-};
-
-// One answer of an application presetting or status call.
-struct TextAnswer {
-  int rc = rc::kOk;
-  std::string text;
-  std::string text2;
-  std::string text3;
 };
 
 class Register {
@@ -138,89 +109,32 @@ class Register {
   int32_t lastOutcome() const { return lastOutcome_; }
 
   // --- Connection ---------------------------------------------------------------------------
-  int devOpen(Role role);
-  int devClose(Role role);
+  int devOpen(codes::Slot role);
+  int devClose(codes::Slot role);
   // The box's direct input/output: true when the text was taken (the answer follows later).
   bool directIo(const std::string& text);
   // Integration identifier check: 0 when the register was waiting for this identifier (or
   // was not waiting), 3 for a wrong identifier.
   int verifyIntegration(const std::string& id, std::string& answer);
   void requestIntegration(std::string expectedId);
-  // The paper runs out after this many more printed lines.
-  void paperEndsAfter(int lines);
 
-  // --- Fiscal receipt -------------------------------------------------------------------
-  int fiscalOpen();
-  int sale(const ItemRequest& r);
-  int correction();
-  int adjustment(const std::string& amount, const std::string& description, bool increase);
-  int subtotal();
-  int payment(const std::string& amount, const std::string& description,
-              const std::vector<std::string>& lines, bool unpaid);
-  int cancel();
-  int fiscalClose();
+  // --- The parts -------------------------------------------------------------------------
+  FiscalReceipt& fiscal() { return fiscal_; }
+  AppReceipt& app() { return app_; }
+  Documents& documents() { return documents_; }
+  Reports& reports() { return reports_; }
+
+  // --- Printing --------------------------------------------------------------------------
+  // Prints the lines kept while the paper was out (a report cut short ends with them).
   int printRecovery();
+  // Drops what is waiting to be printed and a journal read in progress.
   int abortPrinting();
-
-  // --- Application receipt (answers 8 with the reason in appError) -----------------------
-  int appError() const { return appError_; }
-  int appOpen(int kind, const std::string& a, const std::string& b);
-  int appSale(const AppItem& item, bool cancelIt, bool returnGoods);
-  int appAdjustment(int type, int onSubtotal, const std::string& amount,
-                    const std::string& description, bool cancelIt);
-  int appCorrection(int line);
-  int appSubtotal();
-  int appOpenDrawer(int drawer);
-  int appPayment(int type, const std::string& amount, const std::string& description, bool cancelIt,
-                 bool clientAccount);
-  int appFiscalCode(const std::string& code);
-  int appCleanReport();
-  int appMultipleTicket(const std::string& copies, std::string& answer);
-  int appOperator(int op, const std::string& password);
-  TextAnswer appStatus() const;
-  TextAnswer preset(int operation, char table, int32_t id, const std::string& value);
-
-  // --- Documents ------------------------------------------------------------------------
-  int nonFiscalOpen();
-  int nonFiscalClose();
-  int printLine(const std::string& text);
-  int appendixOpen(bool flag, const std::string& text, int kind);
-  int appendixClose();
-  int sectionOpen(int number, int kind, const std::string& name);
-  int sectionReturn(const ItemRequest& r);
-  int sectionPayment(const std::string& amount, const std::string& description);
-  int sectionClose(std::string& answer);
-  int slipOpen(const std::string& enable, const std::string& kind);
-  int slipClose(const std::string& mode);
-  int slipTopLines(const std::string& lines, const std::string& feed);
-  int slipItem(const std::string& quantity, const std::string& unitPrice);
-  int slipVat(const std::vector<std::string>& values);
-  int slipInfo(const std::vector<std::string>& fields, std::vector<std::string>& out);
-  int slipDocNumber(const std::string& op, const std::string& kind, std::string& value);
-  int slipPrinterType(const std::string& op, std::string& value);
-  int printBarcode(const std::string& data, const std::string& type, const std::string& station,
-                   const std::string& text);
-  int cut();
-
-  // --- Reports and journal --------------------------------------------------------------
-  int readingReport();
-  int dailyClose();
-  int fiscalMemoryByNumber(const std::string& first, const std::string& last);
-  int fiscalMemoryByDate(com::Date from, com::Date to, bool summary);
-  int technicalReport();
-  int printRollHeader(int32_t copies);
-  // Fiscal reports of the application control.
-  int appReport(bool close, const std::string& kind);
-  // Electronic journal print (printIt) or read (sent as fiscal events).
-  int journalOutput(bool printIt, com::Date from, int32_t fromNumber, com::Date to,
-                    int32_t toNumber, int32_t kind, int32_t fromZ, int32_t toZ);
-  int journalReadAbort();
-  int journalBlocks(com::Date day, std::string& answer);
-  std::string journalStart() const;
-  int journalInfo(const std::string& item, std::string& answer) const;
-  // GetRegister: 3 for a register number it does not have.
-  int registerValue(int n, std::string& answer) const;
-  int daysSinceClose() const;
+  // The paper runs out after this many more printed lines (0: now; below 0: never).
+  void paperEndsAfter(int lines);
+  // The printer's condition (the number its status text starts with): a fault's (cover open,
+  // paper end, journal end), else printer::kPrinting while it prints a receipt whose close was
+  // answered before it was printed, else ready.
+  int printerCondition() const;
 
   // --- Presettings ------------------------------------------------------------------------
   int presetLine(LineTable table, int line, const std::string& text, int attributes, int size,
@@ -239,7 +153,7 @@ class Register {
   int setOperatorIdPrint(int v);
 
   // --- Peripherals ------------------------------------------------------------------------
-  int writeDisplay(Role role, const std::string& text, int line);
+  int writeDisplay(codes::Slot role, const std::string& text, int line);
   int openDrawer(int drawer);
   int drawerStatus(int drawer, int16_t& state) const;
   void setDrawer(int drawer, bool open);
@@ -254,25 +168,31 @@ class Register {
   int chipCardCommand(int16_t op, std::string& data, int32_t& number);
 
  private:
+  // The parts change the state directly; each one's header says what it changes.
+  friend class FiscalReceipt;
+  friend class AppReceipt;
+  friend class Documents;
+  friend class Reports;
+
   void load();
+  // The printing every document shares (register_printing.cpp).
   void printHeader(std::string_view title);
   // The end of a document; a receipt's (withCourtesy) has the codes and courtesy lines too.
   void printFooter(std::string_view documentName, int number, bool withCourtesy = false);
   void printPromotions();
-  void finishDocument(DocKind kind, int number, int64_t total);
-  int appFail(int reason);
-  int appOk();
-  bool drawerOpenAny() const;
-  int checkPrintable();
   void printAmountLine(std::string_view text, int64_t amount, PrintAttrs attrs = {});
-  void closeReceipt(bool annulled);
-  void printTotals();
-  void printCloseReport(bool close);
+  // The document begun on the roll, written to the journal (a non-fiscal one only when the
+  // presettings keep them).
+  void finishDocument(DocKind kind, int number, int64_t total);
   // After an operation that printed: lines lost to the paper end are kept for the recovery
   // and the operation answers 7 (a report leaves the state 40).
   int afterPrinting(int result, bool report = false);
   bool paperGuard();
-  void deliverJournalRead(uint64_t generation, std::vector<std::string> lines, size_t next);
+  // The printer prints for Faults::postponedPrintMs() from now; commands that print or change
+  // the fiscal state meanwhile answer 7.
+  void printInBackground();
+  bool printingInBackground() const;
+  bool anyDrawerOpen() const;
 
   std::string dir_;
   Roll roll_;
@@ -282,26 +202,35 @@ class Register {
   Presets presets_;
   Peripherals periph_;
   Identity identity_;
+  // The document in hand: its items and payments (a receipt, a section, a slip document).
   Receipt receipt_;
-  DayTotals day_;
   Status status_ = Status::Ready;
+  // The fiscal day: totals and counters since the last close (the reports reset them).
+  DayTotals day_;
   int receiptNumber_ = 0;  // fiscal receipts since the last close
   int nonFiscalNumber_ = 0;
   int sectionNumber_ = 0;
   int64_t grandTotal_ = 0;
   com::Date lastCloseDate_ = 0;
+  // The application's reason of its last refusal (only AppReceipt changes it).
   int appError_ = app::kNone;
-  int32_t lastOutcome_ = 0;
-  std::string integrationId_;
+  // The slip document in hand (only Documents changes them).
   std::string slipKind_;
   std::vector<std::string> slipLines_;
+  int32_t lastOutcome_ = 0;
+  std::string integrationId_;
+  // Printing: not kept across restarts.
   std::vector<std::string> pendingLines_;  // printed while the paper was out
   int paperCountdown_ = 0;                 // lines left before the paper runs out; 0: off
-  uint64_t journalReadGeneration_ = 0;
-  bool journalReading_ = false;
+  std::chrono::steady_clock::time_point backgroundPrintEnd_{};
   bool saveFailed_ = false;
   Scheduler* scheduler_ = nullptr;
   std::vector<EventListener*> listeners_;
+
+  FiscalReceipt fiscal_{*this};
+  AppReceipt app_{*this};
+  Documents documents_{*this};
+  Reports reports_{*this};
 };
 
 }  // namespace vok::sim

@@ -1,8 +1,10 @@
 // Faults on demand, as voksimctl sets them, and what the register answers meanwhile.
 #include <gtest/gtest.h>
 
+#include "devices/sim/model/sim_dir.h"
 #include "devices/sim/testing/sim_test_support.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace vok::sim::testing {
 namespace {
@@ -175,6 +177,86 @@ TEST_F(FaultInjection, LatencyDelaysTheCommandItNames) {
   EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
   EXPECT_GE(clock::ticksSince(start), 150u);
   ASSERT_EQ(ctl({"latency", "0", "Fisc_Apertura"}), 0);
+}
+
+// The fiscal printer and the application control wait for the register as long as their
+// TimeOut: a command slower than that is no answer, and the register does not carry it out.
+TEST_F(FaultInjection, ACommandSlowerThanTheTimeOutIsNoAnswer) {
+  Ref<Dispatch> application = create("VokSim.Application");
+  struct Case {
+    Dispatch* control;
+    const char* method;
+  };
+  for (const Case c :
+       {Case{fiscal_.get(), "Fisc_Apertura"}, Case{application.get(), "App_AperturaScontrino"}}) {
+    SCOPED_TRACE(c.method);
+    ASSERT_EQ(ctl({"latency", "400", c.method}), 0);
+    ASSERT_EQ(put(*c.control, "TimeOut", Variant::i4(200)), com::S_OK);
+    uint32_t start = clock::tickCount();
+    EXPECT_EQ(rv(*c.control, c.method), -1);
+    const uint32_t waited = clock::ticksSince(start);
+    EXPECT_GE(waited, 200u);
+    EXPECT_LT(waited, 400u) << "the control gives up at its time-out";
+    EXPECT_EQ(call(*fiscal_, "GetStatus", {Variant::missing()}).value, 41) << "nothing opened";
+
+    ASSERT_EQ(put(*c.control, "TimeOut", Variant::i4(1000)), com::S_OK);
+    start = clock::tickCount();
+    EXPECT_EQ(rv(*c.control, c.method), 0);
+    EXPECT_GE(clock::ticksSince(start), 400u);
+    EXPECT_EQ(call(*fiscal_, "GetStatus", {Variant::missing()}).value, 42);
+    ASSERT_EQ(ctl({"latency", "0", c.method}), 0);
+    ASSERT_EQ(rv(*fiscal_, "Fisc_Annullamento"), 0);
+    ASSERT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 0);
+  }
+}
+
+// With postponed printing the close answers at once with 7 while the printer prints the
+// receipt, and the printer's status says so; afterwards all of it is on the roll and in the
+// journal, and the register takes commands again.
+TEST_F(FaultInjection, APostponedPrintAnswersSevenUntilThePrinterIsDone) {
+  ASSERT_EQ(ctl({"printtime", "300"}), 0);
+  ASSERT_EQ(put(*fiscal_, "StampaDifferita", Variant::boolean(true)), com::S_OK);
+  ASSERT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
+  ASSERT_EQ(sale(), 0);
+  ASSERT_EQ(rv(*fiscal_, "Pagamento", {text(""), text("")}), 0);
+  const uint32_t start = clock::tickCount();
+  EXPECT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 7);
+  EXPECT_EQ(printerStatus(), "996 Stampa in corso");
+  EXPECT_EQ(rv(*fiscal_, "Fisc_Apertura"), 7) << "the printer is busy";
+  EXPECT_EQ(call(*fiscal_, "GetStatus", {Variant::missing()}).value, 41);
+  ASSERT_TRUE(pumpUntil([this] { return printerStatus() == "0 Stampante pronta"; }, 2000));
+  EXPECT_GE(clock::ticksSince(start), 300u);
+
+  EXPECT_NE(env_.roll().find("SCONTRINO N. 0001"), std::string::npos) << env_.roll();
+  std::string journal;
+  ASSERT_TRUE(fs::readFile(fs::join(env_.simDir(), kJournalFile), journal));
+  EXPECT_NE(journal.find("SCONTRINO N. 0001"), std::string::npos) << journal;
+  Variant receipts = outText();
+  EXPECT_EQ(rv(*fiscal_, "GetRegister", {Variant::i2(3), receipts}), 0);
+  EXPECT_EQ(cellText(receipts), "1");
+
+  // Printing as it goes: the close answers when the receipt is printed.
+  ASSERT_EQ(put(*fiscal_, "StampaDifferita", Variant::boolean(false)), com::S_OK);
+  ASSERT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
+  ASSERT_EQ(sale(), 0);
+  ASSERT_EQ(rv(*fiscal_, "Pagamento", {text(""), text("")}), 0);
+  EXPECT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 0);
+  EXPECT_EQ(printerStatus(), "0 Stampante pronta");
+}
+
+// The paper running out while the receipt prints is the paper end, not a print in progress.
+TEST_F(FaultInjection, APostponedPrintCutShortByThePaperEndWaitsForTheRecovery) {
+  ASSERT_EQ(put(*fiscal_, "StampaDifferita", Variant::boolean(true)), com::S_OK);
+  ASSERT_EQ(rv(*fiscal_, "Fisc_Apertura"), 0);
+  ASSERT_EQ(sale(), 0);
+  ASSERT_EQ(rv(*fiscal_, "Pagamento", {text(""), text("")}), 0);
+  ASSERT_EQ(ctl({"fault", "paper", "2"}), 0);
+  EXPECT_EQ(rv(*fiscal_, "Fisc_Chiusura"), 7);
+  EXPECT_EQ(printerStatus(), "11 Fine carta");
+  ASSERT_EQ(ctl({"clear", "paper"}), 0);
+  EXPECT_EQ(rv(*fiscal_, "RestartAnomaliaCarta"), 0);
+  EXPECT_EQ(printerStatus(), "0 Stampante pronta");
+  EXPECT_NE(env_.roll().find("SCONTRINO N. 0001"), std::string::npos) << env_.roll();
 }
 
 TEST_F(FaultInjection, FaultsAreKeptWithTheRegistersState) {

@@ -84,6 +84,8 @@ TEST_F(Processes, VoksimctlRefusesBadInputClearly) {
       {{"fault", "flood"}, 2, "guasto sconosciuto: flood"},
       {{"fault", "devopen", "0"}, 2, "fault devopen vuole il numero di aperture"},
       {{"latency", "lenta"}, 2, "latenza non valida"},
+      {{"printtime", "lenta"}, 2, "durata della stampa non valida"},
+      {{"printtime", "60001"}, 2, "durata della stampa non valida"},
       {{"roll", "0"}, 2, "numero di righe non valido: 0"},
       {{"--dir"}, 2, "--dir vuole una cartella"},
       {{"scan", "123"}, 1, "nessun processo ospita i controlli"},

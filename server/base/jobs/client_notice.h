@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/wire/keywords.h"
 #include "lib/wire/messages.h"
 #include "server/base/jobs/client_record.h"
 
@@ -36,10 +37,12 @@ struct JobNotice {
   bool logDelivery;          // an end notice logs the token that reached a network client
 };
 
-inline constexpr JobNotice kNoticeEnd{core::VOK_END, "END", true};
-inline constexpr JobNotice kNoticeEndCommand{core::VOK_ENDCOMMAND, "ENDCOMMAND", true};
-inline constexpr JobNotice kNoticeEndDirect{core::VOK_ENDDIRECT, "ENDDIRECT", true};
-inline constexpr JobNotice kNoticeQueryClient{core::VOK_QRYCLIENT, "QRYCLIENT", false};
+inline constexpr JobNotice kNoticeEnd{core::VOK_END, protocol::token::kEnd, true};
+inline constexpr JobNotice kNoticeEndCommand{core::VOK_ENDCOMMAND, protocol::token::kEndCommand,
+                                             true};
+inline constexpr JobNotice kNoticeEndDirect{core::VOK_ENDDIRECT, protocol::token::kEndDirect, true};
+inline constexpr JobNotice kNoticeQueryClient{core::VOK_QRYCLIENT, protocol::token::kQryClient,
+                                              false};
 
 // The datagram text: "<KEYWORD>jobId-code".
 std::string noticeText(const JobNotice& notice, uint32_t jobId, int32_t code);

@@ -13,9 +13,9 @@ inline constexpr uint32_t kModeNetwork = 1;  // reached by datagrams at its addr
 inline constexpr uint32_t kModeLocal = 2;    // reached by window messages at its window
 
 struct ClientRecord {
-  uint32_t mode = kModeNone;
-  uint32_t window = 0;    // local mode: the client's window; 0 otherwise
-  sockaddr_in address{};  // network mode: IPv4, port in network byte order; zero otherwise
+  uint32_t mode = kModeNone;  // how the client is reached: kModeNetwork, kModeLocal, or none
+  uint32_t window = 0;        // local mode: the client's window; 0 otherwise
+  sockaddr_in address{};      // network mode: IPv4, port in network byte order; zero otherwise
 };
 static_assert(sizeof(ClientRecord) == 24, "a client record is 24 bytes");
 
@@ -28,7 +28,7 @@ bool sameClient(const ClientRecord& a, const ClientRecord& b);
 
 // The four address bytes in the order they are stored.
 struct AddressBytes {
-  int b[4];
+  int b[4];  // the IPv4 address, first byte first
 };
 AddressBytes addressBytes(const sockaddr_in& address);
 

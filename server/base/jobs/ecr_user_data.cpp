@@ -16,24 +16,34 @@ uint32_t nextRand(uint32_t& seed) {
 constexpr int kMaxDraws = 16;
 }  // namespace
 
-uint32_t EcrUserData::draw() {
-  seed_ = clock::tickCount();
+uint32_t EcrUserData::draw(bool reseed) {
+  if (reseed) seed_ = clock::tickCount();
   for (int i = 0; i < kMaxDraws; ++i) {
     // 0 means "refused" to a client, so it is never handed out as a lock id.
-    if (const uint32_t id = nextRand(seed_); id != 0) return id;
+    const uint32_t id = source_ ? source_() : nextRand(seed_);
+    if (id != 0) return id;
   }
   return 1;
 }
 
-uint32_t EcrUserData::Hook() {
-  std::lock_guard guard(hookLock_);
+uint32_t EcrUserData::hook(bool redraw) {
+  ScopedLock guard(hookLock_);
   log::WriteLogF(log::kLevelLockId, "ECRUserData:Hook(). ECRLockHook: %d",
                  static_cast<int>(lockHook.load()));
-  if (lockHook.load() == 0) lockHook.store(draw());
+  if (redraw || lockHook.load() == 0) lockHook.store(draw(!redraw));
   const uint32_t id = lockHook.load();
   log::WriteLogF(log::kLevelLockId, "ECRUserData:Hook(). return ECRLockHook: %d",
                  static_cast<int>(id));
   return id;
+}
+
+uint32_t EcrUserData::Hook() { return hook(false); }
+
+uint32_t EcrUserData::Redraw() { return hook(true); }
+
+void EcrUserData::SetIdSource(IdSource source) {
+  ScopedLock guard(hookLock_);
+  source_ = std::move(source);
 }
 
 void EcrUserData::Reset() {

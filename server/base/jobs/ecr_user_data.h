@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <functional>
+
+#include "platform/annotated_mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace vok::jobs {
 
@@ -20,9 +23,18 @@ class EcrUserData {
   std::atomic<uint32_t> sessionStart{0};  // tick count of the locked session's last activity
   std::atomic<uint32_t> sessionTimeOut{kDefaultSessionTimeOut};  // idle time that drops the lock
 
-  // The lock id; when there is none a new one is drawn (1..32767, never 0). Logs the id before
-  // and after at level 2.
+  // Where lock ids come from: 1..32767 (never 0) from the C runtime's generator, or a test's
+  // own source (an empty one restores the generator).
+  using IdSource = std::function<uint32_t()>;
+
+  // The lock id; when there is none a new one is drawn (the generator seeded with the tick
+  // count). Logs the id before and after at level 2.
   uint32_t Hook();
+  // Draws a new lock id in place of the current one, the generator going on without a new seed
+  // (so a second draw in the same millisecond differs), and logs as Hook does. The job queue
+  // asks for it while the id it has is taken by another job.
+  uint32_t Redraw();
+  void SetIdSource(IdSource source);
   // No lock id.
   void ReleaseHook() { lockHook.store(0); }
   // Not locked, not in use, no lock id, no session start (the time-out stays).
@@ -31,10 +43,12 @@ class EcrUserData {
   bool SessionTimedOut(uint32_t now) const;
 
  private:
-  uint32_t draw();
+  uint32_t hook(bool redraw) VOK_EXCLUDES(hookLock_);
+  uint32_t draw(bool reseed) VOK_REQUIRES(hookLock_);
 
-  std::mutex hookLock_;
-  uint32_t seed_ = 0;
+  Mutex hookLock_;                               // one Hook() at a time: a lock id is drawn once
+  uint32_t seed_ VOK_GUARDED_BY(hookLock_) = 0;  // the generator's state
+  IdSource source_ VOK_GUARDED_BY(hookLock_);    // a test's ids; empty: the generator
 };
 
 // The server's one instance.

@@ -20,8 +20,8 @@ using ProgramStarter =
 // The program and its arguments; nullopt when IOClearFile or IORoot is not set, or when the
 // name is not a bare file name (nothing outside the exchange folders is ever named).
 struct ProgramLine {
-  std::string program;
-  std::vector<std::string> args;
+  std::string program;            // the program's path
+  std::vector<std::string> args;  // its arguments, each passed as one (no shell)
 };
 std::optional<ProgramLine> folderClearingLine(std::optional<std::string_view> fileName);
 

@@ -18,6 +18,14 @@ constexpr std::array<StateName, 5> kStateNames{{
 }};
 }  // namespace
 
+JobRecord exclusiveJob(const ClientRecord& client) {
+  JobRecord job;
+  job.client = client;
+  job.state = kStateExclusive;
+  job.fileName = std::string(kNoSourceFile);
+  return job;
+}
+
 std::string_view stateText(int32_t state) {
   for (const StateName& s : kStateNames) {
     if (s.state == state) return s.text;

@@ -22,15 +22,22 @@ inline constexpr int32_t kStateExclusive = 5;  // the exclusive job standing for
 // The file name of the exclusive job.
 inline constexpr std::string_view kNoSourceFile = "no source file";
 
-// Copying copies every field (the file name is duplicated, the worker handle shared).
+// Copying copies every field (the file name is duplicated, the worker handle shared). A record
+// in the queue is read and written only under the queue's lock (JobQueue::GetAt needs it held).
 struct JobRecord {
-  ClientRecord client;  // who started the job
-  WorkerHandle thread;  // the worker; empty for the exclusive job
-  uint32_t id = 0;      // thread jobs: the worker's thread id; the exclusive job: the lock id
-  int32_t result = 0;   // the end code the worker delivered
-  std::optional<std::string> fileName;  // the job text; none in an empty record
-  int32_t state = kStateWaiting;
+  ClientRecord client;  // a copy of the record of who started the job; zero: nobody is told
+  WorkerHandle thread;  // stops the worker; empty for the exclusive job and once closed
+  uint32_t id = 0;      // the job id: the worker's thread id, or the lock id for the exclusive job;
+                        // unique in the queue (JobQueue::AddUnderFreeId)
+  int32_t result = 0;   // the end code the worker delivered (0 success)
+  std::optional<std::string> fileName;  // the job text: job file name, command line, direct-I/O
+                                        // text or "no source file"; none in an empty record
+  int32_t state = kStateWaiting;        // 1..5, the kState* above
 };
+
+// The exclusive job that stands for a lock: no worker, state 5, "no source file"; its id is the
+// lock id, given when it is entered (JobQueue::AddExclusiveJob).
+JobRecord exclusiveJob(const ClientRecord& client);
 
 // Two job records are the same job when their ids are equal.
 inline bool sameJob(const JobRecord& a, const JobRecord& b) { return a.id == b.id; }

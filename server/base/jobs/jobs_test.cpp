@@ -4,6 +4,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include "server/base/jobs/client_list.h"
 
 namespace vok::jobs {
@@ -36,11 +40,12 @@ void expectEmptyRecord(const JobRecord& r) {
   EXPECT_EQ(r.client.window, 0u);
 }
 
-TEST(JobQueueList, PositionsAreOneBasedAndOutsideGiveEmptyRecords) {
+TEST(JobQueueList, PositionsAreOneBasedAndOutsideAreMissesOrEmptyRecords) {
   JobQueue q;
+  ListLock hold(q);
   EXPECT_EQ(q.Count(), 0);
   EXPECT_FALSE(q.IsValidIndex(0));
-  expectEmptyRecord(*q.GetAt(1));
+  EXPECT_EQ(q.GetAt(1), nullptr);
   expectEmptyRecord(*q.RemoveAt(1));
 
   q.Add(job(10, kStateWaiting));
@@ -51,13 +56,11 @@ TEST(JobQueueList, PositionsAreOneBasedAndOutsideGiveEmptyRecords) {
   EXPECT_TRUE(q.IsValidIndex(3));
   EXPECT_FALSE(q.IsValidIndex(4));
   EXPECT_EQ(q.GetAt(1)->id, 10u);
-  EXPECT_TRUE(q.GetAt(3).inList());
+  ASSERT_NE(q.GetAt(3), nullptr);
   EXPECT_EQ(q.GetAt(3)->id, 30u);
 
   for (int32_t outside : {0, -1, 4}) {
-    EntryRef<JobRecord> none = q.GetAt(outside);
-    EXPECT_FALSE(none.inList());
-    expectEmptyRecord(*none);
+    EXPECT_EQ(q.GetAt(outside), nullptr) << outside;
     expectEmptyRecord(*q.RemoveAt(outside));
   }
   EXPECT_EQ(q.Count(), 3);
@@ -72,6 +75,7 @@ TEST(JobQueueList, PositionsAreOneBasedAndOutsideGiveEmptyRecords) {
 
 TEST(JobQueueList, RemovingTheTailThenAppendingLinksCorrectly) {
   JobQueue q;
+  ListLock hold(q);
   q.Add(job(1, kStateWaiting));
   q.Add(job(2, kStateWaiting));
   EXPECT_EQ(q.RemoveAt(2)->id, 2u);
@@ -83,6 +87,7 @@ TEST(JobQueueList, RemovingTheTailThenAppendingLinksCorrectly) {
   EXPECT_EQ(q.GetAt(3)->id, 4u);
   // And the only entry going leaves a list that takes new ones.
   JobQueue one;
+  ListLock holdOne(one);
   one.Add(job(5, kStateWaiting));
   one.RemoveAt(1);
   one.Add(job(6, kStateWaiting));
@@ -93,6 +98,7 @@ TEST(JobQueueList, RemovingTheTailThenAppendingLinksCorrectly) {
 TEST(JobQueueList, AddKeepsACopyWithItsOwnFileName) {
   JobQueue q;
   JobRecord original = job(7, kStateRunning, "PC1-a.xml");
+  ListLock hold(q);
   q.Add(original);
   original.fileName = "changed";
   original.state = kStateEnded;
@@ -150,7 +156,10 @@ TEST(JobQueue, RemoveJobKeepsExclusiveAndWaitingForClient) {
   q.Add(job(3, kStateRunning));
   q.Add(job(5, kStateExclusive));
   auto worker = std::make_shared<WorkerStop>();
-  q.GetAt(3)->thread = worker;
+  {
+    ListLock hold(q);
+    q.GetAt(3)->thread = worker;
+  }
 
   EXPECT_EQ(q.RemoveJob(5), 0);
   EXPECT_EQ(q.RemoveJob(2), 0);
@@ -174,6 +183,88 @@ TEST(JobQueue, RemoveJobWorksUnderTheCallersLock) {
   EXPECT_TRUE(q.IsLocked());
 }
 
+// New ids are drawn again while a job of the queue has them, within a bound; the workers of
+// the candidates not taken are stopped, the one taken is not.
+TEST(JobQueue, NewJobsGetAnIdNoOtherJobHas) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> draws;  // what the source offers, in order
+    uint32_t entered;             // the id the job gets; 0 refused
+    size_t drawsMade;
+  };
+  const std::vector<uint32_t> alwaysTaken(kMaxIdDraws + 4, 7);
+  const Case cases[] = {
+      {"free at once", {11}, 11, 1},
+      {"taken twice, then free", {7, 9, 12}, 12, 3},
+      {"no candidate", {0}, 0, 1},
+      {"taken, then no candidate", {9, 0}, 0, 2},
+      {"always taken: bounded", alwaysTaken, 0, kMaxIdDraws},
+  };
+  for (const Case& c : cases) {
+    JobQueue q;
+    q.Add(job(7, kStateExclusive, std::string(kNoSourceFile)));
+    q.Add(job(9, kStateRunning));
+    std::vector<WorkerHandle> workers;
+    const uint32_t id = q.AddUnderFreeId(job(0, kStateWaiting, "PC1-new.xml"), [&] {
+      workers.push_back(std::make_shared<WorkerStop>());
+      const uint32_t offered = workers.size() <= c.draws.size() ? c.draws[workers.size() - 1] : 0;
+      return IdCandidate{offered, workers.back()};
+    });
+    EXPECT_EQ(id, c.entered) << c.what;
+    ASSERT_EQ(workers.size(), c.drawsMade) << c.what;
+    ListLock hold(q);
+    EXPECT_EQ(q.Count(), c.entered != 0 ? 3 : 2) << c.what;
+    for (size_t i = 0; i < workers.size(); ++i) {
+      const bool taken = c.entered != 0 && i + 1 == workers.size();
+      EXPECT_EQ(workers[i]->stopRequested(), !taken) << c.what << " draw " << i;
+      if (taken) {
+        EXPECT_EQ(q.GetAt(3)->thread, workers[i]) << c.what;
+      }
+    }
+    if (c.entered != 0) {
+      EXPECT_EQ(q.GetAt(3)->id, c.entered) << c.what;
+      EXPECT_EQ(q.GetAt(3)->fileName, "PC1-new.xml") << c.what;
+    }
+  }
+}
+
+// A lock whose id a job already has takes another one, so UNLOCK and the look-up of the lock's
+// client find the exclusive job and nothing else.
+TEST(JobQueue, TheExclusiveJobGetsALockIdNoJobHas) {
+  JobQueue q;
+  q.Add(job(7, kStateRunning));
+  EcrUserData user;
+  std::vector<uint32_t> draws{7, 7, 8};
+  size_t next = 0;
+  user.SetIdSource([&] { return draws[std::min(next++, draws.size() - 1)]; });
+  const uint32_t lockId = q.AddExclusiveJob(localClient(55), user);
+  EXPECT_EQ(lockId, 8u);
+  EXPECT_EQ(user.lockHook.load(), 8u);
+  EXPECT_EQ(q.FindId(7), 1);
+  EXPECT_EQ(q.FindId(8), 2);
+  {
+    ListLock hold(q);
+    const JobRecord* exclusive = q.GetAt(2);
+    ASSERT_NE(exclusive, nullptr);
+    EXPECT_EQ(exclusive->state, kStateExclusive);
+    EXPECT_EQ(exclusive->fileName, std::string(kNoSourceFile));
+    EXPECT_EQ(exclusive->client.window, 55u);
+    EXPECT_FALSE(exclusive->thread);
+  }
+  // A lock id drawn earlier that is still free is kept.
+  JobQueue other;
+  user.SetIdSource([] { return 30u; });
+  EXPECT_EQ(other.AddExclusiveJob(localClient(55), user), 8u);
+
+  // No free lock id at all: refused, and the lock id is let go.
+  JobQueue full;
+  full.Add(job(30, kStateRunning));
+  user.ReleaseHook();
+  EXPECT_EQ(full.AddExclusiveJob(localClient(55), user), 0u);
+  EXPECT_EQ(user.lockHook.load(), 0u);
+  EXPECT_EQ(full.Count(), 1);
+}
+
 TEST(JobQueue, FindRunningTakesStatesThreeAndTwo) {
   JobQueue q;
   EXPECT_EQ(q.FindRunning(), 0);
@@ -185,6 +276,17 @@ TEST(JobQueue, FindRunningTakesStatesThreeAndTwo) {
   EXPECT_EQ(q.FindRunning(), 3);
   q.RemoveAt(3);
   EXPECT_EQ(q.FindRunning(), 3);
+}
+
+TEST(JobQueue, FindWorkerPassesOverTheExclusiveJobOfTheSameId) {
+  JobQueue q;
+  q.Add(job(7, kStateExclusive));
+  EXPECT_EQ(q.FindWorker(7), 0);
+  q.Add(job(8, kStateWaiting));
+  q.Add(job(7, kStateWaiting));
+  EXPECT_EQ(q.FindId(7), 1);
+  EXPECT_EQ(q.FindWorker(7), 3);
+  EXPECT_EQ(q.FindWorker(8), 2);
 }
 
 TEST(JobQueue, DisplayRows) {
@@ -235,6 +337,23 @@ TEST(EcrUserData, HookDrawsOneNonZeroIdUntilReleased) {
     d.ReleaseHook();
     EXPECT_NE(d.Hook(), 0u);
   }
+}
+
+// A redraw goes on with the generator instead of seeding it again with the same millisecond,
+// so the ids it gives change.
+TEST(EcrUserData, RedrawReplacesTheLockIdWithANewDraw) {
+  EcrUserData d;
+  std::set<uint32_t> seen{d.Hook()};
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t id = d.Redraw();
+    EXPECT_GE(id, 1u);
+    EXPECT_LE(id, 32767u);
+    EXPECT_EQ(d.lockHook.load(), id);
+    seen.insert(id);
+  }
+  EXPECT_GE(seen.size(), 5u);
+  d.SetIdSource([] { return 0u; });  // a source that gives 0 still never hands out 0
+  EXPECT_NE(d.Redraw(), 0u);
 }
 
 TEST(EcrUserData, ResetKeepsTheTimeOutAndTimeOutWraps) {

@@ -1,3 +1,4 @@
+#include "lib/codes/result_codes.h"
 #include "server/base/jobs/job_queue.h"
 
 #include <gtest/gtest.h>
@@ -132,15 +133,15 @@ TEST_F(OperatorActions, AbortAllJobsEndsTheExclusiveJobWithEndCommandAndTheOther
 
   EXPECT_EQ(queue_.Count(), 0);
   const std::vector<Posted> expected{
-      {core::VOK_ENDCOMMAND, lockId, kCancelledCode},
-      {core::VOK_END, lockId + 1, kCancelledCode},
+      {core::VOK_ENDCOMMAND, lockId, codes::kStopped},
+      {core::VOK_END, lockId + 1, codes::kStopped},
   };
   EXPECT_EQ(posted(client_), expected);
   EXPECT_EQ(port_.sent, std::vector<std::string>{"<END>" + std::to_string(lockId + 2) + "-2006"});
   EXPECT_EQ(port_.port, htons(3000));
   // The workers were asked to stop with 2006.
   EXPECT_TRUE(command.thread->stopRequested());
-  EXPECT_EQ(command.thread->exitCode(), kCancelledCode);
+  EXPECT_EQ(command.thread->exitCode(), codes::kStopped);
   EXPECT_TRUE(remoteJob.thread->stopRequested());
   // The register is free again, the session timer stopped, the folders cleared, the view told.
   EXPECT_EQ(userData_.locked.load(), 0u);
@@ -151,6 +152,17 @@ TEST_F(OperatorActions, AbortAllJobsEndsTheExclusiveJobWithEndCommandAndTheOther
   EXPECT_EQ(started_[0].program, "/opt/vok/VOKClear.sh");
   EXPECT_EQ(started_[0].args, std::vector<std::string>{io_.path()});
   EXPECT_EQ(posted(main_), (std::vector<Posted>{{core::VOK_MW_JOBLIST, 0, -1}}));
+}
+
+// With no lock held, asking for the lock id would draw a new one, which may be a job's id: that
+// job is still not the exclusive one and ends with END.
+TEST_F(OperatorActions, AbortAllJobsWithoutALockEndsEveryJobWithEnd) {
+  queue_.Add(workerJob(321, kStateRunning, "GETFISSTATUS", localClient(client_)));
+  userData_.SetIdSource([] { return 321u; });
+
+  EXPECT_EQ(queue_.AbortAllJobs(targets_), 1);
+
+  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 321, codes::kStopped}}));
 }
 
 TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
@@ -164,8 +176,11 @@ TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
   EXPECT_EQ(queue_.Count(), 2);
   EXPECT_EQ(queue_.FindId(12), 0);
   EXPECT_TRUE(running.thread->stopRequested());
-  EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
-  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 12, kCancelledCode}}));
+  {
+    ListLock hold(queue_);
+    EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
+  }
+  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 12, codes::kStopped}}));
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0].args, (std::vector<std::string>{io_.path(), "PC1-run.xml"}));
   EXPECT_EQ(posted(main_), (std::vector<Posted>{{core::VOK_MW_JOBLIST, 0, 2}}));

@@ -40,7 +40,7 @@ int ClientEvents::notifyAllClients(const EventCode& event, std::string_view text
   int reached = 0;
   jobs::ListLock<jobs::ClientList> hold(clients_);
   for (int32_t i = 1; i <= clients_.Count(); ++i) {
-    const jobs::ClientRecord client = *clients_.GetAt(i);
+    const jobs::ClientRecord client = *clients_.GetAt(i);  // 1..Count under the lock: a hit
     bool sent = false;
     if (client.mode == jobs::kModeNetwork) sent = sendDatagram(client.address, datagram);
     if (client.mode == jobs::kModeLocal) sent = sendCopyData(client.window, event.dwData, text);

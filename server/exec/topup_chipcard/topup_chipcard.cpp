@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -16,10 +17,10 @@ namespace vok::topup {
 
 namespace {
 
+using codes::Slot;
 using com::Bstr;
 using com::Dispatch;
 using com::Variant;
-using devices::Control;
 using log::kLevelRequest;
 using log::WriteLogF;
 
@@ -122,9 +123,9 @@ TopUpChipCard::TopUpChipCard(const devices::ControlLookup& controls,
     : controls_(controls), topUp_("Ricarica telefonica", ticks), chipCard_("Chip card", ticks) {}
 
 bool TopUpChipCard::topUpSetUp() {
-  Dispatch* device = controls_.control(Control::PhoneTopUp);
+  Dispatch* device = controls_.control(Slot::PhoneTopUp);
   if (!device) return false;
-  Bstr serial(topUpSerialNumber(controls_.control(Control::FiscalPrinter)));
+  Bstr serial(topUpSerialNumber(controls_.control(Slot::FiscalPrinter)));
   int16_t port = portNumberOf(config::orfeoComm());
   Bstr telephone(config::orfeoTelephoneNumber());
   Bstr disk(config::orfeoDiskDrive());
@@ -172,7 +173,7 @@ bool TopUpChipCard::chipCardSetUp(Dispatch& reader) {
 }
 
 bool TopUpChipCard::chipCardSessionCall(bool begin) {
-  Dispatch* reader = controls_.control(Control::ChipCard);
+  Dispatch* reader = controls_.control(Slot::ChipCard);
   if (!reader) return false;
   ++pendingSkips_;
   const bool accepted =

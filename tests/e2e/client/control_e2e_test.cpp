@@ -65,7 +65,12 @@ TEST_P(ControlE2E, InitializeAndReleaseInfo) {
   EXPECT_EQ(client.relMajor, 1);
   EXPECT_EQ(client.relMinor, 81);
   EXPECT_EQ(client.CompareRelease(client), Equal);
-  EXPECT_EQ(server.CompareRelease(client), Less);  // build 182: 0.1.8
+  // The server's build 18201 reads as release 1.82, one step past the client's 1.81.
+  EXPECT_EQ(server.relMajor, 1);
+  EXPECT_EQ(server.relMinor, 82);
+  EXPECT_EQ(server.verNumber, 0);
+  EXPECT_EQ(server.CompareRelease(client), Great);
+  EXPECT_EQ(client.CompareRelease(server), Less);
 }
 
 TEST_P(ControlE2E, LockRules) {
@@ -150,6 +155,48 @@ TEST_P(ControlE2E, JobFilesAndTheResult) {
   ASSERT_TRUE(fs::readFile(dest + "/e2e-job.out", out));
   EXPECT_NE(out.find("ECR      : 1000"), std::string::npos) << out;
   EXPECT_EQ(control_->GetFileFromOUTFolder(name, dest), isErrFileNoExsist);
+}
+
+// The receipt job selling description (CP1252) instead of "CAFFE".
+std::string receiptSelling(const std::string& description) {
+  std::string job = kReceiptJob;
+  const std::string sold = "CAFFE";
+  job.replace(job.find(sold), sold.size(), description);
+  return job;
+}
+
+TEST_P(ControlE2E, Cp1252JobsAndJobsWithTheirOwnDeclarationRunAndPrint) {
+  initialize(*control_);
+  const std::string n = " " + std::to_string(mode());  // one receipt per mode on the roll
+  struct Case {
+    std::string file;
+    std::string xml;
+    std::string printed;  // as voksimctl shows the roll (UTF-8)
+  };
+  const Case cases[] = {
+      // As applications write them: CP1252 text, no encoding named anywhere.
+      {"cp1252", receiptSelling("CAFF\xC8" + n), "CAFF\xC3\x88" + n},
+      // A job that opens with its own declaration.
+      {"declared",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n" +
+           receiptSelling("CAFF\xC8 LUNGO" + n),
+       "CAFF\xC3\x88 LUNGO" + n},
+      {"declared-utf8",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
+           receiptSelling("T\xC3\x88" + n),
+       "T\xC3\x88" + n},
+  };
+  for (const Case& c : cases) {
+    const std::string name = sendJob(*control_, c.file + n.substr(1) + ".xml", c.xml.c_str());
+    const int32_t id = control_->Execute(name);
+    ASSERT_GT(id, 0) << c.file;
+    const Recorder::Event* end = events_.waitFor("job", id, 60000);
+    ASSERT_NE(end, nullptr) << c.file;
+    EXPECT_EQ(end->b, 0) << c.file;
+    std::string roll;
+    EXPECT_EQ(inst_->simctl({"roll"}, &roll), 0);
+    EXPECT_NE(roll.find(c.printed), std::string::npos) << c.file << "\n" << roll;
+  }
 }
 
 TEST_P(ControlE2E, QuestionsAnsweredBothWays) {

@@ -1,0 +1,7 @@
+// comment
+SALE;ARTICOLO;1000;;;;;
+
+PAYMENT;;Contati;;;;
+FISCALCLOSE
+no separators at all
+LONE LF;x
