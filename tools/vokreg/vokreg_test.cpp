@@ -37,6 +37,7 @@ constexpr const char* kKey = "HKLM\\Software\\Moravel Quadrix\\VOK Manager\\Cont
 class Vokreg : public ::testing::Test {
  protected:
   vok::testing::ScopedRegistry registry_;
+  vok::testing::ScopedEnv english_{"LC_ALL", "C"};  // the messages checked are the English ones
 };
 
 TEST_F(Vokreg, EveryKindRoundTripsThroughSetAndQuery) {
@@ -112,37 +113,38 @@ TEST_F(Vokreg, NamesAreFoundWhateverTheirCaseAndKeepTheirCase) {
 TEST_F(Vokreg, ErrorsGoToStandardErrorAndChangeNothing) {
   ok({"set", kKey, "ECRType", "--sz", "CORVO"});
   const std::string before = ok({"export"});
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"frobnicate"},
-      {"query"},
-      {"query", "HKCU\\Software"},
-      {"query", "HKLM\\Software\\Missing"},
-      {"query", kKey, "Missing"},
-      {"query", "HKLM\\Software\\\\Moravel Quadrix"},
-      {"set", kKey, "V", "--qword", "1"},
-      {"set", kKey, "V", "--dword", "12x"},
-      {"set", kKey, "V", "--dword", "4294967296"},
-      {"set", kKey, "V", "--dword", "-1"},
-      {"set", kKey, "V", "--dword"},
-      {"set", kKey, "V", "--binary", "0g"},
-      {"set", kKey, "V", "--binary", "123"},
-      {"set", kKey, "V", "--sz", "a", "b"},
-      {"set", kKey, "V", "--sz", "\xCE\xA9"},  // omega: not in Windows-1252
-      {"set", kKey, "V", "--multi", "a", ""},
-      {"set", "HKLM\\Software\\New", "V", "--dword", "x"},
-      {"set", "HKXX\\Software", "V", "--sz", "a"},
-      {"delete", "HKLM"},
-      {"delete", "HKLM\\Software\\Missing"},
-      {"delete", kKey, "Missing"},
-      {"export", "HKLM\\Software\\Missing"},
-      {"import", "/nonexistent/file.reg"},
+  // 2: the command line cannot be run as written; 1: the operation failed.
+  const std::vector<std::pair<std::vector<std::string>, int>> bad = {
+      {{}, 2},
+      {{"frobnicate"}, 2},
+      {{"query"}, 2},
+      {{"query", "HKCU\\Software"}, 2},
+      {{"query", "HKLM\\Software\\Missing"}, 1},
+      {{"query", kKey, "Missing"}, 1},
+      {{"query", "HKLM\\Software\\\\Moravel Quadrix"}, 2},
+      {{"set", kKey, "V", "--qword", "1"}, 2},
+      {{"set", kKey, "V", "--dword", "12x"}, 2},
+      {{"set", kKey, "V", "--dword", "4294967296"}, 2},
+      {{"set", kKey, "V", "--dword", "-1"}, 2},
+      {{"set", kKey, "V", "--dword"}, 2},
+      {{"set", kKey, "V", "--binary", "0g"}, 2},
+      {{"set", kKey, "V", "--binary", "123"}, 2},
+      {{"set", kKey, "V", "--sz", "a", "b"}, 2},
+      {{"set", kKey, "V", "--sz", "\xCE\xA9"}, 2},  // omega: not in Windows-1252
+      {{"set", kKey, "V", "--multi", "a", ""}, 2},
+      {{"set", "HKLM\\Software\\New", "V", "--dword", "x"}, 2},
+      {{"set", "HKXX\\Software", "V", "--sz", "a"}, 2},
+      {{"delete", "HKLM"}, 1},
+      {{"delete", "HKLM\\Software\\Missing"}, 1},
+      {{"delete", kKey, "Missing"}, 1},
+      {{"export", "HKLM\\Software\\Missing"}, 1},
+      {{"import", "/nonexistent/file.reg"}, 1},
   };
-  for (const std::vector<std::string>& args : bad) {
+  for (const auto& [args, status] : bad) {
     const RunResult r = vokreg(args);
     const std::string shown =
         args.empty() ? "(none)" : args[0] + " " + (args.size() > 1 ? args[1] : "");
-    EXPECT_EQ(r.status, 1) << shown;
+    EXPECT_EQ(r.status, status) << shown;
     EXPECT_FALSE(r.err.empty()) << shown;
     EXPECT_EQ(r.out, "") << shown;
   }
@@ -150,6 +152,20 @@ TEST_F(Vokreg, ErrorsGoToStandardErrorAndChangeNothing) {
   const RunResult help = vokreg({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("creates KEY"), std::string::npos);
+  EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+}
+
+TEST_F(Vokreg, SpeaksTheUsersLanguage) {
+  {
+    vok::testing::ScopedEnv italian("LC_ALL", "it_IT.UTF-8");
+    const RunResult r = vokreg({"query", "HKLM\\Software\\Missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("chiave HKLM\\Software\\Missing non trovata"), std::string::npos) << r.err;
+    const RunResult help = vokreg({"--help"});
+    EXPECT_NE(help.out.find("Esempi:"), std::string::npos) << help.out;
+  }
+  const RunResult r = vokreg({"query", "HKLM\\Software\\Missing"});
+  EXPECT_NE(r.err.find("key HKLM\\Software\\Missing not found"), std::string::npos) << r.err;
 }
 
 TEST_F(Vokreg, ExportAndImportCarryEveryKind) {
