@@ -278,7 +278,7 @@ void Dispatcher::forwardExtraInfo(const jobs::ClientRecord& client) {
   const std::string info = services_.extraInfo();
   if (info.empty()) return;
   if (client.mode == jobs::kModeLocal) {
-    clientEvents_.sendCopyData(client.window, VOK_EXTRAINFO, info);
+    clientEvents_.queueCopyData(client.window, VOK_EXTRAINFO, info);
   } else if (client.mode == jobs::kModeNetwork) {
     sendDatagram(client, protocol::tokenText(protocol::token::kExtraInfo, info), 0);
   }
