@@ -3,8 +3,9 @@
 # Three packages, one per component:
 #   vok-manager      (server)  the programs, the libraries they and the applications load, the
 #                              systemd units, the manual pages: a headless server without Qt;
-#   vok-manager-ui   (ui)      the server's windows (libvokserver-ui.so), its .desktop entry and
-#                              icons: Qt is needed only here;
+#   vok-manager-ui   (ui)      the server's windows (libvokserver-ui.so), the Qt programs (vokview,
+#                              voksplash, vokprobe, vokcontrol and its two applets), their
+#                              manual pages, .desktop entries and icons: Qt is needed only here;
 #   vok-manager-dev  (dev)     the client library's C header and pkg-config file.
 # Programs go to bin, libraries to lib beside them: the programs find the libraries through
 # their RPATH ($ORIGIN/../lib, so an unpacked tree works where it lies), vokinstall registers
@@ -18,25 +19,37 @@ set(VOK_PACKAGE_PREFIX "/usr" CACHE STRING "The installation prefix of the Debia
 
 set(VOK_INSTALL_PROGRAMS vokserver vokcli voksimctl vokinstall vokreg)
 set(VOK_INSTALL_LIBRARIES vokgen vokcmd vokxml vokmi voksim)
+set(VOK_INSTALL_UI_PROGRAMS vokview voksplash vokprobe vokcontrol)
+set(VOK_INSTALL_APPLETS vokservercpl vokmicpl)
 
-# Manual pages: vokserver's is written by hand (its signals, units and environment); the
-# tools' come from their --help (help2man), with their one-line summaries here.
+# Manual pages: those of the programs with a --help come from it (help2man), with their one-line
+# summaries here and, where data/man has a PROGRAM.h2m, its further sections (vokserver's
+# signals, units, environment and files); those of the programs without one are written by hand
+# in data/man. Each page goes with its program's package.
+set(VOK_MAN_HAND_PAGES "vokview=ui" "voksplash=ui" "vokprobe=ui")
 set(VOK_MAN_SUMMARIES
-  "vokcli=command-line client of VOK Manager"
-  "voksimctl=drive the simulated fiscal register of VOK Manager"
-  "vokinstall=lay out the VOK Manager installation and its registry"
-  "vokreg=read and write the VOK Manager registry")
+  "vokserver=server=the VOK Manager server of the fiscal cash register and its peripherals"
+  "vokcli=server=command-line client of VOK Manager"
+  "voksimctl=server=drive the simulated fiscal register of VOK Manager"
+  "vokinstall=server=lay out the VOK Manager installation and its registry"
+  "vokreg=server=read and write the VOK Manager registry"
+  "vokcontrol=ui=open the VOK Manager settings applets")
 
 if(VOK_FUZZ)
   return()  # the fuzz build installs nothing
 endif()
 
-set_target_properties(${VOK_INSTALL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+set_target_properties(${VOK_INSTALL_PROGRAMS} ${VOK_INSTALL_UI_PROGRAMS} PROPERTIES
+                      INSTALL_RPATH "$ORIGIN/../lib")
 set_target_properties(${VOK_INSTALL_LIBRARIES} vokserver-ui PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(${VOK_INSTALL_APPLETS} PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 
 install(TARGETS ${VOK_INSTALL_PROGRAMS} RUNTIME DESTINATION bin COMPONENT server)
 install(TARGETS ${VOK_INSTALL_LIBRARIES} LIBRARY DESTINATION lib COMPONENT server)
+install(TARGETS ${VOK_INSTALL_UI_PROGRAMS} RUNTIME DESTINATION bin COMPONENT ui)
 install(TARGETS vokserver-ui LIBRARY DESTINATION lib COMPONENT ui)
+# vokcontrol looks for the applets in <its folder>/../lib/applets.
+install(TARGETS ${VOK_INSTALL_APPLETS} LIBRARY DESTINATION lib/applets COMPONENT ui)
 
 # The systemd units: the till's user unit and the back-office system unit, with the system
 # user and its folder.
@@ -58,47 +71,76 @@ find_program(VOK_HELP2MAN help2man)
 find_program(VOK_GZIP gzip REQUIRED)
 set(VOK_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${VOK_MAN_DIR})
-set(VOK_MAN_PAGES "")
-add_custom_command(
-  OUTPUT ${VOK_MAN_DIR}/vokserver.1.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/man/vokserver.1 ${VOK_MAN_DIR}/vokserver.1
-  COMMAND ${VOK_GZIP} -9nf ${VOK_MAN_DIR}/vokserver.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/man/vokserver.1
-  COMMENT "Manual page vokserver(1)"
-  VERBATIM)
-list(APPEND VOK_MAN_PAGES ${VOK_MAN_DIR}/vokserver.1.gz)
+foreach(component server ui)
+  set(VOK_MAN_PAGES_${component} "")
+endforeach()
+foreach(entry ${VOK_MAN_HAND_PAGES})
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 program)
+  list(GET pair 1 component)
+  add_custom_command(
+    OUTPUT ${VOK_MAN_DIR}/${program}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/man/${program}.1 ${VOK_MAN_DIR}/${program}.1
+    COMMAND ${VOK_GZIP} -9nf ${VOK_MAN_DIR}/${program}.1
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/man/${program}.1
+    COMMENT "Manual page ${program}(1)"
+    VERBATIM)
+  list(APPEND VOK_MAN_PAGES_${component} ${VOK_MAN_DIR}/${program}.1.gz)
+endforeach()
 if(VOK_HELP2MAN)
   foreach(entry ${VOK_MAN_SUMMARIES})
-    string(REPLACE "=" ";" pair "${entry}")
-    list(GET pair 0 program)
-    list(GET pair 1 summary)
+    string(REPLACE "=" ";" triple "${entry}")
+    list(GET triple 0 program)
+    list(GET triple 1 component)
+    list(GET triple 2 summary)
+    set(include "")
+    set(include_file "")
+    if(EXISTS ${PROJECT_SOURCE_DIR}/data/man/${program}.h2m)
+      set(include_file ${PROJECT_SOURCE_DIR}/data/man/${program}.h2m)
+      set(include --include=${include_file})
+    endif()
     add_custom_command(
       OUTPUT ${VOK_MAN_DIR}/${program}.1.gz
       # The sanitizer builds' leak report would end the program with a failure.
       COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0
               ${VOK_HELP2MAN} --no-info --section=1
-              --version-string=${PROJECT_VERSION} --name=${summary}
+              --version-string=${PROJECT_VERSION} --name=${summary} ${include}
               --output=${VOK_MAN_DIR}/${program}.1 $<TARGET_FILE:${program}>
       COMMAND ${VOK_GZIP} -9nf ${VOK_MAN_DIR}/${program}.1
-      DEPENDS ${program}
+      DEPENDS ${program} ${include_file}
       COMMENT "Manual page ${program}(1) from its --help"
       VERBATIM)
-    list(APPEND VOK_MAN_PAGES ${VOK_MAN_DIR}/${program}.1.gz)
+    list(APPEND VOK_MAN_PAGES_${component} ${VOK_MAN_DIR}/${program}.1.gz)
   endforeach()
 else()
   message(WARNING "help2man not found (scripts/bootstrap installs it): the tools' manual pages are not made")
 endif()
-add_custom_target(vok_man_pages ALL DEPENDS ${VOK_MAN_PAGES})
-install(FILES ${VOK_MAN_PAGES} DESTINATION share/man/man1 COMPONENT server)
+add_custom_target(vok_man_pages ALL DEPENDS ${VOK_MAN_PAGES_server} ${VOK_MAN_PAGES_ui})
+foreach(component server ui)
+  install(FILES ${VOK_MAN_PAGES_${component}} DESTINATION share/man/man1 COMPONENT ${component})
+endforeach()
 
 # The client library for applications.
 configure_file(${PROJECT_SOURCE_DIR}/data/packaging/vokmi.pc.in ${CMAKE_BINARY_DIR}/vokmi.pc @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/client/vokmi.h DESTINATION include COMPONENT dev)
 install(FILES ${CMAKE_BINARY_DIR}/vokmi.pc DESTINATION lib/pkgconfig COMPONENT dev)
 
-# The windows' desktop entry and icon (the main window's, resource 107).
-install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/vokserver.desktop DESTINATION share/applications
-        COMPONENT ui)
+# The desktop entries: the server's, the utilities' (data/desktop) and the settings applets'
+# (data/applications); the icons: the main window's (resource 107) and the applets' pictures as
+# the theme icons their entries name.
+install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/vokserver.desktop
+              ${PROJECT_SOURCE_DIR}/data/desktop/vokview.desktop
+              ${PROJECT_SOURCE_DIR}/data/desktop/vokprobe.desktop
+              ${PROJECT_SOURCE_DIR}/data/applications/vokservercpl.desktop
+              ${PROJECT_SOURCE_DIR}/data/applications/vokmicpl.desktop
+        DESTINATION share/applications COMPONENT ui)
+foreach(entry "vokservercpl=server-applet.png" "vokmicpl=client-applet.png")
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 picture)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/settings/${picture}
+          DESTINATION share/icons/hicolor/32x32/apps RENAME ${name}.png COMPONENT ui)
+endforeach()
 foreach(entry "16=107-16.png" "32=107.png")
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 size)
@@ -146,7 +188,8 @@ set(CPACK_DEBIAN_UI_DESCRIPTION
   "windows of the VOK Manager server (Qt)
 The operator's windows of vokserver: the tray icon, the main window with the status monitor,
 the job and client lists, the settings dialogs and the direct input console. vokserver loads
-them when a display is there.")
+them when a display is there. With them the log viewer vokview, the start splash voksplash,
+the test utility vokprobe and the settings applets with their host vokcontrol.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME vok-manager-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

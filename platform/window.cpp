@@ -42,6 +42,7 @@ Table& table() {
 
 thread_local uint32_t t_lastError = 0;
 thread_local bool t_fromOtherProcess = false;
+thread_local uint32_t t_sendingThread = 0;
 
 bool handleInUse(HWND hwnd) {
   Table& t = table();
@@ -93,14 +94,20 @@ bool belongsElsewhere(HWND hwnd) {
          transport::slotOf(hwnd) < transport::kSlotCount;
 }
 
-// Runs the procedure, marking where the message came from for messageFromOtherProcess().
-LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess) {
-  const bool outer = t_fromOtherProcess;
-  t_fromOtherProcess = fromOtherProcess;
+// Runs the procedure, marking where the message came from for messageFromOtherProcess() and
+// sendingThreadId(); a message that arrives while it runs marks its own and puts these back.
+LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess,
+                 uint32_t senderThread) {
   struct Restore {
-    bool value;
-    ~Restore() { t_fromOtherProcess = value; }
-  } restore{outer};
+    bool fromOtherProcess;
+    uint32_t sendingThread;
+    ~Restore() {
+      t_fromOtherProcess = fromOtherProcess;
+      t_sendingThread = sendingThread;
+    }
+  } restore{t_fromOtherProcess, t_sendingThread};
+  t_fromOtherProcess = fromOtherProcess;
+  t_sendingThread = senderThread;
   return w.proc(w.handle, msg, wParam, lParam);
 }
 
@@ -121,10 +128,11 @@ void runSent(SentMessage& sent) {
   LRESULT result;
   if (sent.carriesCopyData) {
     COPYDATASTRUCT cds = copyDataView(sent);
-    result = callProc(*w, sent.message, sent.wParam,
-                      static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds)), remote);
+    result =
+        callProc(*w, sent.message, sent.wParam,
+                 static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds)), remote, sent.senderThread);
   } else {
-    result = callProc(*w, sent.message, sent.wParam, sent.lParam, remote);
+    result = callProc(*w, sent.message, sent.wParam, sent.lParam, remote, sent.senderThread);
   }
   guard.done = true;
   completeSent(sent, true, result);
@@ -187,6 +195,7 @@ using detail::lookup;
 uint32_t GetLastError() { return detail::t_lastError; }
 void SetLastError(uint32_t error) { detail::t_lastError = error; }
 bool messageFromOtherProcess() { return detail::t_fromOtherProcess; }
+uint32_t sendingThreadId() { return detail::t_sendingThread; }
 
 // --- Classes and windows.
 

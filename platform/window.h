@@ -202,6 +202,10 @@ bool WaitMessage(uint32_t timeoutMs = kInfinite);
 // another process. Its wParam and lParam are plain numbers there: a procedure that takes them as
 // pointers must refuse such a message.
 bool messageFromOtherProcess();
+// The thread of this process whose SendMessage the calling thread is running now (the calling
+// thread itself for a send to its own window); 0 while it runs a posted message, a message from
+// another process, or none.
+uint32_t sendingThreadId();
 // Keyboard translation does not exist here; kept for the loop's shape. Returns false.
 bool TranslateMessage(const MSG* msg);
 // Calls the procedure of msg->hwnd (a window of the calling thread), or the TIMERPROC of a

@@ -31,7 +31,9 @@ std::shared_ptr<Window> lookup(HWND hwnd);
 // A handle that names no window of this process: is it one of another process?
 bool belongsElsewhere(HWND hwnd);
 // Runs the procedure on the calling (owner) thread, marking where the message came from for
-// messageFromOtherProcess().
-LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess);
+// messageFromOtherProcess() and sendingThreadId() (senderThread: the thread of this process
+// whose send it is, 0 for any other message).
+LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess,
+                 uint32_t senderThread = 0);
 
 }  // namespace vok::win::detail

@@ -391,6 +391,40 @@ TEST_F(WindowTest, ThreadBlockedInSendMessageAnswersAMessageSentBack) {
   DestroyWindow(mine);
 }
 
+TEST_F(WindowTest, SendingThreadIdNamesTheThreadWhoseSendRunsNow) {
+  constexpr UINT kWho = WM_USER + 1;      // answers the sender it sees
+  constexpr UINT kAskBack = WM_USER + 2;  // sends kWho back to wParam, then answers its own sender
+  constexpr UINT kPosted = WM_USER + 3;   // keeps the sender it sees
+  std::atomic<uint32_t> seenPosted{1};
+  std::atomic<uint32_t> seenAskedBack{0};
+  ScopedClass cls([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    switch (m) {
+      case kWho:
+        return sendingThreadId();
+      case kAskBack:
+        seenAskedBack = static_cast<uint32_t>(SendMessage(static_cast<HWND>(w), kWho, 0, 0));
+        return sendingThreadId();  // the outer sender again after the nested send
+      case kPosted:
+        seenPosted = sendingThreadId();
+        return 0;
+      default:
+        return DefWindowProc(h, m, w, l);
+    }
+  });
+  const ScopedWindow mine(cls.name());
+  WindowThread other(cls.name());
+  ASSERT_TRUE(mine != 0 && other.hwnd() != 0);
+  EXPECT_EQ(sendingThreadId(), 0u);  // no message runs
+  EXPECT_EQ(SendMessage(mine, kWho, 0, 0), currentThreadId());
+  EXPECT_EQ(SendMessage(other.hwnd(), kWho, 0, 0), currentThreadId());
+  EXPECT_EQ(SendMessage(other.hwnd(), kAskBack, mine, 0), currentThreadId());
+  EXPECT_EQ(seenAskedBack.load(), other.threadId());
+  PostMessage(other.hwnd(), kPosted, 0, 0);
+  EXPECT_TRUE(pumpUntil([&] { return seenPosted.load() != 1; }));
+  EXPECT_EQ(seenPosted.load(), 0u);
+  EXPECT_EQ(sendingThreadId(), 0u);
+}
+
 TEST_F(WindowTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   constexpr int kRounds = 300;
   std::atomic<HWND> peers[2] = {0, 0};

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/keys.h"
 #include "platform/registry.h"
 
@@ -120,11 +121,11 @@ inline constexpr NumberSetting kDailyReportTimeout{kControls, name::kDailyReport
 
 // Controls\ProgID, by control number; n must be 0..15 (the accessors below check it).
 inline constexpr TextSetting ctrl(int n) {
-  assert(n >= 0 && n < name::kControlCount && "a control number is 0..15");
+  assert(codes::validSlot(n) && "a control number is 0..15");
   return {kProgId, name::kCtrl[static_cast<size_t>(n)]};
 }
 inline constexpr FlagSetting useCtrl(int n) {
-  assert(n >= 0 && n < name::kControlCount && "a control number is 0..15");
+  assert(codes::validSlot(n) && "a control number is 0..15");
   return {kProgId, name::kUseCtrl[static_cast<size_t>(n)]};
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "server/app/service_notify.h"
@@ -85,8 +86,8 @@ void SignalWatcher::run(win::HWND mainWindow, uint32_t runningJobMs) {
   }
 
   // 3. Every worker left ends with 2006; 4. once they reported, the close.
-  const int32_t asked = queue.StopWorkers(jobs::kCancelledCode);
-  log::WriteLogF(kL, "  >> Lavori fermati con codice %d: %d", jobs::kCancelledCode, asked);
+  const int32_t asked = queue.StopWorkers(codes::kStopped);
+  log::WriteLogF(kL, "  >> Lavori fermati con codice %d: %d", codes::kStopped, asked);
   const uint32_t stopped = clock::tickCount();
   while (!stopping_.load() && queue.WorkerCount() > 0 &&
          clock::ticksSince(stopped) < kWorkersEndMs) {

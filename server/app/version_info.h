@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/version.h"
 
@@ -16,11 +14,5 @@ namespace vok::startup {
 int32_t buildNumberOf(const std::optional<version::VersionInfo>& info);
 // The running program's build number (read from its file; the caller keeps it).
 int32_t serverBuildNumber();
-
-// "vokserver --version": the line it prints, "vokserver <FileVersion> (build <PrivateBuild>)".
-std::string versionLine(const std::optional<version::VersionInfo>& info);
-// When the command line is exactly --version: prints the running program's line on standard
-// output and gives the exit status 0; nullopt otherwise.
-std::optional<int> answerVersionOption(const std::vector<std::string>& args);
 
 }  // namespace vok::startup

@@ -278,6 +278,17 @@ TEST(JobQueue, FindRunningTakesStatesThreeAndTwo) {
   EXPECT_EQ(q.FindRunning(), 3);
 }
 
+TEST(JobQueue, FindWorkerPassesOverTheExclusiveJobOfTheSameId) {
+  JobQueue q;
+  q.Add(job(7, kStateExclusive));
+  EXPECT_EQ(q.FindWorker(7), 0);
+  q.Add(job(8, kStateWaiting));
+  q.Add(job(7, kStateWaiting));
+  EXPECT_EQ(q.FindId(7), 1);
+  EXPECT_EQ(q.FindWorker(7), 3);
+  EXPECT_EQ(q.FindWorker(8), 2);
+}
+
 TEST(JobQueue, DisplayRows) {
   JobQueue q;
   q.Add(job(42, kStateWaiting, "PC1-receipt.xml"));

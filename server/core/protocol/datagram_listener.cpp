@@ -1,8 +1,9 @@
 #include "server/core/protocol/datagram_listener.h"
 
-#include <array>
+#include <iterator>
 #include <memory>
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
 #include "platform/clock.h"
@@ -99,7 +100,8 @@ Outcome onCloseWork(const Context& c) {
 
 Outcome onSendCommand(const Context& c) {
   const CommandRequest command = parseCommandRequest(c.request.argument);
-  if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, kCommandWithoutPrefix));
+  // Without a ';' there is no prefix: the request is refused as a bad request.
+  if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, codes::kWrongParameters));
   return reply(tokenNumber(token::kCommandSts,
                            ask(c.targets.coreWindow, core::VOK_SENDCOMMAND,
                                command.synchronous ? 1 : 0, pointerParam(command.line.c_str()))));
@@ -142,7 +144,7 @@ struct Handler {
   Outcome (*run)(const Context&);
 };
 
-constexpr std::array<Handler, 21> kHandlers{{
+constexpr Handler kHandlers[] = {
     {Keyword::Exit, onExit},
     {Keyword::File, onFile},
     {Keyword::SendSrv, onSendSrv},
@@ -164,7 +166,18 @@ constexpr std::array<Handler, 21> kHandlers{{
     {Keyword::GetServerInfo, onGetServerInfo},
     {Keyword::Shutdown, onShutdown},
     {Keyword::CheckFromClient, onCheckFromClient},
-}};
+};
+
+// Every keyword of the table has exactly one handler, and no handler is for anything else.
+constexpr bool eachKeywordHandledOnce() {
+  for (const KeywordEntry& k : kKeywords) {
+    int handlers = 0;
+    for (const Handler& h : kHandlers) handlers += h.code == k.code ? 1 : 0;
+    if (handlers != 1) return false;
+  }
+  return std::size(kHandlers) == std::size(kKeywords);
+}
+static_assert(eachKeywordHandledOnce(), "a keyword without its one handler");
 
 }  // namespace
 

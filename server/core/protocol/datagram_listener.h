@@ -26,9 +26,6 @@
 
 namespace vok::protocol {
 
-// The result a SENDCOMMAND datagram without ';' answers: the request is refused as a bad
-// request, as the client control reads such a code.
-inline constexpr int32_t kCommandWithoutPrefix = 2005;
 // What CHECKFROMCLIENT answers after its keyword.
 inline constexpr std::string_view kCheckFromClientAnswer = "1";
 
