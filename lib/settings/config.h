@@ -137,6 +137,7 @@ inline constexpr NumberSetting kTimeOutWorkSession{kMessageServer, name::kTimeOu
 inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnableTimeOutSession};
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
+inline constexpr NumberSetting kMaxClients{kMessageServer, name::kMaxClients};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -375,6 +376,11 @@ inline bool setSingleClient(bool v) { return write(setting::kSingleClient, v); }
 inline constexpr uint32_t kListenerPauseWhenMissing = 150;
 uint32_t listenerPauseMs();
 inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPause, v); }
+// MaxClients: how many clients the client list holds; a registration past it is refused.
+// Missing or 0 = 64.
+inline constexpr uint32_t kMaxClientsWhenMissing = 64;
+uint32_t maxClients();
+inline bool setMaxClients(uint32_t v) { return write(setting::kMaxClients, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.
