@@ -29,8 +29,10 @@ class DirectIoTest : public ServerTest {
     }
     return 0;
   }
-  // The shutdown is accepted only with an empty job queue, which ends the server.
+  // The shutdown is accepted only from a registered client and with an empty job queue, which
+  // ends the server.
   void expectShutdownAccepted(NetClient& client) {
+    ASSERT_EQ(ask(client, "<REGCLIENT>", "<REGSTS>"), "<REGSTS>1");
     EXPECT_EQ(ask(client, "<SHUTDOWN>", "<SHUTDOWN>"), "<SHUTDOWN>1");
     EXPECT_EQ(server->wait(20000), 0);
   }
@@ -79,6 +81,7 @@ TEST_F(DirectIoTest, DirectIoWithoutALockLeavesNothingAndALocksOwnDirectIoKeepsT
   EXPECT_FALSE(a.waitFor("<ENDDIRECT>", kQuietMs));
   EXPECT_FALSE(b.waitFor("<ENDDIRECT>", 0));
   EXPECT_EQ(ask(b, "<LOCK>", "<LOCKSTS>"), "<LOCKSTS>0");
+  ASSERT_EQ(ask(b, "<REGCLIENT>", "<REGSTS>"), "<REGSTS>1");
   EXPECT_EQ(ask(b, "<SHUTDOWN>", "<SHUTDOWN>"), "<SHUTDOWN>0");  // the lock's record
 
   ASSERT_EQ(ask(a, "<UNLOCK>" + std::to_string(lockId), "<UNLOCKSTS>"), "<UNLOCKSTS>0");
