@@ -16,11 +16,6 @@ constexpr uint32_t kLockRetryMs = 100;
 
 class DirectIoTest : public ServerTest {
  protected:
-  std::string ask(NetClient& client, const std::string& request, const std::string& replyPrefix) {
-    const std::optional<std::string> r = client.ask(request, replyPrefix);
-    EXPECT_TRUE(r) << request;
-    return r.value_or("");
-  }
   // The lock, asked again while the register is in use by a worker: its id, 0 when refused.
   int32_t lock(NetClient& client) {
     for (int i = 0; i < kLockAttempts; ++i) {

@@ -16,10 +16,9 @@ class NetworkProtocolTest : public ServerTest {
     ServerTest::SetUp();
     net = std::make_unique<NetClient>(inst.port());
   }
+  using ServerTest::ask;
   std::string ask(const std::string& request, const std::string& replyPrefix) {
-    const std::optional<std::string> r = net->ask(request, replyPrefix);
-    EXPECT_TRUE(r) << request;
-    return r.value_or("");
+    return ask(*net, request, replyPrefix);
   }
   std::unique_ptr<NetClient> net;
 };

@@ -35,11 +35,6 @@ std::string peer(const std::vector<std::string>& words) {
 
 class PeersTest : public ServerTest {
  protected:
-  std::string ask(NetClient& client, const std::string& request, const std::string& replyPrefix) {
-    const std::optional<std::string> r = client.ask(request, replyPrefix);
-    EXPECT_TRUE(r) << request;
-    return r.value_or("");
-  }
   bool logHas(const std::string& text) const {
     return readText(inst.logFile()).find(text) != std::string::npos;
   }
