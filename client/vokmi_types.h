@@ -5,6 +5,7 @@
 // Thread: any (constants).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lib/codes/command_list.h"
@@ -77,6 +78,10 @@ inline constexpr int32_t isErrEcrNotConnected = -5021;
 
 // The result code of a command called with wrong parameters (ieErrorParam).
 inline constexpr int32_t ieErrorParam = codes::kWrongParameters;
+
+// SendCommand's command string and DirectIO's text must be shorter than this; an empty or a
+// longer one is answered with ieErrorParam.
+inline constexpr size_t kCommandTextLimit = 556;
 
 // NotifyInputEvent sources.
 enum InputEventSource : int32_t {

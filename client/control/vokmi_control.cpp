@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t kHostNameMax = 63;     // the control's 64-character fields
 constexpr size_t kJobNameMax = 63;      // the file name Execute takes
-constexpr size_t kCommandLimit = 556;   // a command string must be shorter
 constexpr uint32_t kQueryWaitMs = 300;  // the wait for a query's extra information
 constexpr uint32_t kPiggyExtraMs = 5000;
 
@@ -329,7 +328,7 @@ class VOKMI::Impl final : public ModuleClient {
     if (lockId_ == 0)
       return logged("--> SendCommand() -- return isErrPeriphericalsNoLocked",
                     isErrPeriphericalsNoLocked);
-    if (cmd.empty() || cmd.size() >= kCommandLimit) {
+    if (cmd.empty() || cmd.size() >= kCommandTextLimit) {
       return logged("--> SendCommand() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     }
     char line[VOKXML_LINE_CAPACITY] = {};
@@ -390,7 +389,7 @@ class VOKMI::Impl final : public ModuleClient {
     if (lockId_ == 0)
       return logged("--> DirectIO() -- return isErrPeriphericalsNoLocked",
                     isErrPeriphericalsNoLocked);
-    if (text.empty() || text.size() >= kCommandLimit)
+    if (text.empty() || text.size() >= kCommandTextLimit)
       return logged("--> DirectIO() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     m_.notices().extraInfo().clear();
     RequestArgs a;

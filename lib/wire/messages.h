@@ -126,6 +126,11 @@ inline constexpr UINT kCoreNotices[] = {
     VOK_TH_ENDDIRECT,      VOK_TH_REDOCONNECTION,   VOK_TH_CHECKDIRECTIO,  VOK_TH_REDOBOXCONNECTION,
     VOK_TH_END_RT_COMMAND, VOK_USER_GETECRINFO};
 
+// The main window's command (WM_COMMAND, wParam) that centres it on the desktop and shows it:
+// the tray menu's "Attiva finestra di VOK-Manager", and what the server applet's "Versione" page
+// sends from its own process.
+inline constexpr win::WPARAM kShowMainWindowCommand = 32807;
+
 // The list-notice forms of VOK_MW_JOBLIST and VOK_MW_CLIENTLIST.
 inline constexpr win::WPARAM kListRowAdded = 1;
 inline constexpr win::WPARAM kListRowRemoved = 0;

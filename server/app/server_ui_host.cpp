@@ -5,6 +5,7 @@
 #include "lib/codes/control_slots.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "server/app/command_line.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
@@ -31,7 +32,10 @@ bool ServerUiHost::startServer(win::HWND mainWindow) {
   return run_.start(options);
 }
 
-void ServerUiHost::mainWindowReady(win::HWND mainWindow) { signals_.start(mainWindow); }
+void ServerUiHost::mainWindowReady(win::HWND mainWindow) {
+  printStartReport();
+  signals_.start(mainWindow);
+}
 
 void ServerUiHost::stopServer() {
   signals_.stop();

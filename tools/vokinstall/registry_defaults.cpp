@@ -38,7 +38,8 @@ class Table {
   std::vector<RegistryDefault> rows_;
 };
 
-// The simulated register's USB entry, and the serial ports offered by the port lists.
+// The simulated register's USB entry, and the serial ports the port lists offer when the
+// machine has none.
 constexpr std::string_view kSimUsbDevice = "VokSim USB";
 constexpr std::string_view kSimUsbProductId = "F001";
 constexpr std::array<std::string_view, 4> kSerialPorts = {"COM1", "COM2", "COM3", "COM4"};
@@ -151,6 +152,12 @@ void addHost(Table& t, const InstallContext& c) {
   t.text(s::kPrinterPort, "COM1");
   t.text(s::kStarterVok, "");
   t.text(s::kComputerName, c.hostName);
+  // The machine's ports follow the machine; without any, the default list.
+  for (const SerialPort& port : c.serialPorts) {
+    t.add(Hive::LocalMachine, config::key::kSerialComm, reg::textValue(port.device, port.name),
+          Policy::Location);
+  }
+  if (!c.serialPorts.empty()) return;
   for (size_t i = 0; i < kSerialPorts.size(); ++i) {
     t.add(Hive::LocalMachine, config::key::kSerialComm,
           reg::textValue("\\Device\\Serial" + std::to_string(i), kSerialPorts[i]), Policy::Default);

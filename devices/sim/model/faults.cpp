@@ -170,7 +170,7 @@ std::string Faults::describe() const {
     out += (out.empty() ? "" : " ") + ("latency " + m + " " + std::to_string(ms));
   if (postponedPrintMs_ != kDefaultPostponedPrintMs)
     out += (out.empty() ? "" : " ") + ("printtime " + std::to_string(postponedPrintMs_));
-  return out.empty() ? "nessuno" : out;
+  return out;
 }
 
 }  // namespace vok::sim

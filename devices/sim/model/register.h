@@ -99,7 +99,7 @@ class Register {
   void save();
   // "41 Pronto" and the like.
   std::string statusLine() const;
-  // A human-readable summary for voksimctl status.
+  // A human-readable summary for voksimctl status (UTF-8, labels in the user's language).
   std::string summary() const;
 
   // The gate every command passes: the value it answers instead of running, or nullopt.

@@ -1,4 +1,5 @@
-// Notices to one client about one job: a window message posted to a local client, a datagram
+// Notices to one client about one job: a window message posted to a local client (through its
+// outbox, outbox.h, so it keeps its place among the client's other notices), a datagram
 // "<KEYWORD>%li-%li" sent to a network client. A record of no mode (the empty record of a job
 // that is not in the queue) reaches nobody.
 //
@@ -47,8 +48,8 @@ inline constexpr JobNotice kNoticeQueryClient{core::VOK_QRYCLIENT, protocol::tok
 // The datagram text: "<KEYWORD>jobId-code".
 std::string noticeText(const JobNotice& notice, uint32_t jobId, int32_t code);
 
-// Posts or sends the notice. True when it left; a failed datagram logs "Thread : %d" and
-// " >> Error sending datagram to client : %d".
+// Queues (local) or sends (network) the notice. True when it was queued or left; a failed datagram
+// logs "Thread : %d" and " >> Error sending datagram to client : %d".
 bool notifyClient(const ClientRecord& client, const JobNotice& notice, uint32_t jobId,
                   int32_t code);
 

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/jobs/outbox.h"
 
 namespace vok::jobs {
 namespace {
@@ -77,7 +78,10 @@ class OperatorActions : public ::testing::Test {
     win::DestroyWindow(core_);
   }
 
+  static constexpr uint32_t kDrainMs = 5000;
+
   std::vector<Posted> posted(win::HWND hwnd) {
+    outboxes().stop(kDrainMs);  // the client's notices leave through its outbox
     std::vector<Posted> out;
     win::MSG m;
     while (win::PeekMessage(&m, hwnd, 0, 0, win::PM_REMOVE)) {

@@ -2,6 +2,7 @@
 // the desktop session and the close.
 #include "lib/wire/messages.h"
 #include "platform/clock.h"
+#include "server/base/jobs/outbox.h"
 #include "server/core/dispatcher/dispatcher.h"
 #include "server/core/dispatcher/dispatcher_call.h"
 
@@ -40,6 +41,7 @@ LRESULT Dispatcher::onQueryEndSession(const Call&) {
 
 LRESULT Dispatcher::onClose(const Call& c) {
   clientEvents_.notifyServerEnd();
+  jobs::outboxes().stop(jobs::kServerEndDrainMs);  // END-APPSERVER reaches the local clients
   services_.releaseLibraries();
   stopSessionTimer();
   if (!settings_.dinamicComm) services_.closeConnections();

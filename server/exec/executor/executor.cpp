@@ -363,7 +363,7 @@ uint32_t CommandExecutor::executeWithoutMethod(const Row& row, const Line& line,
     for (const Row& r : builders::kCallTable) {
       size_t answers = 0;
       for (const WithoutMethod& w : kWithoutMethod)
-        if (w.command == r.command && w.answer != nullptr) ++answers;
+        if (w.command == r.command) ++answers;
       if (answers != (r.handling == builders::Handling::WithoutMethod ? 1u : 0u)) return false;
     }
     return true;

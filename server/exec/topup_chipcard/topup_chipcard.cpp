@@ -60,8 +60,10 @@ bool sendCommand(Dispatch& device, int16_t operation, int32_t number, com::Lcid 
   return dispatch::callLoggedCommand(device, kCommandMethod, args, lookup);
 }
 
-// Runs the core thread's messages (the reader's notification among them) for ms milliseconds.
-void runMessagesFor(uint32_t ms) {
+// Runs the core thread's messages (the reader's notification among them) until done() is true
+// after a message, or for ms milliseconds at the most.
+template <class Done>
+void runMessagesUntil(uint32_t ms, Done done) {
   const uint32_t start = clock::tickCount();
   for (;;) {
     win::MSG msg;
@@ -72,6 +74,7 @@ void runMessagesFor(uint32_t ms) {
       }
       win::TranslateMessage(&msg);
       win::DispatchMessage(&msg);
+      if (done()) return;
     }
     const uint32_t elapsed = clock::ticksSince(start);
     if (elapsed >= ms) return;
@@ -168,7 +171,9 @@ bool TopUpChipCard::chipCardSetUp(Dispatch& reader) {
   pendingSkips_ = 0;
   if (!sendCommand(reader, kChipCardSessionOperation, kChipCardBegin, dispatch::kControlLookup))
     return false;
-  runMessagesFor(setUpWaitMs_);
+  // Ends as soon as the set-up's own notification has come.
+  const uint32_t outcomesBefore = chipCardOutcomes_;
+  runMessagesUntil(setUpWaitMs_, [&] { return chipCardOutcomes_ != outcomesBefore; });
   return chipCard_.state() == AsyncOperation::kIdle;
 }
 
@@ -211,6 +216,7 @@ void TopUpChipCard::onChipCardNotification(int16_t commandId, int32_t code,
     --pendingSkips_;
     return;
   }
+  ++chipCardOutcomes_;
   (void)chipCard_.notify(commandId, code, description, cardData);
 }
 

@@ -268,8 +268,11 @@ TEST_F(ServiceTest, ChipCardSetUpReportsTheNotificationThatArrivesDuringTheWait)
       });
       return 0;
     });
-    service_.setSetUpWaitMs(1000);
+    // The wait ends with the notification, long before its bound.
+    service_.setSetUpWaitMs(10000);
+    const uint32_t start = clock::tickCount();
     EXPECT_EQ(service_.chipCardSetUp(device), code == 0) << code;
+    EXPECT_LT(clock::ticksSince(start), 5000u) << code;
     EXPECT_EQ(service_.chipCard().state(), code);
   }
   EXPECT_TRUE(log_.has("Notifica da controllo chip card"));
