@@ -143,6 +143,16 @@ std::string remotePortNumberForApplet() {
   return exactNameText(key::kMessageClient, name::kRemotePortNumber);
 }
 
+uint32_t maxClients() {
+  uint32_t n = 0;
+  if (!reg::readNumber(setting::kMaxClients.key, setting::kMaxClients.name, n,
+                       reg::NumberKinds::DwordOnly) ||
+      n == 0) {
+    return kMaxClientsWhenMissing;
+  }
+  return n;
+}
+
 int32_t printerPortDigit() {
   const std::string port = printerPort();
   if (port.empty()) return 0;

@@ -140,6 +140,7 @@ inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnable
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
 inline constexpr NumberSetting kTimeOutStopJob{kMessageServer, name::kTimeOutStopJob};
+inline constexpr NumberSetting kMaxClients{kMessageServer, name::kMaxClients};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -387,6 +388,11 @@ inline uint32_t timeOutStopJob() {
   return readOr(setting::kTimeOutStopJob, kTimeOutStopJobWhenMissing);
 }
 inline bool setTimeOutStopJob(uint32_t v) { return write(setting::kTimeOutStopJob, v); }
+// MaxClients: how many clients the client list holds; a registration past it is refused.
+// Missing or 0 = 64.
+inline constexpr uint32_t kMaxClientsWhenMissing = 64;
+uint32_t maxClients();
+inline bool setMaxClients(uint32_t v) { return write(setting::kMaxClients, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.

@@ -243,6 +243,12 @@ TEST_F(ConfigTest, DerivedReadings) {
   EXPECT_EQ(limits::editedNumRetryCmd(5), 0u);
   EXPECT_EQ(limits::shownBaudeRate(19200), 19200u);
   EXPECT_EQ(limits::shownBaudeRate(1200), 2400u);
+  // The client list's cap: missing and 0 give the default.
+  EXPECT_EQ(maxClients(), 64u);
+  ASSERT_TRUE(setMaxClients(0));
+  EXPECT_EQ(maxClients(), 64u);
+  ASSERT_TRUE(setMaxClients(3));
+  EXPECT_EQ(maxClients(), 3u);
 }
 
 TEST_F(ConfigTest, ClassesAreFoundThroughTheClassesRoot) {

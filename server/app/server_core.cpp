@@ -112,6 +112,7 @@ void ServerCore::startUp(win::HWND coreWindow) {
   settings.numRetryCmd = options_.numRetryCmd;
   settings.timeOutWorkSession = options_.timeOutWorkSession;
   settings.multiClient = !config::singleClient();
+  settings.maxClients = config::maxClients();
   settings.dinamicComm = dinamicComm_ = config::dinamicComm();
   dispatcher_.setSettings(settings);
   manager_.setEventFlags(devices::EventFlags::fromSettings());

@@ -16,11 +16,6 @@ constexpr uint32_t kLockRetryMs = 100;
 
 class DirectIoTest : public ServerTest {
  protected:
-  std::string ask(NetClient& client, const std::string& request, const std::string& replyPrefix) {
-    const std::optional<std::string> r = client.ask(request, replyPrefix);
-    EXPECT_TRUE(r) << request;
-    return r.value_or("");
-  }
   // The lock, asked again while the register is in use by a worker: its id, 0 when refused.
   int32_t lock(NetClient& client) {
     for (int i = 0; i < kLockAttempts; ++i) {
@@ -29,8 +24,10 @@ class DirectIoTest : public ServerTest {
     }
     return 0;
   }
-  // The shutdown is accepted only with an empty job queue, which ends the server.
+  // The shutdown is accepted only from a registered client and with an empty job queue, which
+  // ends the server.
   void expectShutdownAccepted(NetClient& client) {
+    ASSERT_EQ(ask(client, "<REGCLIENT>", "<REGSTS>"), "<REGSTS>1");
     EXPECT_EQ(ask(client, "<SHUTDOWN>", "<SHUTDOWN>"), "<SHUTDOWN>1");
     EXPECT_EQ(server->wait(20000), 0);
   }
@@ -79,6 +76,7 @@ TEST_F(DirectIoTest, DirectIoWithoutALockLeavesNothingAndALocksOwnDirectIoKeepsT
   EXPECT_FALSE(a.waitFor("<ENDDIRECT>", kQuietMs));
   EXPECT_FALSE(b.waitFor("<ENDDIRECT>", 0));
   EXPECT_EQ(ask(b, "<LOCK>", "<LOCKSTS>"), "<LOCKSTS>0");
+  ASSERT_EQ(ask(b, "<REGCLIENT>", "<REGSTS>"), "<REGSTS>1");
   EXPECT_EQ(ask(b, "<SHUTDOWN>", "<SHUTDOWN>"), "<SHUTDOWN>0");  // the lock's record
 
   ASSERT_EQ(ask(a, "<UNLOCK>" + std::to_string(lockId), "<UNLOCKSTS>"), "<UNLOCKSTS>0");

@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
@@ -215,6 +216,10 @@ void Dispatcher::logReceived(const Route& r, const Call& c) {
 
 // --- Helpers ---------------------------------------------------------------------------------
 
+void dispatch::logRefused(const jobs::ClientRecord& client, const char* request, const char* why) {
+  log::WriteLogF(kL, "Client: %x %s rifiutato: %s", clientTag(client), request, why);
+}
+
 void Dispatcher::postMain(win::UINT msg, WPARAM wp, LPARAM lp) const {
   if (main_ != 0) win::PostMessage(main_, msg, wp, lp);
 }
@@ -259,6 +264,58 @@ jobs::ClientRecord Dispatcher::lockClient() {
   jobs::ListLock<jobs::JobQueue> hold(jobs_);
   const jobs::JobRecord* exclusive = jobs_.GetAt(jobs_.FindId(lockId));
   return exclusive != nullptr ? exclusive->client : jobs::ClientRecord{};
+}
+
+bool Dispatcher::holdsLock(const jobs::ClientRecord& client) {
+  return jobs::sameClient(client, lockClient());
+}
+
+std::vector<uint32_t> Dispatcher::localClientWindows() {
+  jobs::ListLock<jobs::ClientList> hold(clients_);
+  std::vector<uint32_t> windows;
+  for (int32_t i = 1; i <= clients_.Count(); ++i) {
+    const jobs::ClientRecord* r = clients_.GetAt(i);
+    if (r->mode == jobs::kModeLocal) windows.push_back(r->window);
+  }
+  return windows;
+}
+
+bool Dispatcher::senderRegistered(const Call& c) {
+  if (!win::messageFromOtherProcess()) {
+    const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
+    return client != nullptr && clients_.Find(*client) != 0;
+  }
+  const uint32_t sender = win::senderProcessId();
+  if (sender == 0) return false;
+  const std::vector<uint32_t> windows = localClientWindows();
+  // O(N) questions to the windows' processes, outside the list's lock; the list is short and
+  // the request rare.
+  for (const uint32_t window : windows) {
+    uint32_t pid = 0;
+    if (win::GetWindowThreadProcessId(window, &pid) != 0 && pid == sender) return true;
+  }
+  return false;
+}
+
+int32_t Dispatcher::forgetGoneLocalClients() {
+  const std::vector<uint32_t> windows = localClientWindows();
+  // O(N) window look-ups outside the list's lock (a window of another process is a question to
+  // it; one of a process that ended fails at once). Only asked when the list is full.
+  int32_t forgotten = 0;
+  for (const uint32_t window : windows) {
+    if (win::IsWindow(window)) continue;
+    int32_t position = 0;
+    {
+      jobs::ListLock<jobs::ClientList> hold(clients_);
+      position = clients_.Find(jobs::localClient(window));
+      if (position != 0) clients_.RemoveAt(position);
+    }
+    if (position == 0) continue;
+    ++forgotten;
+    log::WriteLogF(kL, "Client: %x rimosso dall'elenco: la sua finestra non esiste più", window);
+    postMain(VOK_MW_CLIENTLIST, kListRowRemoved, position);
+  }
+  return forgotten;
 }
 
 bool Dispatcher::sendDatagram(const jobs::ClientRecord& client, std::string_view text,

@@ -10,6 +10,12 @@
 // handler runs. The handlers live by kind: client requests (dispatcher_requests.cpp), worker
 // notices (dispatcher_workers.cpp), the window's own life (dispatcher_lifecycle.cpp).
 //
+// Requests that act for a client are checked against their sender: only the lock's client ends
+// the lock (VOK_UNLOCK) or sends direct I/O while it holds it; only a registered client shuts
+// the server down; a process names only its own windows in copy-data; a client is listed once,
+// and the list holds at most MaxClients. Each refusal answers the request's refusal and writes
+// one line "Client: %x <request> rifiutato: <why>".
+//
 // Thread: core only. handle() is the core window's procedure; dispatchPosted() is the core
 // loop's DispatchMessage, which tells the handlers that a message was posted (a record posted
 // by the datagram listener then belongs to the core window).
@@ -19,7 +25,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lib/settings/config.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "server/base/jobs/client_list.h"
@@ -36,9 +44,10 @@ namespace vok::core {
 struct DispatcherSettings {
   uint32_t fiscalTimeout = 6000;  // effective FiscalTimeout (at least 6000 ms)
   uint32_t numRetryCmd = 0;
-  uint32_t timeOutWorkSession = 0;  // 0: the session timer never runs
-  bool multiClient = true;          // SingleClient is not "YES"
-  bool dinamicComm = false;         // connections opened for each use
+  uint32_t timeOutWorkSession = 0;                       // 0: the session timer never runs
+  bool multiClient = true;                               // SingleClient is not "YES"
+  bool dinamicComm = false;                              // connections opened for each use
+  uint32_t maxClients = config::kMaxClientsWhenMissing;  // the client list's cap (MaxClients)
 };
 
 // The texts the main window shows in its status bar (posted by address: they are static).
@@ -133,6 +142,16 @@ class Dispatcher {
   jobs::ClientRecord clientOfWorker(uint32_t jobId);
   // The client of the exclusive job (the lock's client); an empty record when none.
   jobs::ClientRecord lockClient();
+  // True when the client is the lock's client.
+  bool holdsLock(const jobs::ClientRecord& client);
+  // The windows of the local clients of the list, read under its lock.
+  std::vector<uint32_t> localClientWindows();
+  // True when the sender of the call is a registered client: another process that owns the
+  // window of a registered local client, or the record at wParam of a request of this process.
+  bool senderRegistered(const Call& c);
+  // Forgets the local clients whose window is gone (their process ended without unregistering);
+  // how many.
+  int32_t forgetGoneLocalClients();
   // The extra information of the command that just ended, to its client.
   void forwardExtraInfo(const jobs::ClientRecord& client);
   // A status datagram ("<KEYWORD>n") to a network client, with the listener-answer logs.

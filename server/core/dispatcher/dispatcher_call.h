@@ -81,5 +81,14 @@ inline unsigned clientTag(const jobs::ClientRecord& c) {
   return c.mode == jobs::kModeNetwork ? c.address.sin_addr.s_addr : c.window;
 }
 
+// Why a request of a client was refused, in its log line "Client: %x <request> rifiutato: <why>".
+namespace refusal {
+inline constexpr const char* kNotLockHolder = "non detiene il blocco";
+inline constexpr const char* kForeignWindow = "la finestra non appartiene al processo mittente";
+inline constexpr const char* kNotRegistered = "client non registrato";
+inline constexpr const char* kListFull = "elenco dei client pieno";
+}  // namespace refusal
+void logRefused(const jobs::ClientRecord& client, const char* request, const char* why);
+
 }  // namespace dispatch
 }  // namespace vok::core

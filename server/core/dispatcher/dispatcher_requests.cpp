@@ -1,5 +1,7 @@
 // The client requests of the core window: jobs, the lock, work sessions, single commands,
 // direct I/O, registration, folders, the time-out query, shutdown, and their copy-data forms.
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "lib/codes/result_codes.h"
@@ -19,6 +21,16 @@ using win::LRESULT;
 using namespace dispatch;
 
 namespace {
+
+// A local client that another process names in a copy-data request (its wParam) must be a window
+// of that process: no process speaks for another one's window. A request of this process (the
+// server's own windows, the datagram listener) names its client itself.
+bool windowOfSender(uint32_t window) {
+  if (!win::messageFromOtherProcess()) return true;
+  const uint32_t sender = win::senderProcessId();
+  uint32_t owner = 0;
+  return sender != 0 && win::GetWindowThreadProcessId(window, &owner) != 0 && owner == sender;
+}
 
 // A client record handed over with a request; the one the datagram listener posts is a heap
 // copy that the core window now owns.
@@ -94,22 +106,38 @@ LRESULT Dispatcher::onFolderRequest(const Call& c) {
 }
 
 LRESULT Dispatcher::onRegClient(const Call& c) {
-  if (!settings_.multiClient && clients_.Count() >= kSingleClientRegistrations) return kRefused;
   jobs::ClientRecord client;
   if (c.lp == jobs::kModeNetwork) {
     const auto* from = pointerOf<const jobs::ClientRecord>(c.wp);
     if (from == nullptr) return kRefused;
     client = jobs::networkClient(from->address);
+  } else if (c.lp == jobs::kModeLocal) {
+    client = jobs::localClient(static_cast<uint32_t>(c.wp));
+  }
+  // A client registers once: its events come once however often it asks.
+  if (clients_.Find(client) != 0) {
+    log::WriteLogF(kL, "Client: %x già registrato", clientTag(client));
+    return kRegistered;
+  }
+  if (!settings_.multiClient && clients_.Count() >= kSingleClientRegistrations) return kRefused;
+  if (client.mode == jobs::kModeNetwork) {
     const jobs::AddressBytes a = jobs::addressBytes(client.address);
     log::WriteLogF(kL, "Ricevuto VOK_REGCLIENT: Client window: %x, Mode: %x", client.window,
                    client.mode);
     log::WriteLogF(kL, "[IP],[Port] %d.%d.%d.%d , %d", a.b[0], a.b[1], a.b[2], a.b[3],
                    static_cast<int>(client.address.sin_port));
-  } else if (c.lp == jobs::kModeLocal) {
-    client = jobs::localClient(static_cast<uint32_t>(c.wp));
   }
-  clients_.Add(client);
-  postMain(VOK_MW_CLIENTLIST, kListRowAdded, 0);
+  const auto cap = static_cast<int32_t>(
+      std::min<uint32_t>(settings_.maxClients, std::numeric_limits<int32_t>::max()));
+  jobs::Registration done = clients_.Register(client, cap);
+  // A full list first lets go of the local clients that ended without unregistering.
+  if (done == jobs::Registration::kFull && forgetGoneLocalClients() > 0)
+    done = clients_.Register(client, cap);
+  if (done == jobs::Registration::kFull) {
+    logRefused(client, "VOK_REGCLIENT", refusal::kListFull);
+    return kRefused;
+  }
+  if (done == jobs::Registration::kAdded) postMain(VOK_MW_CLIENTLIST, kListRowAdded, 0);
   return kRegistered;
 }
 
@@ -163,26 +191,32 @@ LRESULT Dispatcher::onLock(const Call& c) {
 LRESULT Dispatcher::onUnlock(const Call& c) {
   const HandedRecord handed(c.wp, c.posted);
   if (handed.get() == nullptr) return kUnlockRefused;
+  const jobs::ClientRecord& client = *handed.get();
   const int32_t lockId = l32(c.lp);
   int32_t result = kUnlockRefused;
   log::WriteLog(userData_.locked.load() == 1 ? "ECR locked" : "ECR not locked", kL);
   if (userData_.locked.load() == 1 && userData_.Hook() == static_cast<uint32_t>(lockId)) {
-    userData_.locked = 0;
-    userData_.inUse = 0;
-    userData_.lockHook = 0;
-    result = kUnlocked;
-    if (settings_.dinamicComm) services_.closeConnections();
-    int32_t position = 0;
-    {
-      jobs::ListLock<jobs::JobQueue> hold(jobs_);
-      position = jobs_.FindId(static_cast<uint32_t>(lockId));
-      if (position != 0) jobs_.RemoveAt(position);
+    // The lock id is a small number anybody could try: only the lock's client may end it.
+    if (!holdsLock(client)) {
+      logRefused(client, "VOK_UNLOCK", refusal::kNotLockHolder);
+    } else {
+      userData_.locked = 0;
+      userData_.inUse = 0;
+      userData_.lockHook = 0;
+      result = kUnlocked;
+      if (settings_.dinamicComm) services_.closeConnections();
+      int32_t position = 0;
+      {
+        jobs::ListLock<jobs::JobQueue> hold(jobs_);
+        position = jobs_.FindId(static_cast<uint32_t>(lockId));
+        if (position != 0) jobs_.RemoveAt(position);
+      }
+      stopSessionTimer();
+      postMain(VOK_MW_JOBLIST, kListRowRemoved, position);
+      log::WriteLogF(kL, ">>UNLOCK Periphericals: %ld", static_cast<long>(lockId));
     }
-    stopSessionTimer();
-    postMain(VOK_MW_JOBLIST, kListRowRemoved, position);
-    log::WriteLogF(kL, ">>UNLOCK Periphericals: %ld", static_cast<long>(lockId));
   }
-  sendStatus(*handed.get(), protocol::token::kUnlockSts, result);
+  sendStatus(client, protocol::token::kUnlockSts, result);
   log::WriteLogF(kL, ">>UNLOCK Status: %ld", static_cast<long>(result));
   postMain(VOK_MW_JOBCOUNT, static_cast<win::WPARAM>(jobs_.Count()), 0);
   return result;
@@ -219,6 +253,15 @@ LRESULT Dispatcher::onSendCommand(const Call& c) {
 }
 
 LRESULT Dispatcher::onDirectIo(const Call& c) {
+  // Under a lock the box belongs to the lock's client.
+  if (userData_.locked.load() == 1) {
+    const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
+    if (client == nullptr || !holdsLock(*client)) {
+      logRefused(client != nullptr ? *client : jobs::ClientRecord{}, "VOK_DIRECTIO",
+                 refusal::kNotLockHolder);
+      return kRefused;
+    }
+  }
   const std::string text = textOf(c.lp);
   const uint32_t lockId = userData_.Hook();
   const auto make = [&] { return services_.makeDirectIoWorker(lockId, text); };
@@ -246,7 +289,18 @@ LRESULT Dispatcher::onGetTimeout(const Call&) {
                               (settings_.fiscalTimeout & kHalfMask));
 }
 
-LRESULT Dispatcher::onShutdown(const Call&) {
+LRESULT Dispatcher::onShutdown(const Call& c) {
+  if (!senderRegistered(c)) {
+    if (win::messageFromOtherProcess()) {
+      log::WriteLogF(kL, "Processo %u VOK_SHUTDOWN rifiutato: %s", win::senderProcessId(),
+                     refusal::kNotRegistered);
+    } else {
+      const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
+      logRefused(client != nullptr ? *client : jobs::ClientRecord{}, "VOK_SHUTDOWN",
+                 refusal::kNotRegistered);
+    }
+    return kRefused;
+  }
   if (jobs_.Count() != 0) {
     log::WriteLog(">>Client request to shutdown: FALSE", kL);
     return kRefused;
@@ -275,13 +329,21 @@ LRESULT Dispatcher::onCopyData(const Call& c) {
     case VOK_LOCK:
       return plain(wordOf(&client), 0);
     case VOK_UNLOCK:
+      if (!windowOfSender(client.window)) {
+        logRefused(client, "VOK_UNLOCK", refusal::kForeignWindow);
+        return kUnlockRefused;
+      }
       return plain(wordOf(&client), r->number);
     case VOK_SENDCOMMAND:
       // Without a ';' there is no prefix: refused as a bad request, as the datagram form is.
       if (!r->hasSemicolon) return codes::kWrongParameters;
       return plain(r->synchronous ? kCommandWait : kCommandNoWait, longOf(r->text.c_str()));
     case VOK_DIRECTIO:
-      return plain(0, longOf(r->text.c_str()));
+      if (!windowOfSender(client.window)) {
+        logRefused(client, "VOK_DIRECTIO", refusal::kForeignWindow);
+        return kRefused;
+      }
+      return plain(wordOf(&client), longOf(r->text.c_str()));
     default:
       return kCopyDataIgnored;
   }

@@ -125,6 +125,20 @@ class DispatcherTest : public ::testing::Test {
     return send(WM_COPYDATA, from, wt::asLParam(&cds));
   }
   static WPARAM ptr(const void* p) { return static_cast<WPARAM>(reinterpret_cast<uintptr_t>(p)); }
+  static jobs::ClientRecord networkAt(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return jobs::networkClient(a);
+  }
+  // A log line "Client: %x <rest>" of the client.
+  static std::string tagged(const std::string& rest, const jobs::ClientRecord& c) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%x",
+                  c.mode == jobs::kModeNetwork ? c.address.sin_addr.s_addr : c.window);
+    return std::string("Client: ") + tag + " " + rest;
+  }
   // A direct-I/O request made for a worker of its own thread (the worker's thread id is its
   // job id), which then hands its text to the core as the direct-I/O worker does: the job id,
   // and VOK_TH_DIRECTIO's result in *result.
@@ -272,10 +286,11 @@ TEST_F(DispatcherTest, SingleClientTakesTwoRegistrationsAndRefusesTheThird) {
 
 TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
   const jobs::ClientRecord me = jobs::localClient(client);
+  ASSERT_EQ(send(VOK_REGCLIENT, client, 2), 1);
   const auto lockId = send(VOK_LOCK, ptr(&me), 0);
-  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 0);  // the exclusive job counts
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&me), 0), 0);  // the exclusive job counts
   send(VOK_UNLOCK, ptr(&me), lockId);
-  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 1);
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&me), 0), 1);
   EXPECT_EQ(userData.locked.load(), 1u);
   EXPECT_EQ(userData.inUse.load(), 1u);
   EXPECT_EQ(send(VOK_LOCK, ptr(&me), 0), 0);  // closing: nothing else starts
@@ -292,11 +307,7 @@ TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
 TEST_F(DispatcherTest, AStoppingServerRefusesNewJobsAndLocks) {
   const LRESULT running = copyData(VOK_STARTEXECUTE, std::string("vm-a.xml") + '\0', client);
   ASSERT_NE(running, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(4321);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const jobs::ClientRecord net = jobs::networkClient(a);
+  const jobs::ClientRecord net = networkAt(4321);
   userData.closing = 1;
 
   EXPECT_EQ(copyData(VOK_STARTEXECUTE, std::string("vm-b.xml") + '\0', client), 0);
@@ -314,6 +325,90 @@ TEST_F(DispatcherTest, AStoppingServerRefusesNewJobsAndLocks) {
   EXPECT_EQ(got[0].msg, VOK_END);
   EXPECT_EQ(got[0].wp, static_cast<WPARAM>(running));
   EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST_F(DispatcherTest, ShutdownOnlyFromARegisteredClient) {
+  log::testing::LogCapture log;
+  const jobs::ClientRecord local = jobs::localClient(client);
+  const jobs::ClientRecord net = networkAt(4321);
+  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 0);  // nobody
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&local), 0), 0);
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&net), 0), 0);
+  EXPECT_EQ(log.count(tagged("VOK_SHUTDOWN rifiutato: client non registrato", local)), 1u);
+  EXPECT_EQ(userData.locked.load(), 0u);  // nothing changed
+  ASSERT_EQ(send(VOK_REGCLIENT, ptr(&net), 1), 1);
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&local), 0), 0);  // another client registered
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&net), 0), 1);
+}
+
+TEST_F(DispatcherTest, UnlockAndDirectIoUnderALockOnlyFromTheLocksClient) {
+  log::testing::LogCapture log;
+  wt::ScopedWindow other{clientClass.name()};
+  const jobs::ClientRecord holder = jobs::localClient(client);
+  const jobs::ClientRecord stranger = jobs::localClient(other);
+  const jobs::ClientRecord net = networkAt(4321);
+  // Without a lock direct I/O is anybody's.
+  EXPECT_EQ(copyData(VOK_DIRECTIO, "PING", other), 5001);
+  const auto lockId = static_cast<int32_t>(copyData(VOK_LOCK, "", client));
+  ASSERT_NE(lockId, 0);
+
+  // The right id from anybody else is refused, and the lock stays.
+  EXPECT_EQ(copyData(VOK_UNLOCK, std::to_string(lockId), other), 1);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&net), lockId), 1);
+  EXPECT_EQ(port.texts(), std::vector<std::string>{"<UNLOCKSTS>1"});
+  EXPECT_EQ(log.count(tagged("VOK_UNLOCK rifiutato: non detiene il blocco", stranger)), 1u);
+  EXPECT_EQ(userData.locked.load(), 1u);
+  EXPECT_NE(queue.FindId(static_cast<uint32_t>(lockId)), 0);
+
+  // So is direct I/O: no worker is made for it.
+  EXPECT_EQ(copyData(VOK_DIRECTIO, "ESC", other), 0);
+  EXPECT_EQ(send(VOK_DIRECTIO, ptr(&net), wt::asLParam("ESC")), 0);
+  EXPECT_EQ(send(VOK_DIRECTIO, 0, wt::asLParam("ESC")), 0);  // no client at all
+  EXPECT_EQ(services.made.size(), 1u);
+  EXPECT_EQ(log.count(tagged("VOK_DIRECTIO rifiutato: non detiene il blocco", stranger)), 1u);
+
+  // The holder's own requests go through.
+  EXPECT_EQ(copyData(VOK_DIRECTIO, "PING", client), 5002);
+  EXPECT_EQ(services.made.back(), "dio:" + std::to_string(lockId) + ":PING");
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&holder), lockId), 0);
+  EXPECT_EQ(userData.locked.load(), 0u);
+}
+
+TEST_F(DispatcherTest, ARegisteredClientIsListedOnceAndTheListHasACap) {
+  log::testing::LogCapture log;
+  DispatcherSettings s = dispatcher.settings();
+  s.maxClients = 3;
+  dispatcher.setSettings(s);
+  auto second = std::make_unique<wt::ScopedWindow>(clientClass.name());
+  wt::ScopedWindow third{clientClass.name()}, fourth{clientClass.name()};
+  const jobs::ClientRecord net = networkAt(4321);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(send(VOK_REGCLIENT, client, 2), 1);
+    EXPECT_EQ(send(VOK_REGCLIENT, ptr(&net), 1), 1);
+  }
+  EXPECT_EQ(clients.Count(), 2);
+  EXPECT_EQ(log.count(tagged("già registrato", jobs::localClient(client))), 2u);
+  EXPECT_EQ(send(VOK_REGCLIENT, second->get(), 2), 1);
+  // Full: refused while every listed client is alive.
+  EXPECT_EQ(send(VOK_REGCLIENT, third, 2), 0);
+  EXPECT_EQ(clients.Count(), 3);
+  EXPECT_EQ(log.count(tagged("VOK_REGCLIENT rifiutato: elenco dei client pieno",
+                             jobs::localClient(third))),
+            1u);
+  EXPECT_EQ(send(VOK_REGCLIENT, client, 2), 1);  // a listed one still is
+  // A local client whose window went without unregistering gives its place up.
+  const uint32_t gone = second->get();
+  second.reset();
+  EXPECT_EQ(send(VOK_REGCLIENT, third, 2), 1);
+  EXPECT_EQ(clients.Find(jobs::localClient(gone)), 0);
+  EXPECT_EQ(clientAt(3).window, third.get());
+  EXPECT_EQ(send(VOK_REGCLIENT, fourth, 2), 0);
+  // The main window saw three rows added, the gone one removed (position 3), one more added.
+  std::vector<UINT> rows;
+  for (const Got& g : pump(mainBox, 5)) {
+    if (g.msg == VOK_MW_CLIENTLIST) rows.push_back(static_cast<UINT>(g.wp * 10 + g.lp));
+  }
+  EXPECT_EQ(rows, (std::vector<UINT>{10, 10, 10, 3, 10}));
 }
 
 TEST_F(DispatcherTest, CopyDataCommandPrefixes) {

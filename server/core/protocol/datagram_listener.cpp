@@ -8,6 +8,7 @@
 #include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "server/base/log/log.h"
 
 namespace vok::protocol {
 namespace {
@@ -18,6 +19,7 @@ struct Context {
   const ListenerTargets& targets;
   const Request& request;
   const sockaddr_in& from;
+  const ServerSocket& socket;
 };
 
 win::LPARAM pointerParam(const void* p) {
@@ -35,7 +37,14 @@ int32_t ask(win::HWND window, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
 Outcome reply(std::string text) { return Outcome{std::move(text), false}; }
 Outcome none() { return Outcome{}; }
 
-Outcome onExit(const Context&) { return Outcome{std::nullopt, true}; }
+// Only the server itself may end its listener: anybody else would cut off every network client.
+Outcome onExit(const Context& c) {
+  if (c.socket.sentByItself(c.from)) return Outcome{std::nullopt, true};
+  const jobs::AddressBytes a = jobs::addressBytes(c.from);
+  log::WriteLogF(log::kLevelRequest, "<EXIT> rifiutato: [IP],[Port] %d.%d.%d.%d , %d", a.b[0],
+                 a.b[1], a.b[2], a.b[3], static_cast<int>(c.from.sin_port));
+  return none();
+}
 
 Outcome onFile(const Context& c) {
   // The dispatcher sends "<START>" itself.
@@ -107,9 +116,13 @@ Outcome onSendCommand(const Context& c) {
                                command.synchronous ? 1 : 0, pointerParam(command.line.c_str()))));
 }
 
+// DIRECTIO and SHUTDOWN carry the sender, whom the core window checks (the lock's holder, a
+// registered client).
 Outcome onDirectIo(const Context& c) {
-  return reply(tokenNumber(token::kDirectIoSts, ask(c.targets.coreWindow, core::VOK_DIRECTIO, 0,
-                                                    pointerParam(c.request.argument.c_str()))));
+  const jobs::ClientRecord client = jobs::networkClient(c.from);
+  return reply(tokenNumber(token::kDirectIoSts,
+                           ask(c.targets.coreWindow, core::VOK_DIRECTIO, pointerWParam(&client),
+                               pointerParam(c.request.argument.c_str()))));
 }
 
 Outcome onRemoveJob(const Context& c) {
@@ -133,7 +146,9 @@ Outcome onGetServerInfo(const Context& c) {
       tokenNumber(token::kGetServerInfo, ask(c.targets.checkWindow, core::VOK_SERVERINFO, 0, 0)));
 }
 Outcome onShutdown(const Context& c) {
-  return reply(tokenNumber(token::kShutdown, ask(c.targets.coreWindow, core::VOK_SHUTDOWN, 0, 0)));
+  const jobs::ClientRecord client = jobs::networkClient(c.from);
+  return reply(tokenNumber(
+      token::kShutdown, ask(c.targets.coreWindow, core::VOK_SHUTDOWN, pointerWParam(&client), 0)));
 }
 Outcome onCheckFromClient(const Context&) {
   return reply(tokenText(token::kCheckFromClient, kCheckFromClientAnswer));
@@ -185,7 +200,7 @@ DatagramListener::Outcome DatagramListener::handle(const Request& request,
                                                    const sockaddr_in& from) {
   if (targets_.names == nullptr) return {};
   for (const Handler& h : kHandlers) {
-    if (h.code == request.code) return h.run(Context{targets_, request, from});
+    if (h.code == request.code) return h.run(Context{targets_, request, from, socket_});
   }
   return {};  // not a request: no reply
 }
