@@ -161,7 +161,7 @@ int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
   if (::fstat(in.get(), &st) != 0) return fileErrorStatus(errno);
   if (S_ISDIR(st.st_mode)) return isErrAccessDenied;  // as opening a folder for reading fails there
 
-  Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  Fd out(fs::openOwnFile(destination, O_WRONLY | O_CREAT | O_EXCL));
   if (!out.valid()) return fileErrorStatus(errno);
   std::string opening;
   int error = readUpTo(in.get(), kOpeningMax, opening);

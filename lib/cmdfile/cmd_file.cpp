@@ -44,10 +44,7 @@ class LineSink {
 std::unique_ptr<CmdFile> CmdFile::open(const char* path, OpenMode mode) {
   if (path == nullptr) return nullptr;
   const int flags = mode == OpenMode::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = fs::openOwnFile(path, flags);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -13,12 +13,11 @@
 namespace vok::log {
 namespace {
 
-constexpr mode_t kLogFileMode = 0644;
 constexpr std::string_view kBlockEnd = "//END-BLOCK\r\n";
 
 // Opens (creating it when missing) and measures the file; -1 when it cannot be opened.
 int64_t sizeOfCreated(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kLogFileMode);
+  const int fd = fs::openOwnFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) return -1;
   struct stat st {};
   const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -86,7 +85,7 @@ bool ServerLog::OpenLog() {
   const int64_t size = sizeOfCreated(path);
   if (size >= 0 && static_cast<uint64_t>(size) > limit) block = archiveOrKeep(path, blockId);
 
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
+  fd_ = fs::openOwnFile(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd_ < 0) return false;
   (void)fs::writeAll(fd_, blockStart(block, clock_()));  // the log never stops the server
   fileActive_ = true;
