@@ -109,12 +109,6 @@ bool CmdFile::rewind() {
   return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
-bool CmdFile::write(std::string_view data) {
-  ssize_t written;
-  do {
-    written = ::write(fd_, data.data(), data.size());
-  } while (written < 0 && errno == EINTR);
-  return written >= 0 && static_cast<size_t>(written) == data.size();
-}
+bool CmdFile::write(std::string_view data) { return fs::writeWhole(fd_, data); }
 
 }  // namespace vok::cmdfile

@@ -151,6 +151,11 @@ uint32_t listenerPauseMs() {
   return n;
 }
 
+uint32_t maxJobSizeKb() {
+  const uint32_t kb = read(setting::kMaxJobSize);
+  return kb != 0 ? kb : kMaxJobSizeKbWhenMissing;
+}
+
 int32_t printerPortDigit() {
   const std::string port = printerPort();
   if (port.empty()) return 0;

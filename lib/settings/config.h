@@ -136,6 +136,7 @@ inline constexpr NumberSetting kTimeOutWorkSession{kMessageServer, name::kTimeOu
 inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnableTimeOutSession};
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
+inline constexpr NumberSetting kMaxJobSize{kMessageServer, name::kMaxJobSize};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -374,6 +375,11 @@ inline bool setSingleClient(bool v) { return write(setting::kSingleClient, v); }
 inline constexpr uint32_t kListenerPauseWhenMissing = 150;
 uint32_t listenerPauseMs();
 inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPause, v); }
+// MaxJobSize (KB): a job file larger than this is refused before it is parsed; missing or 0 =
+// 4096 (4 MB).
+inline constexpr uint32_t kMaxJobSizeKbWhenMissing = 4096;
+uint32_t maxJobSizeKb();
+inline bool setMaxJobSizeKb(uint32_t v) { return write(setting::kMaxJobSize, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.

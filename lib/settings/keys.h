@@ -101,6 +101,7 @@ inline constexpr std::string_view kTimeOutWorkSession = "TimeOutWorkSession";
 inline constexpr std::string_view kEnableTimeOutSession = "EnableTimeOutSession";
 inline constexpr std::string_view kSingleClient = "SingleClient";
 inline constexpr std::string_view kListenerPause = "ListenerPause";
+inline constexpr std::string_view kMaxJobSize = "MaxJobSize";
 
 // Message\Client.
 inline constexpr std::string_view kRemoteHostName = "RemoteHostName";

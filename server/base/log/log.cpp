@@ -9,6 +9,7 @@
 
 #include "lib/settings/config.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vok::log {
 namespace {
@@ -30,6 +31,24 @@ std::string blockStart(uint32_t block, const clock::LocalTime& t) {
   std::snprintf(buf, sizeof buf, "//START-BLOCK [%d]: %02d-%02d-%04d %02d:%02d.%02d\r\n",
                 static_cast<int32_t>(block), t.day, t.month, t.year, t.hour, t.minute, t.second);
   return buf;
+}
+
+// The text of a line as it is written: every control character but the tab is shown as an
+// escape ("\r", "\n", "\xHH"), so no text, whoever sent it, can end a line or start another.
+void appendEscaped(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    if (!text::isControlChar(c) || c == '\t') {
+      line.push_back(c);
+    } else if (c == '\r') {
+      line.append("\\r");
+    } else if (c == '\n') {
+      line.append("\\n");
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+      line.append(escape);
+    }
+  }
 }
 
 std::string archiveName(const std::string& folder, uint32_t counter, const clock::LocalTime& t) {
@@ -87,7 +106,7 @@ bool ServerLog::OpenLog() {
 
   fd_ = fs::openOwnFile(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd_ < 0) return false;
-  (void)fs::writeAll(fd_, blockStart(block, clock_()));  // the log never stops the server
+  (void)fs::writeWhole(fd_, blockStart(block, clock_()));  // the log never stops the server
   fileActive_ = true;
   return true;
 }
@@ -96,7 +115,7 @@ void ServerLog::CloseLog() {
   std::unique_lock lock(fileLock_);
   if (fd_ < 0) return;
   fileActive_ = false;
-  (void)fs::writeAll(fd_, kBlockEnd);
+  (void)fs::writeWhole(fd_, kBlockEnd);
   SetBlockID(false);
   closeFileLocked();
 }
@@ -114,7 +133,11 @@ std::string ServerLog::stamp() const {
 
 void ServerLog::writeLocked(std::string_view line) {
   std::shared_lock lock(fileLock_);
-  if (fd_ >= 0 && fileActive_.load()) (void)fs::writeAll(fd_, line);  // one write per line
+  if (fd_ < 0 || !fileActive_.load()) return;
+  // Whole or not at all: a line that meets a full disk leaves no part of it behind, so the
+  // next one starts a line of its own. The log never stops the server.
+  std::lock_guard whole(appendLock_);
+  (void)fs::writeWhole(fd_, line);
 }
 
 int ServerLog::WriteLog(std::string_view text, int level) {
@@ -128,7 +151,7 @@ int ServerLog::WriteLog(std::string_view text, int level) {
 
   std::string line = stamp();
   line.reserve(line.size() + text.size() + 2);
-  line.append(text);
+  appendEscaped(line, text);
   line.append("\r\n");
   writeLocked(line);
   if (sink) (*sink)(std::string_view(line).substr(line.find(',') + 1));

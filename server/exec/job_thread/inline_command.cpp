@@ -13,6 +13,7 @@
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/executor/result_codes.h"
+#include "server/exec/job_thread/result_line.h"
 #include "server/exec/job_thread/worker_context.h"
 #include "server/exec/work_session/work_session.h"
 
@@ -164,8 +165,10 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
     const int32_t code = codeOf(word);
 
     if (code == kOk) {
-      if (hasData(word) && outFile != nullptr) {
-        (void)WriteCmdStringInfo(outFile, name.c_str(), extraInfo().text().c_str());
+      // The command has run; a result the output file cannot take fails the job all the same.
+      if (hasData(word) && outFile != nullptr &&
+          WriteCmdStringInfo(outFile, name.c_str(), extraInfo().text().c_str()) != CMDFILE_OK) {
+        return kOutputFileFailed;
       }
       return kOk;
     }
