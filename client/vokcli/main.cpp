@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/control/exchange_files.h"
 #include "client/vokcli/cli_session.h"
+#include "lib/wire/result_file.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -188,7 +188,7 @@ int runExecute(Session& s, const Options& o) {
       return kExitFailed;
     }
     std::string result;
-    const std::string path = fs::join(outDir, client::resultFileName(name));
+    const std::string path = fs::join(outDir, protocol::resultFileName(name));
     if (!fs::readFile(path, result)) {
       std::fprintf(stderr, "vokcli: impossibile leggere %s\n", path.c_str());
       return kExitFailed;

@@ -15,6 +15,7 @@
 
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "lib/wire/result_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -120,8 +121,7 @@ std::string Installation::putJob(const std::string& name, const std::string& xml
 }
 
 std::string Installation::resultFile(const std::string& job) const {
-  const size_t dot = job.rfind('.');
-  return ioRoot() + "/OUT/" + (dot == std::string::npos ? job : job.substr(0, dot)) + ".out";
+  return ioRoot() + "/OUT/" + protocol::resultFileName(job);
 }
 
 int Installation::simctl(const std::vector<std::string>& words, std::string* output) const {
