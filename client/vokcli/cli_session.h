@@ -46,6 +46,10 @@ class Session : private client::IVokmiEvents {
   std::optional<Event> waitFor(const std::function<bool(const Event&)>& match, uint32_t timeoutMs,
                                const std::function<bool()>& stop = {});
   bool serverClosed() const { return serverClosed_; }
+  // True once the server is found gone (it died without END-APPSERVER). Asks it at most every
+  // second on this PC, every three seconds across the network (a query there waits up to 5 s
+  // for its answer), so it may be called on every turn of a wait.
+  bool serverGone();
 
  private:
   void add(Event e);
@@ -58,6 +62,9 @@ class Session : private client::IVokmiEvents {
   int32_t mode_ = client::LocalActivation;
   std::deque<Event> events_;
   bool serverClosed_ = false;
+  bool serverGone_ = false;
+  bool serverAsked_ = false;    // serverGone() has asked at least once
+  uint32_t serverAskedAt_ = 0;  // tick count of its last question
 };
 
 }  // namespace vok::cli

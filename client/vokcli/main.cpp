@@ -163,10 +163,12 @@ int runExecute(Session& s, const Options& o) {
         [job](const Event& ev) {
           return (ev.kind == Event::Job || ev.kind == Event::Error) && ev.a == job;
         },
-        o.waitMs, [&s] { return gStop != 0 || s.serverClosed(); });
+        o.waitMs, [&s] { return gStop != 0 || s.serverClosed() || s.serverGone(); });
     if (!e) {
       if (s.serverClosed()) {
         std::fprintf(stderr, "vokcli: il server si è chiuso prima della fine del lavoro %d\n", job);
+      } else if (s.serverGone()) {
+        s.fail("attesa della fine del lavoro " + std::to_string(job), client::isErrServerNoRun);
       } else if (gStop) {
         std::fprintf(stderr, "vokcli: interrotto: il lavoro %d prosegue sul server\n", job);
       } else {
@@ -205,9 +207,13 @@ int runExecute(Session& s, const Options& o) {
 int finishAsync(Session& s, const Options& o, int32_t id) {
   const std::optional<Event> e =
       s.waitFor([id](const Event& ev) { return ev.kind == Event::Command && ev.a == id; }, o.waitMs,
-                [&s] { return gStop != 0 || s.serverClosed(); });
+                [&s] { return gStop != 0 || s.serverClosed() || s.serverGone(); });
   if (!e) {
-    std::fprintf(stderr, "vokcli: la richiesta %d non è terminata entro il tempo previsto\n", id);
+    if (s.serverGone()) {
+      s.fail("attesa della fine della richiesta " + std::to_string(id), client::isErrServerNoRun);
+    } else {
+      std::fprintf(stderr, "vokcli: la richiesta %d non è terminata entro il tempo previsto\n", id);
+    }
     return kExitFailed;
   }
   std::printf("risultato: %d\n", e->b);
@@ -280,8 +286,12 @@ int runEvents(Session& s, const Options& o) {
   std::fprintf(stderr, "vokcli: in ascolto degli eventi (Ctrl-C per finire)\n");
   long printed = 0;
   while (!count || printed < *count) {
-    const std::optional<Event> e =
-        s.waitFor([](const Event&) { return true; }, 0xFFFFFFF0u, [] { return gStop != 0; });
+    const std::optional<Event> e = s.waitFor([](const Event&) { return true; }, 0xFFFFFFF0u,
+                                             [&s] { return gStop != 0 || s.serverGone(); });
+    if (!e && s.serverGone()) {
+      s.fail("ascolto degli eventi", client::isErrServerNoRun);
+      return kExitFailed;
+    }
     if (!e) break;
     std::printf("%s\n", cli::eventLine(*e).c_str());
     std::fflush(stdout);
