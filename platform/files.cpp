@@ -47,6 +47,15 @@ int openExclusive(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
+// An existing file; -1 with errno when it cannot be opened.
+int openExisting(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // A temporary name beside target, for write-then-rename.
 std::string siblingTempName(const std::string& target) {
   static thread_local std::mt19937 rng{std::random_device{}()};
@@ -86,24 +95,14 @@ std::string makeTempFile(const std::string& dir, std::string_view prefix) {
 }
 
 int openOwnFile(const std::string& path, int flags) {
-  if ((flags & O_CREAT) == 0 || (flags & O_EXCL) != 0) {
-    if ((flags & O_CREAT) != 0)
-      return openExclusive(path, flags & ~(O_CREAT | O_EXCL), kOwnFileMode);
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  }
-  // Created by us, or opened as it is: the second try covers a file removed in between.
-  const int existing = flags & ~O_CREAT;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int created = openExclusive(path, existing, kOwnFileMode);
+  const int plain = flags & ~(O_CREAT | O_EXCL);
+  if ((flags & O_CREAT) == 0) return openExisting(path, plain);
+  if ((flags & O_EXCL) != 0) return openExclusive(path, plain, kOwnFileMode);
+  // Created by us, or opened as it is: the second round covers a file removed in between.
+  for (int round = 0; round < 2; ++round) {
+    const int created = openExclusive(path, plain, kOwnFileMode);
     if (created >= 0 || errno != EEXIST) return created;
-    int fd;
-    do {
-      fd = ::open(path.c_str(), existing | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openExisting(path, plain);
     if (fd >= 0 || errno != ENOENT) return fd;
   }
   return -1;

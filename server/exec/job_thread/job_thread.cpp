@@ -204,9 +204,7 @@ void JobRun::succeed() {
   output_.close();
   // Every command ran, but the client cannot learn it from the output file: not a success.
   if (!written) return end(outputFailure());
-  (void)fs::removeFile(commandPath_);
-  (void)fs::removeFile(files_.job);
-  postToCore(core::VOK_TH_ENDTHREAD, thread_, 0);
+  end(0);
   log::WriteLog(" >> End job successful, exit code : 0", kLevelRequest);
 }
 
