@@ -38,6 +38,7 @@ static_assert(VOKMI_ERR_CTRL_NO_ACTIVE == vok::client::isErrCtrlNoActive);
 static_assert(VOKMI_ERR_SERVER_BUSY == vok::client::isErrServerBusy);
 static_assert(VOKMI_ERR_ECR_NOT_CONNECTED == vok::client::isErrEcrNotConnected);
 static_assert(VOKMI_LOCAL_ACTIVATION == vok::client::LocalActivation);
+static_assert(VOKMI_ERR_PARAM == vok::client::ieErrorParam);
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "client/transport/module_client.h"
 #include "client/transport/share_mount.h"
 #include "lib/settings/config.h"
+#include "lib/wire/server_states.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr size_t kHostNameMax = 63;     // the control's 64-character fields
 constexpr size_t kJobNameMax = 63;      // the file name Execute takes
-constexpr size_t kCommandLimit = 556;   // a command string must be shorter
 constexpr uint32_t kQueryWaitMs = 300;  // the wait for a query's extra information
 constexpr uint32_t kPiggyExtraMs = 5000;
 
@@ -151,7 +151,7 @@ class VOKMI::Impl final : public ModuleClient {
     }
     const int32_t state = sendIn(mode, Request::CheckStatus, a);
     if (state == 0) return logged("-->Initialize() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->Initialize() --> return isErrServerInitializing", isErrServerInitializing);
     }
     if (!m_.requests().registerToServer(mode)) {
@@ -328,7 +328,7 @@ class VOKMI::Impl final : public ModuleClient {
     if (lockId_ == 0)
       return logged("--> SendCommand() -- return isErrPeriphericalsNoLocked",
                     isErrPeriphericalsNoLocked);
-    if (cmd.empty() || cmd.size() >= kCommandLimit) {
+    if (cmd.empty() || cmd.size() >= kCommandTextLimit) {
       return logged("--> SendCommand() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     }
     char line[VOKXML_LINE_CAPACITY] = {};
@@ -389,7 +389,7 @@ class VOKMI::Impl final : public ModuleClient {
     if (lockId_ == 0)
       return logged("--> DirectIO() -- return isErrPeriphericalsNoLocked",
                     isErrPeriphericalsNoLocked);
-    if (text.empty() || text.size() >= kCommandLimit)
+    if (text.empty() || text.size() >= kCommandTextLimit)
       return logged("--> DirectIO() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     m_.notices().extraInfo().clear();
     RequestArgs a;
@@ -416,11 +416,11 @@ class VOKMI::Impl final : public ModuleClient {
     }
     if (state == 0)
       return logged("-->IsEcrConnected() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->IsEcrConnected() --> return isErrServerInitializing",
                     isErrServerInitializing);
     }
-    if (state == kServerCompError) {
+    if (state == core::kStateComponentError) {
       return logged("-->IsEcrConnected() --> return isErrEcrNotConnected", isErrEcrNotConnected);
     }
     return logged("-->IsEcrConnected() --> return isSuccess", isSuccess);

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "lib/codes/control_slots.h"
 #include "platform/text.h"
 
 namespace vok::config {
 namespace {
-
-bool validControl(int n) { return n >= 0 && n < name::kControlCount; }
 
 std::string stripBraces(std::string_view classId) {
   if (classId.size() >= 2 && classId.front() == '{' && classId.back() == '}') {
@@ -102,27 +101,27 @@ uint32_t effectiveFiscalTimeout() {
 uint32_t effectiveVokTimeout() { return std::max(vokTimeout(), limits::kVokTimeoutMin); }
 
 std::string ctrlProgId(int n) {
-  if (!validControl(n)) return {};
+  if (!codes::validSlot(n)) return {};
   return read(setting::ctrl(n));
 }
 
 bool setCtrlProgId(int n, std::string_view progId) {
-  if (!validControl(n)) return false;
+  if (!codes::validSlot(n)) return false;
   return write(setting::ctrl(n), progId);
 }
 
 bool useCtrl(int n) {
-  if (!validControl(n)) return false;
+  if (!codes::validSlot(n)) return false;
   return read(setting::useCtrl(n));
 }
 
 bool setUseCtrl(int n, bool used) {
-  if (!validControl(n)) return false;
+  if (!codes::validSlot(n)) return false;
   return write(setting::useCtrl(n), used);
 }
 
 std::optional<bool> useCtrlIfPresent(int n) {
-  if (!validControl(n)) return std::nullopt;
+  if (!codes::validSlot(n)) return std::nullopt;
   const FlagSetting s = setting::useCtrl(n);
   std::string out;
   if (!reg::readText(s.key, s.name, out, s.kinds)) return std::nullopt;
@@ -130,7 +129,7 @@ std::optional<bool> useCtrlIfPresent(int n) {
 }
 
 std::string useCtrlText(int n) {
-  if (!validControl(n)) return {};
+  if (!codes::validSlot(n)) return {};
   return readFlagText(setting::useCtrl(n));
 }
 
@@ -154,6 +153,16 @@ uint32_t listenerPauseMs() {
 uint32_t maxJobSizeKb() {
   const uint32_t kb = read(setting::kMaxJobSize);
   return kb != 0 ? kb : kMaxJobSizeKbWhenMissing;
+}
+
+uint32_t maxClients() {
+  uint32_t n = 0;
+  if (!reg::readNumber(setting::kMaxClients.key, setting::kMaxClients.name, n,
+                       reg::NumberKinds::DwordOnly) ||
+      n == 0) {
+    return kMaxClientsWhenMissing;
+  }
+  return n;
 }
 
 int32_t printerPortDigit() {

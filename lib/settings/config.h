@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/keys.h"
 #include "platform/registry.h"
 
@@ -118,11 +119,11 @@ inline constexpr NumberSetting kDailyReportTimeout{kControls, name::kDailyReport
 
 // Controls\ProgID, by control number; n must be 0..15 (the accessors below check it).
 inline constexpr TextSetting ctrl(int n) {
-  assert(n >= 0 && n < name::kControlCount && "a control number is 0..15");
+  assert(codes::validSlot(n) && "a control number is 0..15");
   return {kProgId, name::kCtrl[static_cast<size_t>(n)]};
 }
 inline constexpr FlagSetting useCtrl(int n) {
-  assert(n >= 0 && n < name::kControlCount && "a control number is 0..15");
+  assert(codes::validSlot(n) && "a control number is 0..15");
   return {kProgId, name::kUseCtrl[static_cast<size_t>(n)]};
 }
 
@@ -137,6 +138,7 @@ inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnable
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
 inline constexpr NumberSetting kMaxJobSize{kMessageServer, name::kMaxJobSize};
+inline constexpr NumberSetting kMaxClients{kMessageServer, name::kMaxClients};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -380,6 +382,11 @@ inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPaus
 inline constexpr uint32_t kMaxJobSizeKbWhenMissing = 4096;
 uint32_t maxJobSizeKb();
 inline bool setMaxJobSizeKb(uint32_t v) { return write(setting::kMaxJobSize, v); }
+// MaxClients: how many clients the client list holds; a registration past it is refused.
+// Missing or 0 = 64.
+inline constexpr uint32_t kMaxClientsWhenMissing = 64;
+uint32_t maxClients();
+inline bool setMaxClients(uint32_t v) { return write(setting::kMaxClients, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/settings/component_list.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
@@ -233,6 +235,12 @@ TEST_F(ConfigTest, DerivedReadings) {
   EXPECT_EQ(limits::editedNumRetryCmd(5), 0u);
   EXPECT_EQ(limits::shownBaudeRate(19200), 19200u);
   EXPECT_EQ(limits::shownBaudeRate(1200), 2400u);
+  // The client list's cap: missing and 0 give the default.
+  EXPECT_EQ(maxClients(), 64u);
+  ASSERT_TRUE(setMaxClients(0));
+  EXPECT_EQ(maxClients(), 64u);
+  ASSERT_TRUE(setMaxClients(3));
+  EXPECT_EQ(maxClients(), 3u);
 }
 
 TEST_F(ConfigTest, ClassesAreFoundThroughTheClassesRoot) {
@@ -252,6 +260,26 @@ TEST_F(ConfigTest, ClassesAreFoundThroughTheClassesRoot) {
             "/opt/vok/lib/libvoksim.so");
   EXPECT_EQ(inprocServerOfClassId("{}"), "");
   EXPECT_EQ(classIdOfProgId(""), "");
+}
+
+}  // namespace
+}  // namespace vok::config
+
+namespace vok::config {
+namespace {
+
+TEST(ComponentList, NamesInTheirNumbersOrderCutAt64AndNoneWithoutAFile) {
+  testing::TempDir dir;
+  const std::string file = dir.file("list.ini");
+  EXPECT_TRUE(componentNames(file).empty());
+  EXPECT_TRUE(componentNames("").empty());
+  const std::string longName(70, 'x');
+  ASSERT_TRUE(fs::writeFileAtomic(file,
+                                  "[COMPONENT]\r\nNUMBER=3\r\n[NAME]\r\nCpName0=Box\r\n"
+                                  "CpName2=" +
+                                      longName + "\r\n"));
+  EXPECT_EQ(componentNames(file),
+            (std::vector<std::string>{"Box", "", std::string(kComponentNameMax, 'x')}));
 }
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace {
 constexpr uint32_t kWorkersEndMs = 10000;
 }  // namespace
 
-bool CoreThread::start(const CoreOptions& options) {
+bool CoreThread::start(const CoreOptions& options, MessageFilter filter) {
   if (thread_.joinable()) return false;
   std::promise<uint32_t> started;
   std::future<uint32_t> id = started.get_future();
   try {
-    thread_ = std::thread([this, options, &started] {
+    thread_ = std::thread([this, options, filter = std::move(filter), &started] {
       started.set_value(win::currentThreadId());
-      run(options);
+      run(options, filter);
     });
   } catch (...) {
     return false;
@@ -29,11 +29,15 @@ bool CoreThread::start(const CoreOptions& options) {
   return true;
 }
 
-void CoreThread::run(CoreOptions options) {
+void CoreThread::run(CoreOptions options, const MessageFilter& filter) {
   auto core = std::make_unique<ServerCore>(options);
   win::WNDCLASS wc;
-  wc.lpfnWndProc = [d = &core->dispatcher()](win::HWND h, win::UINT m, win::WPARAM w,
-                                             win::LPARAM l) { return d->handle(h, m, w, l); };
+  wc.lpfnWndProc = [d = &core->dispatcher(), &filter](win::HWND h, win::UINT m, win::WPARAM w,
+                                                      win::LPARAM l) {
+    win::LRESULT answered = 0;
+    if (filter && filter(m, w, l, &answered)) return answered;
+    return d->handle(h, m, w, l);
+  };
   wc.lpszClassName = core::kCoreWindowClass;
   (void)win::RegisterClass(wc);
   const win::HWND hwnd = win::CreateWindow(core::kCoreWindowClass, "");

@@ -13,16 +13,9 @@
 
 #include "platform/window.h"
 #include "server/app/server_run.h"
+#include "server/app/server_texts.h"
 
 namespace vok::startup {
-
-// Message string 108 (a close refused while jobs are queued).
-inline constexpr std::string_view kCloseRefusedText =
-    "Impossibile eseguire la richiesta di chiusura applicazione. Al momento esistono uno o più "
-    "lavori in corso di esecuzione e/o in attesa di esecuzione!";
-// Message string 114 (a server job's result): the code and its text.
-inline constexpr const char* kTestResultFormat =
-    "Il test di funzionamento è terminato. Il risultato del test è: %d , %s.";
 
 class HeadlessMainWindow {
  public:

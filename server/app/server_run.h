@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "lib/wire/messages.h"
 #include "platform/window.h"
 #include "server/app/core_thread.h"
 
@@ -26,8 +27,8 @@ struct RunOptions {
 class ServerRun {
  public:
   static constexpr const char* kSplashProgram = "voksplash";
-  static constexpr const char* kSplashArgument = "/RUN";
-  static constexpr const char* kSplashClass = "VOKSPLASHCLASS";
+  static constexpr const char* kSplashArgument = core::kSplashArgument;
+  static constexpr const char* kSplashClass = core::kSplashWindowClass;
 
   ServerRun() = default;
   ~ServerRun();

@@ -35,6 +35,13 @@ class ServerTest : public ::testing::Test {
   void TearDown() override {
     if (server && server->running()) server->kill();
   }
+  // A request of a network client and its reply ("" and a failure when none came).
+  static std::string ask(NetClient& client, const std::string& request,
+                         const std::string& replyPrefix) {
+    const std::optional<std::string> r = client.ask(request, replyPrefix);
+    EXPECT_TRUE(r) << request;
+    return r.value_or("");
+  }
 
   Installation inst;
   std::unique_ptr<ServerProcess> server;

@@ -18,9 +18,6 @@
 
 namespace vok::jobs {
 
-// The exit code a stopped worker and its client are given.
-inline constexpr int32_t kCancelledCode = 2006;
-
 // One candidate for a new job's id, with the worker whose thread id it is (none for a lock id).
 struct IdCandidate {
   uint32_t id = 0;      // the id offered; 0: no candidate could be made
@@ -51,6 +48,9 @@ class JobQueue : public LockableList<JobRecord, sameJob> {
  public:
   // Position of the job of that id; 0 when none.
   int32_t FindId(uint32_t id) const;
+  // Position of the worker's job of that id, never a lock's exclusive job (a thread id may
+  // equal a lock id); 0 when none. O(N), the queue is short.
+  int32_t FindWorker(uint32_t id) const;
   // Position of the first job in state 3 or 2; 0 when none.
   int32_t FindRunning() const;
   // Enters the job under the first id from draw that is neither 0 nor the id of a job in the

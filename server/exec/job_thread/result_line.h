@@ -7,13 +7,6 @@
 
 namespace vok::exec {
 
-// Written for code 0.
-inline constexpr int32_t kJobDoneCode = 1000;
-// The catalogue's code for an output file that cannot be written ("Impossibile creare il file di
-// output per registrare l'esecuzione dei comandi ..."): a job whose header, result or
-// information line did not reach its output file ends with it.
-inline constexpr int32_t kOutputFileFailed = 503;
-
 // Writes "PFX[nnnn]: code, text" (line 0: "PFX      : code, text") with the code's text from
 // the catalogue; code 0 is written as 1000. kind: CMDFILE_KIND_END, _FAILED ("ECR") or
 // _TRANSLATION ("XML"). The result of WriteCmdLine.

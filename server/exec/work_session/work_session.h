@@ -17,6 +17,12 @@ inline constexpr uint32_t kSessionRepeatsWithoutRetries = 5;
 // The least time between two questions of OpenWorkSession to its client.
 inline constexpr uint32_t kQuestionSpacingMs = 1000;
 
+// The line that asks the register's status in the working mode: E_GETSTATUS in management
+// mode, GETFISSTATUS otherwise.
+[[nodiscard]] const char* statusQueryFor(int32_t workingMode);
+// The register status number that starts ExtraInfo (its first two characters).
+[[nodiscard]] int32_t statusNumberOfExtraInfo();
+
 // Asks the core for the register's status until it is ready: 0; a code the client must see;
 // 2007 when the repetitions are used up or the client refuses a confirmation. A confirmed
 // question counts as a repetition, and questions are at least kQuestionSpacingMs apart.

@@ -3,6 +3,7 @@
 // server has gone.
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "tests/e2e/client/client_e2e_support.h"
 
 namespace vok::client::e2e {
@@ -35,6 +36,8 @@ class VokcliE2E : public ::testing::TestWithParam<int32_t> {
     return path;
   }
 
+  // vokcli speaks English (its message ids) whatever the language of the machine.
+  vok::testing::ScopedEnv english_{"LC_ALL", "C"};
   Installation inst_;
   std::unique_ptr<ServerProcess> server_;
 };
@@ -60,11 +63,11 @@ TEST_P(VokcliE2E, AWaitForTheEndOfAJobNoticesThatTheServerDied) {
   BackgroundProgram cli(binPath("vokcli"),
                         args({"--wait", "300", "execute", writeJob("waiting.xml"), "--abort"}));
   ASSERT_TRUE(cli.started());
-  ASSERT_TRUE(cli.waitForOutput("avviato", 30000)) << cli.output();
+  ASSERT_TRUE(cli.waitForOutput("started", 30000)) << cli.output();
   server_->kill();
   // Far less than the 300 s it was told to wait.
   EXPECT_EQ(cli.wait(30000), 1) << cli.output();
-  EXPECT_NE(cli.output().find("(codice -5002)"), std::string::npos) << cli.output();
+  EXPECT_NE(cli.output().find("(code -5002)"), std::string::npos) << cli.output();
   holder.Release(1);  // the module of this process lets the dead server go
 }
 
