@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/fault.h"
+#include "platform/text.h"
 
 namespace vok::fs {
 namespace {
@@ -36,6 +37,25 @@ class Fd {
   int fd_;
 };
 
+// A new file, created with exactly mode; -1 with errno when it exists or cannot be made.
+int openExclusive(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) (void)::fchmod(fd, mode);  // a file system without modes keeps its own
+  return fd;
+}
+
+// An existing file; -1 with errno when it cannot be opened.
+int openExisting(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // A temporary name beside target, for write-then-rename.
 std::string siblingTempName(const std::string& target) {
   static thread_local std::mt19937 rng{std::random_device{}()};
@@ -44,8 +64,9 @@ std::string siblingTempName(const std::string& target) {
   return target + suffix;
 }
 
+// Creates path exclusively with mode (exactly: the umask does not apply) and writes data.
 bool writeNewFile(const std::string& path, std::string_view data, mode_t mode) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  Fd fd(openExclusive(path, O_WRONLY, mode));
   if (fd.get() < 0) return false;
   if (!writeAll(fd.get(), data) || ::fsync(fd.get()) != 0) {
     ::unlink(path.c_str());
@@ -63,7 +84,7 @@ std::string makeTempFile(const std::string& dir, std::string_view prefix) {
     char name[16];
     std::snprintf(name, sizeof name, "%04X.tmp", static_cast<unsigned>(rng() & 0xFFFF));
     std::string path = join(dir, head + name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = openExclusive(path, O_WRONLY, kOwnFileMode);
     if (fd >= 0) {
       ::close(fd);
       return path;
@@ -73,8 +94,22 @@ std::string makeTempFile(const std::string& dir, std::string_view prefix) {
   return {};
 }
 
+int openOwnFile(const std::string& path, int flags) {
+  const int plain = flags & ~(O_CREAT | O_EXCL);
+  if ((flags & O_CREAT) == 0) return openExisting(path, plain);
+  if ((flags & O_EXCL) != 0) return openExclusive(path, plain, kOwnFileMode);
+  // Created by us, or opened as it is: the second round covers a file removed in between.
+  for (int round = 0; round < 2; ++round) {
+    const int created = openExclusive(path, plain, kOwnFileMode);
+    if (created >= 0 || errno != EEXIST) return created;
+    const int fd = openExisting(path, plain);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  return -1;
+}
+
 bool createNew(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = openExclusive(path, O_WRONLY, kOwnFileMode);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -98,7 +133,16 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 bool writeAll(int fd, std::string_view data) {
-  if (!data.empty() && fault::shouldFail(fault::Site::FileWrite)) return false;
+  if (!data.empty() && fault::shouldFailOn(fault::Site::FileWrite, fd)) {
+    errno = ENOSPC;
+    return false;
+  }
+  if (data.size() > 1 && fault::shouldFailOn(fault::Site::FileWriteShort, fd)) {
+    // Part of the data reaches the file, then the disk is full.
+    (void)writeAll(fd, data.substr(0, data.size() / 2));
+    errno = ENOSPC;
+    return false;
+  }
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -110,9 +154,20 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
+bool writeWhole(int fd, std::string_view data) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool appends = flags >= 0 && (flags & O_APPEND) != 0;
+  const off_t start = ::lseek(fd, 0, appends ? SEEK_END : SEEK_CUR);
+  if (writeAll(fd, data)) return true;
+  const int error = errno;
+  if (start >= 0 && ::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
+  errno = error;
+  return false;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view data) {
   const std::string temp = siblingTempName(path);
-  if (!writeNewFile(temp, data, 0644)) return false;
+  if (!writeNewFile(temp, data, kOwnFileMode)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
@@ -172,7 +227,9 @@ bool makeDirs(const std::string& path) {
   if (isDirectory(path)) return true;
   const std::string_view parent = dirName(path);
   if (!parent.empty() && parent != path && !makeDirs(std::string(parent))) return false;
-  return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+  if (::mkdir(path.c_str(), kOwnFolderMode) != 0) return errno == EEXIST && isDirectory(path);
+  (void)::chmod(path.c_str(), kOwnFolderMode);  // exactly, whatever the umask
+  return true;
 }
 
 int64_t fileSize(const std::string& path) {
@@ -215,7 +272,10 @@ std::string join(std::string_view dir, std::string_view name) {
 
 bool isBareFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || text::isControlChar(c)) return false;
+  }
+  return true;
 }
 
 }  // namespace vok::fs

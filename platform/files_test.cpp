@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <regex>
 #include <set>
 
@@ -60,6 +64,83 @@ TEST(Files, InjectedFaultsLeaveTheTargetUntouched) {
   EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"source", "target"}));  // no leftovers
 }
 
+TEST(Files, AShortWriteLeavesNothingOfItsDataBehind) {
+  testing::TempDir dir;
+  for (const int flags : {O_WRONLY | O_CREAT | O_TRUNC, O_WRONLY | O_CREAT | O_APPEND}) {
+    SCOPED_TRACE(flags);
+    const std::string path = dir.file("lines" + std::to_string(flags));
+    const int fd = openOwnFile(path, flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(writeWhole(fd, "first line\r\n"));
+    fault::failNth(fault::Site::FileWriteShort, 1);
+    EXPECT_FALSE(writeWhole(fd, "a line the disk has no room for\r\n"));
+    EXPECT_EQ(errno, ENOSPC);
+    ASSERT_TRUE(writeWhole(fd, "third line\r\n"));
+    ::close(fd);
+    std::string data;
+    ASSERT_TRUE(readFile(path, data));
+    EXPECT_EQ(data, "first line\r\nthird line\r\n");
+  }
+  // writeAll, by contrast, keeps the part it wrote.
+  const int fd = openOwnFile(dir.file("part"), O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  fault::failNth(fault::Site::FileWriteShort, 1);
+  EXPECT_FALSE(writeAll(fd, "abcdef"));
+  ::close(fd);
+  EXPECT_EQ(fileSize(dir.file("part")), 3);
+}
+
+TEST(Files, InjectedWriteFaultsCanBeLimitedToSomeFiles) {
+  testing::TempDir dir;
+  const int other = openOwnFile(dir.file("other.txt"), O_WRONLY | O_CREAT | O_TRUNC);
+  const int target = openOwnFile(dir.file("target.out"), O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_GE(other, 0);
+  ASSERT_GE(target, 0);
+  fault::onlyFor(fault::Site::FileWrite, ".out");
+  fault::failNth(fault::Site::FileWrite, 2);
+  EXPECT_TRUE(writeAll(other, "a"));
+  EXPECT_TRUE(writeAll(target, "1"));  // the first write to a .out file
+  EXPECT_TRUE(writeAll(other, "b"));   // not counted
+  EXPECT_FALSE(writeAll(target, "2"));
+  EXPECT_TRUE(writeAll(target, "3"));
+  fault::reset();
+  ::close(other);
+  ::close(target);
+  EXPECT_EQ(fileSize(dir.file("other.txt")), 2);
+  EXPECT_EQ(fileSize(dir.file("target.out")), 2);
+}
+
+TEST(Files, OurFilesAndFoldersAreClosedToOthersWhateverTheUmask) {
+  testing::TempDir dir;
+  const testing::ScopedUmask openMask(0);
+  ASSERT_TRUE(makeDirs(dir.file("a/b")));
+  EXPECT_EQ(testing::modeOf(dir.file("a")), 0750);
+  EXPECT_EQ(testing::modeOf(dir.file("a/b")), 0750);
+  ASSERT_TRUE(writeFileAtomic(dir.file("a/atomic"), "x"));
+  ASSERT_TRUE(createNew(dir.file("a/new")));
+  const std::string temp = makeTempFile(dir.file("a"));
+  ASSERT_FALSE(temp.empty());
+  const int fd = openOwnFile(dir.file("a/opened"), O_WRONLY | O_CREAT | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  for (const std::string& file :
+       {dir.file("a/atomic"), dir.file("a/new"), temp, dir.file("a/opened")}) {
+    EXPECT_EQ(testing::modeOf(file), 0640) << file;
+  }
+  // A file or folder that is there already keeps its mode.
+  ASSERT_EQ(::chmod(dir.file("a/opened").c_str(), 0600), 0);
+  const int again = openOwnFile(dir.file("a/opened"), O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_GE(again, 0);
+  ::close(again);
+  EXPECT_EQ(testing::modeOf(dir.file("a/opened")), 0600);
+  ASSERT_EQ(::chmod(dir.file("a/b").c_str(), 0700), 0);
+  ASSERT_TRUE(makeDirs(dir.file("a/b/c")));
+  EXPECT_EQ(testing::modeOf(dir.file("a/b")), 0700);
+  EXPECT_EQ(testing::modeOf(dir.file("a/b/c")), 0750);
+  // A file where a folder is wanted is no folder.
+  EXPECT_FALSE(makeDirs(dir.file("a/new")));
+}
+
 TEST(Files, MakeDirsCreatesParents) {
   testing::TempDir dir;
   EXPECT_TRUE(makeDirs(dir.file("a/b/c")));
@@ -78,12 +159,14 @@ TEST(Files, PathParts) {
 }
 
 TEST(Files, BareFileNames) {
-  for (const char* ok : {"job.xml", "PC1-receipt.xml", ".hidden", "a..b"}) {
+  for (const char* ok : {"job.xml", "PC1-receipt.xml", ".hidden", "a..b", "vendita caff\xE8.xml"}) {
     EXPECT_TRUE(isBareFileName(ok)) << ok;
   }
   for (std::string bad :
        {std::string(""), std::string("."), std::string(".."), std::string("../etc/passwd"),
-        std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3)}) {
+        std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3),
+        std::string("x.xml\nSALE;"), std::string("x\r.xml"), std::string("\tjob.xml"),
+        std::string("job\x1b[2J.xml"), std::string("job\x7F.xml")}) {
     EXPECT_FALSE(isBareFileName(bad)) << bad;
   }
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -199,12 +200,16 @@ class Connection {
     if (path.empty()) return false;
     const std::string_view dir = fs::dirName(path);
     if (!dir.empty() && !fs::makeDirs(std::string(dir))) return false;
+    const bool created = !fs::exists(path);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
       return false;
     }
+    // A new store is ours: its journals, made later, take its mode. (Never a descriptor of our
+    // own on the store: closing it would drop SQLite's locks of this process.)
+    if (created) (void)::chmod(path.c_str(), fs::kOwnFileMode);
     db_ = db;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (!enableWal() || !exec("PRAGMA synchronous=FULL") || !ensureSchema()) {

@@ -25,6 +25,12 @@ inline std::string ansi(std::string_view utf8) { return utf8ToCp1252(utf8); }
 
 char toUpperAscii(char c);
 char toLowerAscii(char c);
+// An ASCII control character: the bytes below 0x20 (NUL, tab, CR, LF included) and DEL. The
+// bytes from 0x80 are CP1252 letters and signs, never control characters here.
+constexpr bool isControlChar(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
 std::string upperAscii(std::string_view s);
 std::string lowerAscii(std::string_view s);
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "client/vokmi_types.h"
+#include "lib/wire/result_file.h"
 #include "lib/xmljob/xml_declaration.h"
 #include "platform/files.h"
 
@@ -161,7 +162,7 @@ int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
   if (::fstat(in.get(), &st) != 0) return fileErrorStatus(errno);
   if (S_ISDIR(st.st_mode)) return isErrAccessDenied;  // as opening a folder for reading fails there
 
-  Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  Fd out(fs::openOwnFile(destination, O_WRONLY | O_CREAT | O_EXCL));
   if (!out.valid()) return fileErrorStatus(errno);
   std::string opening;
   int error = readUpTo(in.get(), kOpeningMax, opening);
@@ -180,20 +181,15 @@ int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
   return 0;
 }
 
-std::string resultFileName(std::string_view jobFile) {
-  const std::string_view base = fs::baseName(jobFile);
-  return std::string(base.substr(0, base.find('.'))) + ".out";
-}
-
 int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder,
                              std::string_view outFolder, std::string_view computer) {
   if (jobFile.size() > kExchangePathMax || destFolder.size() > kExchangePathMax)
     return isErrOpenFile;
   if (outFolder.empty()) return isErrFileNoExsist;
-  const std::string result = resultFileName(jobFile);
-  const std::string from =
-      trimTrailingSlash(outFolder) + "/" + std::string(computer) + "-" + result;
-  const std::string to = trimTrailingSlash(destFolder) + "/" + result;
+  const std::string base(fs::baseName(jobFile));
+  const std::string from = trimTrailingSlash(outFolder) + "/" +
+                           protocol::resultFileName(std::string(computer) + "-" + base);
+  const std::string to = trimTrailingSlash(destFolder) + "/" + protocol::resultFileName(base);
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return fileErrorStatus(errno);
   if (::lstat(to.c_str(), &st) == 0) return isErrFileExsist;  // a move never replaces a file

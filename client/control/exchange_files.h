@@ -27,12 +27,9 @@ std::string jobHeader(std::string_view dtdPath, std::string_view encoding = {});
 int32_t sendFileToInFolder(std::string_view source, std::string_view inFolder,
                            std::string_view computer, std::string_view dtdPath);
 
-// The result file's name of a job file: its base name with the part from the first '.'
-// replaced by ".out" (".out" appended when it has none).
-std::string resultFileName(std::string_view jobFile);
-
-// GetFileFromOUTFolder: moves "<outFolder>/<computer>-<result name>" to "<destFolder>/<result
-// name>".
+// GetFileFromOUTFolder: moves the result file of the job "<computer>-<base name>" (the name
+// the server wrote it under, lib/wire/result_file.h) from outFolder to "<destFolder>/<result
+// name of the base name>".
 int32_t getFileFromOutFolder(std::string_view jobFile, std::string_view destFolder,
                              std::string_view outFolder, std::string_view computer);
 

@@ -425,6 +425,12 @@ class VOKMI::Impl final : public ModuleClient {
     }
     return logged("-->IsEcrConnected() --> return isSuccess", isSuccess);
   }
+
+  bool ServerRunning() {
+    if (mode_ == LocalActivation) return win::IsWindow(core_);
+    if (mode_ == NetworkActivation) return send(Request::CheckStatus) != 0;
+    return false;
+  }
 };
 
 // --- VOKMI ------------------------------------------------------------------------------------
@@ -490,6 +496,7 @@ int32_t VOKMI::SetCurrentServerPort(int32_t serverPort) {
 }
 
 int32_t VOKMI::IsEcrConnected() { return impl_->IsEcrConnected(); }
+bool VOKMI::ServerRunning() { return impl_->ServerRunning(); }
 
 std::string VOKMI::AboutText() {
   return "About VOK Manager Interface\nVOK Manager Interface\nRelease 1.82.01  -  26.06.2009";

@@ -99,6 +99,12 @@ class VOKMI_API VOKMI {
   int32_t SetCurrentServerName(const std::string& remoteServerName);
   int32_t SetCurrentServerPort(int32_t serverPort);
   int32_t IsEcrConnected();
+  // Whether the server this control was connected to by Initialize still runs: on this PC a
+  // question to the process of its core window, answered at once and failing at once when that
+  // process has gone (a server started again since is another one); across the network a state
+  // query (CHECKSTATUS, up to 5 s without an answer). False when the control is not active.
+  // No event tells that a server died: a wait for an end notice asks this every few seconds.
+  bool ServerRunning();
   // Shows the about box: without a display of its own the library writes the box's texts to
   // the client log.
   void AboutBox();

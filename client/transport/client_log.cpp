@@ -23,7 +23,7 @@ bool ClientLog::open() {
   close();
   const std::string path = config::clientLogFile();
   if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = fs::openOwnFile(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   struct stat st {};
   const uint64_t limit = static_cast<uint64_t>(config::clientLogSizeKb()) * kBytesPerKb;

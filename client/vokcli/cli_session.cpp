@@ -103,6 +103,18 @@ std::optional<Event> Session::waitFor(const std::function<bool(const Event&)>& m
   }
 }
 
+bool Session::serverGone() {
+  constexpr uint32_t kLocalCheckMs = 1000;
+  constexpr uint32_t kNetworkCheckMs = 3000;
+  if (serverGone_) return true;
+  const uint32_t every = mode_ == client::NetworkActivation ? kNetworkCheckMs : kLocalCheckMs;
+  if (serverAsked_ && clock::ticksSince(serverAskedAt_) < every) return false;
+  serverAsked_ = true;
+  serverAskedAt_ = clock::tickCount();
+  serverGone_ = !control_.ServerRunning();
+  return serverGone_;
+}
+
 void Session::add(Event e) {
   if (e.kind == Event::Input) {
     if (e.a == client::SourceServer && e.text == events::kEndAppServer) serverClosed_ = true;

@@ -42,6 +42,10 @@ class Session : private client::IVokmiEvents {
                                const std::function<bool()>& stop = {});
   // The server announced its end (END-APPSERVER).
   bool serverClosed() const { return serverClosed_; }
+  // True once the server is found gone (it died without END-APPSERVER). Asks it at most every
+  // second on this PC, every three seconds across the network (a query there waits up to 5 s
+  // for its answer), so it may be called on every turn of a wait.
+  bool serverGone();
   // The server ended this client's lock and work session (KILL-SESSION).
   bool sessionKilled() const { return sessionKilled_; }
 
@@ -57,6 +61,9 @@ class Session : private client::IVokmiEvents {
   std::string host_;
   std::deque<Event> events_;
   bool serverClosed_ = false;
+  bool serverGone_ = false;
+  bool serverAsked_ = false;    // serverGone() has asked at least once
+  uint32_t serverAskedAt_ = 0;  // tick count of its last question
   bool sessionKilled_ = false;
 };
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "client/control/exchange_files.h"
 #include "client/vokcli/cli_session.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "lib/wire/result_file.h"
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "platform/text.h"
@@ -110,13 +110,16 @@ std::string outcome(Session& s, int32_t code) {
   return isSuccessCode(code) ? format(_("done (code %d)"), code) : s.describe(code);
 }
 
-// What ends a wait early: Ctrl-C, the server's end.
-bool interrupted(const Session& s) { return gStop != 0 || s.serverClosed(); }
+// What ends a wait early: Ctrl-C, the server's end, the server found gone (asked within
+// bounds, so it may be called on every turn of a wait).
+bool interrupted(Session& s) { return gStop != 0 || s.serverClosed() || s.serverGone(); }
 
 // The reason a wait ended without its event, told on standard error.
-void tellUnfinished(const Session& s, const std::string& what, uint32_t waitMs) {
+void tellUnfinished(Session& s, const std::string& what, uint32_t waitMs) {
   if (s.serverClosed()) {
     std::fprintf(stderr, _("vokcli: the server closed before %s ended\n"), what.c_str());
+  } else if (s.serverGone()) {
+    s.fail(format(_("waiting for %s to end"), what.c_str()), client::isErrServerNoRun);
   } else if (s.sessionKilled()) {
     std::fprintf(stderr,
                  _("vokcli: the server ended this client's lock and work session (KILL-SESSION) "
@@ -275,7 +278,7 @@ std::optional<std::string> fetchResult(Session& s, const std::string& job,
                                        const FetchFolder& staging, const std::string& outDir,
                                        bool replace) {
   client::VOKMI& c = s.control();
-  const std::string resultName = client::resultFileName(job);
+  const std::string resultName = protocol::resultFileName(job);
   const int32_t moved = c.GetFileFromOUTFolder(job, staging.path());
   if (moved == client::isErrFileNoExsist) {
     std::fputs(_("vokcli: the job wrote no result file\n"), stderr);
@@ -486,8 +489,12 @@ int runEvents(Session& s, const Options& o) {
   std::fputs(_("vokcli: listening to the events (Ctrl-C ends)\n"), stderr);
   long printed = 0;
   while (!count || printed < *count) {
-    const std::optional<Event> e =
-        s.waitFor([](const Event&) { return true; }, kForeverMs, [] { return gStop != 0; });
+    const std::optional<Event> e = s.waitFor([](const Event&) { return true; }, kForeverMs,
+                                             [&s] { return gStop != 0 || s.serverGone(); });
+    if (!e && s.serverGone()) {
+      s.fail(_("listening to the events"), client::isErrServerNoRun);
+      return kExitFailed;
+    }
     if (!e) break;
     std::printf("%s\n", (raw ? cli::rawEventLine(*e) : cli::eventLine(*e)).c_str());
     std::fflush(stdout);

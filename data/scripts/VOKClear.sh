@@ -10,7 +10,8 @@
 # The server starts it with an argument vector, never through a shell. Exit status: 0 done,
 # 1 something could not be moved (it stays where it was), 2 refused arguments.
 set -u
-umask 022
+# The folders made here are the server's: closed to other users.
+umask 027
 
 KEEP_DAYS=30
 FOLDERS="IN OUT TEMP"

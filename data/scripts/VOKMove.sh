@@ -9,7 +9,8 @@
 # and an entry whose name is already taken at the new root stays at the old one (nothing is
 # overwritten). Exit status: 0 done, 1 something stayed behind, 2 refused arguments.
 set -u
-umask 022
+# The folders made here are the server's: closed to other users.
+umask 027
 
 FOLDERS="IN OUT TEMP ATTIC"
 

@@ -44,10 +44,7 @@ class LineSink {
 std::unique_ptr<CmdFile> CmdFile::open(const char* path, OpenMode mode) {
   if (path == nullptr) return nullptr;
   const int flags = mode == OpenMode::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = fs::openOwnFile(path, flags);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -112,12 +109,6 @@ bool CmdFile::rewind() {
   return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
-bool CmdFile::write(std::string_view data) {
-  ssize_t written;
-  do {
-    written = ::write(fd_, data.data(), data.size());
-  } while (written < 0 && errno == EINTR);
-  return written >= 0 && static_cast<size_t>(written) == data.size();
-}
+bool CmdFile::write(std::string_view data) { return fs::writeWhole(fd_, data); }
 
 }  // namespace vok::cmdfile

@@ -42,7 +42,8 @@ class CmdFile {
   [[nodiscard]] PhysicalLine readLine(char* destination, size_t capacity);
   // Moves back to the start of the file; false when the file cannot be positioned.
   [[nodiscard]] bool rewind();
-  // One write of all of data; true only when every byte was written.
+  // All of data or none of it: a write that fails (a full disk) leaves no part of data in the
+  // file. True only when every byte was written.
   [[nodiscard]] bool write(std::string_view data);
 
  private:

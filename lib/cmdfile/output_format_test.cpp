@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "lib/cmdfile/cmdfile_fixture.h"
+#include "platform/fault.h"
 #include "platform/testing.h"
 
 namespace vok::cmdfile::testing {
@@ -150,6 +152,29 @@ TEST_F(OutputFileTest, AFullDeviceAnswersFour) {
   EXPECT_EQ(WriteCmdLine(&handle, 1, 3, "Sequenza errata.", 1), CMDFILE_WRITE_ERROR);
   EXPECT_EQ(WriteCmdStringInfo(&handle, "GETDATE", "x"), CMDFILE_WRITE_ERROR);
   EXPECT_EQ(CloseCmdFile(&handle), 1);
+}
+
+TEST_F(OutputFileTest, AWriteThatMeetsAFullDiskLeavesNoPartOfItsLine) {
+  OutputFile output(path());
+  ASSERT_TRUE(output.opened());
+  const auto contents = [this] { return readBytes(path()); };  // the file left open
+  ASSERT_EQ(WriteCmdLine(output.handle(), 1, 3, "Sequenza errata.", 1), CMDFILE_OK);
+  const std::string before = contents();
+  const std::function<int32_t()> writers[] = {
+      [&] { return WriteCmdHeader(output.handle(), "x.xml"); },
+      [&] { return WriteCmdLine(output.handle(), 2, 3, "Sequenza errata.", 1); },
+      [&] { return WriteCmdStringInfo(output.handle(), "GETDATE", "01012026"); },
+      [&] { return WriteCmdNumberInfo(output.handle(), "GETKEYPOS", 2); },
+  };
+  for (const auto& write : writers) {
+    fault::failNth(fault::Site::FileWriteShort, 1);
+    EXPECT_EQ(write(), CMDFILE_WRITE_ERROR);
+    EXPECT_EQ(contents(), before);
+  }
+  // Once there is room again the next line follows the last whole one.
+  EXPECT_EQ(WriteCmdLine(output.handle(), 0, 1000, "Fatto.", 1), CMDFILE_OK);
+  EXPECT_EQ(output.contents(), before + "ECR      : 1000, Fatto.\r\n");
+  fault::reset();
 }
 
 }  // namespace

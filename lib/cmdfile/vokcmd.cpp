@@ -116,9 +116,10 @@ int32_t scanConfiguration(CmdFileCfg& cfg) {
   return file->rewind() ? CMDFILE_OK : CMDFILE_READ_ERROR;
 }
 
+// The line and its CR LF in one write, so a failed write leaves no line without its end.
 int32_t writeInfoLine(void** handle, const std::string& line) {
   const std::shared_ptr<CmdFile> file = fileOf(handle);
-  if (!file || !file->write(line) || !file->write("\r\n")) return CMDFILE_WRITE_ERROR;
+  if (!file || !file->write(line + "\r\n")) return CMDFILE_WRITE_ERROR;
   return CMDFILE_OK;
 }
 

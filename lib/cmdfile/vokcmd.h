@@ -9,6 +9,9 @@
  * counted (the destination holds one byte more); on return the length of the delivered text,
  * or 0xFFFF when it did not fit.
  *
+ * The writers put out each header, result line and information line whole or not at all: a
+ * write that fails (a full disk) leaves no part of it in the file, and answers 4.
+ *
  * Threads: every function may be called from any thread. Reading (GetCmdFileCfg, ReadCmdLine)
  * is serialised over all command files of the process, and so are WriteCmdLine and
  * WriteCmdHeader; the information writers take no lock, their callers serialise them per file.

@@ -143,6 +143,11 @@ std::string remotePortNumberForApplet() {
   return exactNameText(key::kMessageClient, name::kRemotePortNumber);
 }
 
+uint32_t maxJobSizeKb() {
+  const uint32_t kb = read(setting::kMaxJobSize);
+  return kb != 0 ? kb : kMaxJobSizeKbWhenMissing;
+}
+
 uint32_t maxClients() {
   uint32_t n = 0;
   if (!reg::readNumber(setting::kMaxClients.key, setting::kMaxClients.name, n,

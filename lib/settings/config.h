@@ -140,6 +140,7 @@ inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnable
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
 inline constexpr NumberSetting kTimeOutStopJob{kMessageServer, name::kTimeOutStopJob};
+inline constexpr NumberSetting kMaxJobSize{kMessageServer, name::kMaxJobSize};
 inline constexpr NumberSetting kMaxClients{kMessageServer, name::kMaxClients};
 
 // Message\Client: all texts, read by the client control's reader.
@@ -388,6 +389,11 @@ inline uint32_t timeOutStopJob() {
   return readOr(setting::kTimeOutStopJob, kTimeOutStopJobWhenMissing);
 }
 inline bool setTimeOutStopJob(uint32_t v) { return write(setting::kTimeOutStopJob, v); }
+// MaxJobSize (KB): a job file larger than this is refused before it is parsed; missing or 0 =
+// 4096 (4 MB).
+inline constexpr uint32_t kMaxJobSizeKbWhenMissing = 4096;
+uint32_t maxJobSizeKb();
+inline bool setMaxJobSizeKb(uint32_t v) { return write(setting::kMaxJobSize, v); }
 // MaxClients: how many clients the client list holds; a registration past it is refused.
 // Missing or 0 = 64.
 inline constexpr uint32_t kMaxClientsWhenMissing = 64;

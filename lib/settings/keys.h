@@ -103,6 +103,7 @@ inline constexpr std::string_view kEnableTimeOutSession = "EnableTimeOutSession"
 inline constexpr std::string_view kSingleClient = "SingleClient";
 inline constexpr std::string_view kListenerPause = "ListenerPause";
 inline constexpr std::string_view kTimeOutStopJob = "TimeOutStopJob";
+inline constexpr std::string_view kMaxJobSize = "MaxJobSize";
 inline constexpr std::string_view kMaxClients = "MaxClients";
 
 // Message\Client.

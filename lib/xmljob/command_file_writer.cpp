@@ -20,10 +20,7 @@ constexpr size_t kRuleLength = 95;
 }  // namespace
 
 std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = fs::openOwnFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) return nullptr;
   // Truncated only when it holds something: the usual command file is the new empty one from
   // GetFileOut, and truncating a file makes some file systems write it back when it closes.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lib/wire/result_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -10,9 +11,6 @@ namespace vok::xmljob {
 namespace {
 
 constexpr size_t kRuleLength = 73;
-// The job thread names the output file with this extension; file names are case-sensitive
-// here, so the report uses the same one to land on the file the client fetches.
-constexpr std::string_view kOutputExtension = ".out";
 
 // The reason on one line: the parser's texts may hold line breaks.
 std::string oneLine(std::string text) {
@@ -26,10 +24,7 @@ std::string oneLine(std::string text) {
 
 std::string errorReportPath(const std::string& outFolder, const std::string& jobFile) {
   if (outFolder.empty()) return {};
-  std::string name(fs::baseName(jobFile));
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return fs::join(outFolder, name + std::string(kOutputExtension));
+  return fs::join(outFolder, protocol::resultFileName(jobFile));
 }
 
 std::string errorReportText(const std::string& jobFile, const ParseFailure& failure) {

@@ -1,5 +1,6 @@
 // The report of a job file that is not well-formed XML, written where the job's output file
-// goes: <IORoot>/OUT/<job file name with its extension replaced by ".out">. It holds the output
+// goes: <IORoot>/OUT/<the job's result file name> (lib/wire/result_file.h: the file the client
+// fetches, so the server's own output file and the report share one name). It holds the output
 // file's five header lines (without the empty line that follows them in an output file) and one
 // line "XML[line , position]: reason".
 #pragma once

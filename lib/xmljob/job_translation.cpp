@@ -53,9 +53,13 @@ int openJobFile(const char* path) {
 int32_t translateJob(SafeParser& parser, const JobFiles& files, const CommandTranslator& translator,
                      CommandFileWriter& writer, std::atomic<int32_t>& nodeCounter) {
   ParseFailure failure;
-  const Document document = parser.parseJob(files.jobFd, files.jobFile, failure);
+  const Document document = parser.parseJob(files.jobFd, files.jobFile, files.maxJobBytes, failure);
   if (document == nullptr) {
-    (void)writeErrorReport(files.outFolder, files.jobFile, failure);
+    // A report that cannot be written leaves the client nothing to read: the output failed.
+    // (Without IORoot there is no output folder, and no report to write.)
+    if (!files.outFolder.empty() && !writeErrorReport(files.outFolder, files.jobFile, failure)) {
+      return VOKXML_COMMAND_FILE_FAILED;
+    }
     return VOKXML_NOT_WELL_FORMED;
   }
   const xmlNode* root = xmlDocGetRootElement(document.get());

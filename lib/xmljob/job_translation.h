@@ -20,10 +20,14 @@ struct JobFiles {
   int jobFd;                     // open job file
   const std::string& jobFile;    // its path, for the report
   const std::string& outFolder;  // where the report of a job that does not load goes
+  size_t maxJobBytes;            // a larger job is refused before it is parsed
 };
 
 // Loads the job and writes one line per command holder of its ECR root; the node counter
-// tells which holder is being translated. VOKXML_OK or the first failure's code.
+// tells which holder is being translated. VOKXML_OK or the first failure's code: a job that
+// does not load (not well-formed, or over the size) has its report written and gives
+// VOKXML_NOT_WELL_FORMED, or VOKXML_COMMAND_FILE_FAILED when the report cannot be written
+// (without an output folder no report is written: VOKXML_NOT_WELL_FORMED).
 [[nodiscard]] int32_t translateJob(SafeParser& parser, const JobFiles& files,
                                    const CommandTranslator& translator, CommandFileWriter& writer,
                                    std::atomic<int32_t>& nodeCounter);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lib/settings/config.h"
 #include "lib/settings/keys.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -30,5 +31,10 @@ DictionaryPaths readDictionaryPaths() {
 }
 
 std::string readIoRoot() { return readSetting(key::kIoFolder, name::kIoRoot); }
+
+size_t readMaxJobBytes() {
+  constexpr size_t kBytesPerKb = 1024;
+  return static_cast<size_t>(config::maxJobSizeKb()) * kBytesPerKb;
+}
 
 }  // namespace vok::xmljob

@@ -17,4 +17,7 @@ DictionaryPaths readDictionaryPaths();
 // IORoot; empty when it is not set.
 std::string readIoRoot();
 
+// The size above which a job file is refused (MaxJobSize, KB, under Message\Server), in bytes.
+size_t readMaxJobBytes();
+
 }  // namespace vok::xmljob

@@ -130,7 +130,7 @@ int32_t parseJob(const char* jobFile, const char* commandFile) {
   lib.nodeCounter.store(0);
   if (lib.session == nullptr) return VOKXML_PARSER_UNAVAILABLE;  // released meanwhile
   const std::string jobPath(jobFile);
-  const JobFiles files{jobFd, jobPath, folders.out};
+  const JobFiles files{jobFd, jobPath, folders.out, readMaxJobBytes()};
   int32_t code = translateJob(*lib.session->jobParser, files, lib.session->translator, *writer,
                               lib.nodeCounter);
   if (!writer->close() && code == VOKXML_OK) code = VOKXML_COMMAND_FILE_FAILED;

@@ -35,10 +35,11 @@ extern "C" {
 #define VOKXML_ALREADY_INITIALISED 30000 /* InitVOKXML called twice */
 #define VOKXML_PARSER_UNAVAILABLE 30001  /* the XML parser cannot be set up; or not initialised */
 #define VOKXML_JOB_UNREADABLE 30002      /* the job file cannot be opened for reading */
-#define VOKXML_COMMAND_FILE_FAILED 30003 /* the command file cannot be created or written */
-#define VOKXML_BAD_ARGUMENTS 30004       /* a null command list or a count that is not positive */
-#define VOKXML_NOT_WELL_FORMED 30005     /* the job is not well-formed XML (report written) */
-#define VOKXML_TREE_FAILED 30006 /* a holder without a command; a line that cannot be made */
+#define VOKXML_COMMAND_FILE_FAILED \
+  30003 /* the command file, or the report of a job that does not load, cannot be written */
+#define VOKXML_BAD_ARGUMENTS 30004   /* a null command list or a count that is not positive */
+#define VOKXML_NOT_WELL_FORMED 30005 /* the job is not well-formed XML (report written) */
+#define VOKXML_TREE_FAILED 30006     /* a holder without a command; a line that cannot be made */
 #define VOKXML_NO_DOCUMENT_ELEMENT 30007 /* no document element; a fragment that does not parse */
 #define VOKXML_BAD_CONSTANT                                                                   \
   30008                              /* a value not in the dictionary, a bad DATEREPORT date, \
@@ -66,8 +67,10 @@ VOKXML_API int32_t GetFileOut(const char* unused, char* destination);
 
 /* Translates the job file into the command file (created or truncated): five comment lines,
  * CONFIG;1, then one line per command. 0, or the code of the first failure; the lines written
- * before a failure stay in the command file. When the job is not well-formed XML the report
- * <IORoot>/OUT/<job name>.out is written and 30005 returned. */
+ * before a failure stay in the command file. When the job is not well-formed XML, or is larger
+ * than MaxJobSize (Message\Server, KB; 4096 when missing: refused before it is parsed), the
+ * report <IORoot>/OUT/<job's result file name> is written and 30005 returned; 30003 when the
+ * report cannot be written. */
 VOKXML_API int32_t ParseXML(const char* jobFile, const char* commandFile);
 
 /* Number (from 1) of the last command holder that ParseXML started to translate. */

@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/settings/config.h"
 #include "lib/xmljob/xmljob_fixture.h"
+#include "platform/registry.h"
 
 namespace vok::xmljob::testing {
 namespace {
@@ -226,6 +228,39 @@ TEST_F(HostileJobTest, NothingIsFetchedFromTheNetwork) {
             VOKXML_NOT_WELL_FORMED);
   EXPECT_EQ(parse("<!DOCTYPE ECR PUBLIC \"-//x//y\" \"" + url + "\"><ECR/>"), VOKXML_OK);
   EXPECT_FALSE(listener.connected());
+}
+
+TEST_F(HostileJobTest, AJobOverTheSizeLimitIsRefusedBeforeItIsParsed) {
+  // A job of unknown commands beyond MaxJobSize, which is missing: 4 MB.
+  const std::string unknown = "<CMD><NOSUCH/></CMD>";
+  std::string big = "<ECR>";
+  while (big.size() <= 4u * 1024 * 1024) big += unknown;
+  big += "</ECR>";
+  EXPECT_EQ(parse(big), VOKXML_NOT_WELL_FORMED);
+  EXPECT_EQ(reportReason(), "XML[00 , 00]: The job file is larger than 4194304 bytes");
+  EXPECT_EQ(GetParseNodeError(), 0);  // no command was looked at
+  EXPECT_THAT(commandLines(commandFile()), ::testing::IsEmpty());
+
+  // The limit is a setting in KB; a job of exactly the limit is taken.
+  ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, config::key::kMessageServer));
+  ASSERT_TRUE(config::setMaxJobSizeKb(1));
+  const std::string print = "<CMD><PRINT><T>x</T></PRINT></CMD>";
+  std::string job = "<ECR>";
+  while (job.size() + print.size() + 6 <= 1024) job += print;
+  job += std::string(1024 - job.size() - 6, ' ') + "</ECR>";
+  ASSERT_EQ(job.size(), 1024u);
+  EXPECT_EQ(parse(job), VOKXML_OK);
+  EXPECT_EQ(parse(job + " "), VOKXML_NOT_WELL_FORMED);
+  EXPECT_EQ(reportReason(), "XML[00 , 00]: The job file is larger than 1024 bytes");
+  ASSERT_TRUE(reg::deleteValue(reg::Hive::LocalMachine, config::key::kMessageServer,
+                               config::name::kMaxJobSize));
+}
+
+TEST_F(HostileJobTest, AReportThatCannotBeWrittenIsAFailedOutput) {
+  ASSERT_EQ(::rmdir(out("").c_str()), 0);  // no OUT folder: nowhere to write the report
+  EXPECT_EQ(parse("<ECR><CMD>"), VOKXML_COMMAND_FILE_FAILED);
+  ASSERT_EQ(::mkdir(out("").c_str(), 0750), 0);
+  EXPECT_EQ(parse("<ECR><CMD>"), VOKXML_NOT_WELL_FORMED);
 }
 
 TEST_F(HostileJobTest, AfterARefusalTheNextJobTranslates) {

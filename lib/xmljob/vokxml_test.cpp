@@ -526,7 +526,7 @@ TEST_F(TranslatorTest, ReportIsNamedAfterTheJobFileName) {
     const char* job;
     const char* report;
   };
-  for (const Case& c : {Case{"PC01-job", "PC01-job.out"}, Case{"a.b.xml", "a.b.out"},
+  for (const Case& c : {Case{"PC01-job", "PC01-job.out"}, Case{"a.b.xml", "a.out"},
                         Case{"IN-job.XML", "IN-job.out"}}) {
     const std::string jobFile = job(c.job, "not xml at all");
     EXPECT_EQ(ParseXML(jobFile.c_str(), commandFile().c_str()), VOKXML_NOT_WELL_FORMED);

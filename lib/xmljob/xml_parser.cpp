@@ -4,10 +4,13 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 
 #include "lib/xmljob/xml_declaration.h"
 #include "platform/text.h"
@@ -23,18 +26,21 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
 constexpr size_t kReadBlock = 64 * 1024;
 constexpr size_t kDocumentMax = INT_MAX;  // what the parser takes in one piece
 
-// Reads the rest of fd into bytes; false on a read error or a document over kDocumentMax.
-bool readDocument(int fd, std::string& bytes) {
+enum class Read { Whole, TooLarge, Failed };
+
+// Reads the rest of fd into bytes, at most maxBytes of it (and never over kDocumentMax).
+Read readDocument(int fd, size_t maxBytes, std::string& bytes) {
   bytes.clear();
+  const size_t limit = std::min(maxBytes, kDocumentMax);
   char block[kReadBlock];
   for (;;) {
     const ssize_t n = ::read(fd, block, sizeof block);
-    if (n == 0) return true;
+    if (n == 0) return Read::Whole;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Read::Failed;
     }
-    if (bytes.size() + static_cast<size_t>(n) > kDocumentMax) return false;
+    if (bytes.size() + static_cast<size_t>(n) > limit) return Read::TooLarge;
     bytes.append(block, static_cast<size_t>(n));
   }
 }
@@ -150,11 +156,25 @@ SafeParser::SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> wat
 
 SafeParser::~SafeParser() { xmlFreeParserCtxt(context_); }
 
-Document SafeParser::parseJob(int fd, const std::string& name, ParseFailure& failure) {
-  std::string bytes;
-  if (!readDocument(fd, bytes)) {
-    failure = ParseFailure{0, 0, "The job file cannot be read whole"};
+Document SafeParser::parseJob(int fd, const std::string& name, size_t maxBytes,
+                              ParseFailure& failure) {
+  const ParseFailure tooLarge{0, 0,
+                              "The job file is larger than " + std::to_string(maxBytes) + " bytes"};
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes) {
+    failure = tooLarge;  // refused unread
     return nullptr;
+  }
+  std::string bytes;
+  switch (readDocument(fd, maxBytes, bytes)) {
+    case Read::Whole:
+      break;
+    case Read::TooLarge:  // it grew while it was read
+      failure = tooLarge;
+      return nullptr;
+    case Read::Failed:
+      failure = ParseFailure{0, 0, "The job file cannot be read whole"};
+      return nullptr;
   }
   if (declaresEncoding(bytes) || isWellFormedUtf8(bytes)) {
     return parseMemory(bytes, name.c_str(), nullptr, failure);

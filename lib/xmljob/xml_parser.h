@@ -44,8 +44,10 @@ class SafeParser {
   SafeParser& operator=(const SafeParser&) = delete;
 
   // Parses a job: the whole content readable from fd, in the encoding read as above (name is
-  // used in messages only). Null, with failure filled in, when the document did not load.
-  Document parseJob(int fd, const std::string& name, ParseFailure& failure);
+  // used in messages only). Null, with failure filled in, when the document did not load; a
+  // job of more than maxBytes is refused before anything of it is parsed (a larger file is
+  // not even read).
+  Document parseJob(int fd, const std::string& name, size_t maxBytes, ParseFailure& failure);
   // Parses UTF-8 text held in memory.
   Document parseText(std::string_view utf8, ParseFailure& failure);
 

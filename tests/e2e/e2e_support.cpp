@@ -15,6 +15,7 @@
 
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "lib/wire/result_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -84,6 +85,46 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   return status;
 }
 
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& args) {
+  char pattern[] = "/tmp/vok-e2e-bg-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  if (fd < 0) return;
+  ::close(fd);
+  outFile_ = pattern;
+  pid_ = spawnProgram(program, args, outFile_);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    proc::waitProgram(pid_, 5000);
+  }
+  if (!outFile_.empty()) ::unlink(outFile_.c_str());
+}
+
+std::string BackgroundProgram::output() const {
+  std::string s;
+  fs::readFile(outFile_, s);
+  return s;
+}
+
+bool BackgroundProgram::waitForOutput(const std::string& text, uint32_t timeoutMs) const {
+  const uint32_t start = clock::tickCount();
+  while (output().find(text) == std::string::npos) {
+    if (clock::ticksSince(start) >= timeoutMs) return false;
+    clock::sleepMs(kPollMs);
+  }
+  return true;
+}
+
+int BackgroundProgram::wait(int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  const int status = proc::waitProgram(pid_, timeoutMs);
+  if (status >= 0) pid_ = -1;
+  return status;
+}
+
 UdpPortHolder::UdpPortHolder(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -132,8 +173,7 @@ std::string Installation::putJob(const std::string& name, const std::string& xml
 }
 
 std::string Installation::resultFile(const std::string& job) const {
-  const size_t dot = job.rfind('.');
-  return ioRoot() + "/OUT/" + (dot == std::string::npos ? job : job.substr(0, dot)) + ".out";
+  return ioRoot() + "/OUT/" + protocol::resultFileName(job);
 }
 
 int Installation::simctl(const std::vector<std::string>& words, std::string* output) const {

@@ -36,6 +36,28 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
 int runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
                std::string* output = nullptr);
 
+// A program running beside the test, its standard output and error collected in a file;
+// killed at the end of the scope when it still runs.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::string& program, const std::vector<std::string>& args);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // What it wrote so far.
+  std::string output() const;
+  // True when its output holds text within timeoutMs.
+  bool waitForOutput(const std::string& text, uint32_t timeoutMs) const;
+  // Its exit status when it ended within timeoutMs, else -1.
+  int wait(int timeoutMs);
+
+ private:
+  std::string outFile_;
+  pid_t pid_ = -1;
+};
+
 // A UDP port that was free a moment ago.
 uint16_t freeUdpPort();
 

@@ -62,7 +62,7 @@ void FiscalMemory::load() {
 bool FiscalMemory::append(const CloseRecord& r) {
   if (full()) return false;
   const std::string line = recordLine(r);
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = fs::openOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return false;
   const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   const bool synced = ::fsync(fd) == 0;

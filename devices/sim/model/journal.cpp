@@ -95,7 +95,7 @@ void Journal::load() {
 bool Journal::append(const JournalDoc& doc) {
   const std::string record = journalRecord(doc);
   if (bytes_ + static_cast<int64_t>(record.size()) > kCapacityBytes) return false;
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = fs::openOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return false;
   const bool ok = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
   const bool synced = ::fsync(fd) == 0;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/files.h"
+
 namespace vok::sim {
 
 std::string PrintAttrs::tag() const {
@@ -27,7 +29,7 @@ void Roll::write(const std::string& text) {
     return;
   }
   const std::string out = text + "\n";
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = fs::openOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) {
     writeFailed_ = true;
     return;

@@ -144,22 +144,23 @@ TEST_F(InlineCommandTest, ADirectIoRequestWaitsForTheBoxAndEndsWhenItIsNotSent) 
   EXPECT_EQ(checks, 3);
 }
 
-TEST(JobFiles, TheOutputFileTakesTheExtensionOfTheFileNameOnly) {
+TEST(JobFiles, TheOutputFileIsTheResultFileTheClientLooksFor) {
   struct Case {
-    const char* path;
+    const char* root;
+    const char* name;
     const char* out;
   };
   const Case cases[] = {
-      {"/io/OUT/PC1-job.xml", "/io/OUT/PC1-job.out"},
-      {"/io/OUT/PC1-job", "/io/OUT/PC1-job.out"},
-      {"/home/u/.local/share/vok/io/OUT/PC1-job", "/home/u/.local/share/vok/io/OUT/PC1-job.out"},
-      {"/io/OUT/a.b.xml", "/io/OUT/a.b.out"},
-      {"/io/OUT/job.", "/io/OUT/job.out"},
+      {"/io", "PC1-r.xml", "/io/OUT/PC1-r.out"},
+      {"/io", "PC1-receipt.v2.xml", "/io/OUT/PC1-receipt.out"},
+      {"/io", "PC1-job", "/io/OUT/PC1-job.out"},
+      {"/home/u/.local/share/vok/io", "PC1-job", "/home/u/.local/share/vok/io/OUT/PC1-job.out"},
   };
-  for (const Case& c : cases) EXPECT_EQ(withOutExtension(c.path), c.out) << c.path;
-  const JobFiles files = jobFiles("/io", "PC1-r.xml");
-  EXPECT_EQ(files.job, "/io/IN/PC1-r.xml");
-  EXPECT_EQ(files.output, "/io/OUT/PC1-r.out");
+  for (const Case& c : cases) {
+    const JobFiles files = jobFiles(c.root, c.name);
+    EXPECT_EQ(files.job, std::string(c.root) + "/IN/" + c.name);
+    EXPECT_EQ(files.output, c.out) << c.name;
+  }
 }
 
 TEST(ResultLines, TranslationCodes) {

@@ -17,6 +17,7 @@
 #include "devices/sim/sim_window.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "lib/wire/result_file.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
@@ -122,8 +123,7 @@ class JobTest : public ::testing::Test {
   // The output file's lines (CR LF taken off).
   std::vector<std::string> output(const std::string& file) {
     std::string text;
-    const std::string name = file.substr(0, file.rfind('.')) + ".out";
-    if (!fs::readFile(io_.file("OUT/" + name), text)) return {};
+    if (!fs::readFile(io_.file("OUT/" + protocol::resultFileName(file)), text)) return {};
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {

@@ -10,6 +10,8 @@
 
 #include "devices/sim/model/sim_dir.h"
 #include "lib/codes/result_codes.h"
+#include "platform/fault.h"
+#include "server/exec/job_thread/result_line.h"
 #include "server/exec/job_thread/worker_threads.h"
 
 #include "server/app/job_tests/job_test_support.h"
@@ -149,6 +151,54 @@ TEST_F(JobThreadTest, APostponedPrintIsAwaitedAndTheJobEndsWellWithItsResultFile
   ASSERT_TRUE(fs::readFile(fs::join(simDir_.path(), sim::kRollFile), roll));
   EXPECT_NE(roll.find("SCONTRINO N. 0001"), std::string::npos) << roll;
   EXPECT_EQ(executeOnCore("FISCALOPEN"), 0);
+}
+
+// The output file's writes for the receipt job with GETINFO 3: the header, the information
+// line, the closing line.
+TEST_F(JobThreadTest, AResultThatCannotBeWrittenEndsTheJobWith503AndTheNextJobWorks) {
+  struct Case {
+    int failingWrite;      // the n-th write to the job's output file fails
+    bool receiptRan;       // the register printed the receipt
+    size_t outputLines;    // the lines the output file keeps
+    const char* lastLine;  // its last one (after the header); "" when it has none
+    bool saysNotWritten;   // the log names the output file that was not written
+  };
+  const Case cases[] = {
+      {1, false, 0, "", true},
+      {2, true, 7,
+       "ECR[0005]: 503, Impossibile creare il file di output per registrare l'esecuzione dei "
+       "comandi per il file di scambio specificato.",
+       false},
+      {3, true, 7, "ECR [GETINFO] : Result, ", true},
+  };
+  const std::string holders =
+      kOpen + kSale + kPayment + kClose + "<CMD><GETINFO><N>3</N></GETINFO></CMD>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingWrite);
+    const std::string job = putJob("full" + std::to_string(c.failingWrite) + ".xml", holders);
+    const size_t salesBefore = executedCount("SALE");
+    log_.clear();
+    fault::onlyFor(fault::Site::FileWrite, "/OUT/");
+    fault::failNth(fault::Site::FileWrite, c.failingWrite);
+    EXPECT_EQ(runJob(job), codes::kNoCommandFile);
+    fault::reset();
+    EXPECT_EQ(executedCount("SALE") - salesBefore, c.receiptRan ? 1u : 0u);
+    const std::vector<std::string> out = output(job);
+    ASSERT_EQ(out.size(), c.outputLines) << ::testing::PrintToString(out);
+    if (!out.empty()) {
+      EXPECT_EQ(out.back().rfind(c.lastLine, 0), 0u) << out.back();
+    }
+    EXPECT_EQ(log_.has("  >> Output file not written: " +
+                       io_.file("OUT/PC1-full" + std::to_string(c.failingWrite) + ".out")),
+              c.saysNotWritten);
+    EXPECT_TRUE(log_.has("  >> Exit with code error : 503"));
+    EXPECT_TRUE(fs::listDir(io_.file("IN")).empty());
+    EXPECT_TRUE(fs::listDir(io_.file("TEMP")).empty());
+  }
+  // Once the disk takes writes again, so does the next job.
+  const std::string job = putJob("after.xml", holders);
+  EXPECT_EQ(runJob(job), 0);
+  EXPECT_EQ(output(job).back(), kDone);
 }
 
 TEST_F(JobThreadTest, AJobNameThatIsNotABareFileNameEndsWith502AndTouchesNothing) {

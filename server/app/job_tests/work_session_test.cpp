@@ -6,6 +6,7 @@
 #include <deque>
 #include <future>
 
+#include "platform/clock.h"
 #include "server/app/job_tests/job_test_support.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/executor/extra_info.h"
@@ -77,7 +78,7 @@ TEST_F(WorkSessionTest, ConfirmationCodesAreReturnedOrPutToTheClient) {
 
   const uint32_t lockId = lock();
   ASSERT_NE(lockId, 0u);
-  // Confirmed: asked again without counting.
+  // Confirmed: asked again, within the allowance.
   ASSERT_TRUE(config::setNumRetryCmd(0));
   script(core::VOK_TH_CHECKFISSTATUS, {1011, 1011});
   EXPECT_EQ(
@@ -90,6 +91,30 @@ TEST_F(WorkSessionTest, ConfirmationCodesAreReturnedOrPutToTheClient) {
   EXPECT_EQ(
       asWorker([lockId] { return OpenWorkSession(devices::kModeFiscal, lockId, kConfirmYes); }),
       2007);
+}
+
+TEST_F(WorkSessionTest, AClientThatAlwaysConfirmsIsAskedWithinTheAllowanceOnceASecond) {
+  const uint32_t lockId = lock();
+  ASSERT_NE(lockId, 0u);
+  ASSERT_TRUE(config::setNumRetryCmd(2));
+  std::vector<uint32_t> askedAt;
+  client_->onQuestion = [&askedAt](const TestClient::Question&) {
+    askedAt.push_back(clock::tickCount());
+    return TestClient::Answer::Continue;
+  };
+  // The cover stays open however often the client says it is closed.
+  script(core::VOK_TH_CHECKFISSTATUS, std::deque<int32_t>(50, 1006));
+  EXPECT_EQ(
+      asWorker([lockId] { return OpenWorkSession(devices::kModeFiscal, lockId, kConfirmYes); }),
+      2007);
+  EXPECT_EQ(client_->questions().size(), 3u);
+  EXPECT_EQ(asked_.load(), 3);
+  ASSERT_EQ(askedAt.size(), 3u);
+  // The spacing is kept by the worker; the client sees it give or take the delivery.
+  constexpr uint32_t kDeliverySlackMs = 100;
+  for (size_t i = 1; i < askedAt.size(); ++i) {
+    EXPECT_GE(askedAt[i] - askedAt[i - 1], kQuestionSpacingMs - kDeliverySlackMs) << i;
+  }
 }
 
 TEST_F(WorkSessionTest, CloseWorkSessionClosesWhatTheJobLeftOpen) {

@@ -16,12 +16,11 @@
 namespace vok::log {
 namespace {
 
-constexpr mode_t kLogFileMode = 0644;
 constexpr std::string_view kBlockEnd = "//END-BLOCK\r\n";
 
 // Opens (creating it when missing) and measures the file; -1 when it cannot be opened.
 int64_t sizeOfCreated(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kLogFileMode);
+  const int fd = fs::openOwnFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) return -1;
   struct stat st {};
   const int64_t size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -34,6 +33,24 @@ std::string blockStart(uint32_t block, const clock::LocalTime& t) {
   std::snprintf(buf, sizeof buf, "//START-BLOCK [%d]: %02d-%02d-%04d %02d:%02d.%02d\r\n",
                 static_cast<int32_t>(block), t.day, t.month, t.year, t.hour, t.minute, t.second);
   return buf;
+}
+
+// The text of a line as it is written: every control character but the tab is shown as an
+// escape ("\r", "\n", "\xHH"), so no text, whoever sent it, can end a line or start another.
+void appendEscaped(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    if (!text::isControlChar(c) || c == '\t') {
+      line.push_back(c);
+    } else if (c == '\r') {
+      line.append("\\r");
+    } else if (c == '\n') {
+      line.append("\\n");
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+      line.append(escape);
+    }
+  }
 }
 
 std::string archiveName(const std::string& folder, uint32_t counter, const clock::LocalTime& t) {
@@ -117,9 +134,9 @@ bool ServerLog::OpenLog() {
   const int64_t size = sizeOfCreated(path);
   if (size >= 0 && static_cast<uint64_t>(size) > limit) block = archiveOrKeep(path, blockId);
 
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode);
+  fd_ = fs::openOwnFile(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd_ < 0) return false;
-  (void)fs::writeAll(fd_, blockStart(block, clock_()));  // the log never stops the server
+  (void)fs::writeWhole(fd_, blockStart(block, clock_()));  // the log never stops the server
   fileActive_ = true;
   return true;
 }
@@ -128,7 +145,7 @@ void ServerLog::CloseLog() {
   std::unique_lock lock(fileLock_);
   if (fd_ < 0) return;
   fileActive_ = false;
-  (void)fs::writeAll(fd_, kBlockEnd);
+  (void)fs::writeWhole(fd_, kBlockEnd);
   SetBlockID(false);
   closeFileLocked();
 }
@@ -148,7 +165,11 @@ std::string ServerLog::stamp() const {
 
 void ServerLog::writeLocked(std::string_view line) {
   std::shared_lock lock(fileLock_);
-  if (fd_ >= 0 && fileActive_.load()) (void)fs::writeAll(fd_, line);  // one write per line
+  if (fd_ < 0 || !fileActive_.load()) return;
+  // Whole or not at all: a line that meets a full disk leaves no part of it behind, so the
+  // next one starts a line of its own. The log never stops the server.
+  std::lock_guard whole(appendLock_);
+  (void)fs::writeWhole(fd_, line);
 }
 
 // One write(2) per line, so the journal never gets half of one.
@@ -170,7 +191,7 @@ int ServerLog::WriteLog(std::string_view text, int level) {
 
   std::string line = stamp();
   line.reserve(line.size() + text.size() + 2);
-  line.append(text);
+  appendEscaped(line, text);
   line.append("\r\n");
   writeLocked(line);
   if (sink) (*sink)(std::string_view(line).substr(line.find(',') + 1));

@@ -4,7 +4,9 @@
 //
 // File format (CP1252, CR LF):
 //   "//START-BLOCK [%d]: %02d-%02d-%04d %02d:%02d.%02d"   when the file is opened
-//   "%02d:%02d.%02d , %s"                                  each line (the text may hold CR LF)
+//   "%02d:%02d.%02d , %s"                                  each line: the text with its control
+//                                                          characters but tab escaped ("\r",
+//                                                          "\n", "\xHH"), so one text is one line
 //   "//END-BLOCK"                                          when the file is closed
 // Archives: "<FolderArchive>/VOKLog-%02d-%02d%02d%04d_%02d%02d.txt" (counter, day, month, year,
 // hour, minute).
@@ -14,8 +16,9 @@
 // copy holds the text without its time stamp (the journal stamps it), in UTF-8, one entry per
 // text line; the file is written as without it.
 //
-// Thread: any. Each line reaches the file with one write(2) on a descriptor opened for
-// appending, so lines of different threads never mix; opening and closing exclude writers.
+// Thread: any. Each line reaches the file whole or not at all (a line that meets a full disk is
+// cut back), one line at a time, so lines of different threads never mix; opening and closing
+// exclude writers.
 #pragma once
 
 #include <atomic>
@@ -94,6 +97,7 @@ class ServerLog {
 
   LocalClock clock_;
   mutable std::shared_mutex fileLock_;  // shared: writers; exclusive: open and close
+  std::mutex appendLock_;               // one line at a time, so a failed one can be cut back
   int fd_ = -1;
   std::atomic<bool> fileActive_{false};
   std::atomic<int> level_{1};

@@ -75,13 +75,56 @@ TEST_F(ServerLogTest, BlockFormatByteForByte) {
             "earlier run\r\n"
             "//START-BLOCK [7]: 07-03-2026 09:05.04\r\n"
             "09:05.04 , Start load component application\r\n"
-            "09:05.04 , riga uno\r\n\triga due\r\n"
+            "09:05.04 , riga uno\\r\\n\triga due\r\n"
             "09:05.04 , \r\n"
             "//END-BLOCK\r\n");
   EXPECT_EQ(config::blockId(), 8u);
   // Closing again writes nothing more and leaves BlockID alone.
   log.CloseLog();
   EXPECT_EQ(config::blockId(), 8u);
+}
+
+TEST_F(ServerLogTest, ControlCharactersAreWrittenAsEscapesSoATextIsOneLine) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {">>Execute new file: x.xml\nSALE;", ">>Execute new file: x.xml\\nSALE;"},
+      {"forged\r\n09:05.04 , Start load component application",
+       "forged\\r\\n09:05.04 , Start load component application"},
+      {std::string("nul\0bell\a esc\x1b del\x7f", 19), "nul\\x00bell\\x07 esc\\x1B del\\x7F"},
+      {"\tcolonne\tcon tab", "\tcolonne\tcon tab"},
+      {text::ansi("perché € \\\\PC\\VOKIN"), text::ansi("perché € \\\\PC\\VOKIN")},
+  };
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  std::vector<std::string> mirrored;
+  log.SetMonitorSink([&](std::string_view line) { mirrored.emplace_back(line); });
+  log.SetMonitorOn(true);
+  std::string expected = startLine(0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(log.WriteLog(c.text, 1), 1);
+    expected += "09:05.04 , " + c.written + "\r\n";
+  }
+  log.CloseLog();
+  EXPECT_EQ(contentOf(logPath_), expected + "//END-BLOCK\r\n");
+  ASSERT_EQ(mirrored.size(), std::size(cases));
+  EXPECT_EQ(mirrored[0], " " + cases[0].written + "\r\n");
+}
+
+TEST_F(ServerLogTest, ALineThatMeetsAFullDiskIsWrittenWholeOrNotAtAll) {
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  EXPECT_EQ(log.WriteLog("prima", 1), 1);
+  fault::failNth(fault::Site::FileWriteShort, 1);
+  EXPECT_EQ(log.WriteLog("una riga che non trova posto sul disco", 1), 1);
+  EXPECT_EQ(log.WriteLog("terza", 1), 1);
+  log.CloseLog();
+  EXPECT_EQ(contentOf(logPath_), startLine(0) +
+                                     "09:05.04 , prima\r\n"
+                                     "09:05.04 , terza\r\n"
+                                     "//END-BLOCK\r\n");
 }
 
 TEST_F(ServerLogTest, BlockWithoutOrderlyCloseKeepsItsNumberForTheNextRun) {
@@ -383,13 +426,15 @@ TEST_F(ServerLogTest, JournalGetsTheLevelOneLinesWithTheirPriorityAndTheFileStay
             "<3>Load socket server failed\n"
             "<6>Client: 1f ECR gi\u00e0 in uso\n"
             "<6>\tseconda riga\n");
-  EXPECT_EQ(contentOf(logPath_), startLine(0) +
-                                     "09:05.04 , Start load component application\r\n"
-                                     "09:05.04 , Load socket server failed\r\n"
-                                     "09:05.04 , lock id\r\n"
-                                     "09:05.04 , timer\r\n"
-                                     "09:05.04 , Client: 1f ECR gi\xe0 in uso\r\n\tseconda riga\r\n"
-                                     "//END-BLOCK\r\n");
+  EXPECT_EQ(contentOf(logPath_),
+            startLine(0) +
+                "09:05.04 , Start load component application\r\n"
+                "09:05.04 , Load socket server failed\r\n"
+                "09:05.04 , lock id\r\n"
+                "09:05.04 , timer\r\n"
+                // The file escapes the text's control characters.
+                "09:05.04 , Client: 1f ECR gi\xe0 in uso\\r\\n\tseconda riga\r\n"
+                "//END-BLOCK\r\n");
 }
 
 TEST_F(ServerLogTest, JournalCopyWorksWithoutTheFileAndFollowsTheDetailLevel) {

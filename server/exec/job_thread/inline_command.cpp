@@ -166,8 +166,10 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
     const int32_t code = codes::codeOf(word);
 
     if (code == codes::kOk) {
-      if (codes::hasData(word) && outFile != nullptr) {
-        (void)WriteCmdStringInfo(outFile, name.c_str(), extraInfo().text().c_str());
+      // The command has run; a result the output file cannot take fails the job all the same.
+      if (codes::hasData(word) && outFile != nullptr &&
+          WriteCmdStringInfo(outFile, name.c_str(), extraInfo().text().c_str()) != CMDFILE_OK) {
+        return codes::kNoCommandFile;
       }
       return codes::kOk;
     }

@@ -24,9 +24,10 @@ inline constexpr int kConfirmYes = 1;  // the client may be asked to confirm
 
 // Executes the line for the requester jobId (the job thread's thread id or the lock id, which
 // names it in a question to the client). outFile: the job's open output file, where the data
-// a command returns is written as an information line; null for none. confirm: kConfirmYes
-// when the client may be asked. Returns 0 or a result code (GETPCSTATUS and GETCARDSTATUS: the
-// whole result word). A stopped worker gets 2006 before its next execution.
+// a command returns is written as an information line (503 when it cannot be, although the
+// command ran); null for none. confirm: kConfirmYes when the client may be asked. Returns 0 or
+// a result code (GETPCSTATUS and GETCARDSTATUS: the whole result word). A stopped worker gets
+// 2006 before its next execution.
 [[nodiscard]] int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile,
                                            int confirm);
 

@@ -1,6 +1,7 @@
-// The files of one job, formed "%s/%s/%s" from IORoot, a folder name and the job file name:
-// the job file in IN, the output file in OUT with the extension ".out". The command file is a
-// temporary file of the translator in TEMP.
+// The files of one job, formed "%s/%s/%s" from IORoot, a folder name and a file name: the job
+// file in IN, the output file in OUT under the job's result file name (lib/wire/result_file.h,
+// the name the client looks for). The command file is a temporary file of the translator in
+// TEMP.
 //
 // Thread: any (pure functions).
 #pragma once
@@ -12,14 +13,10 @@ namespace vok::exec {
 
 struct JobFiles {
   std::string job;     // <IORoot>/IN/<name>
-  std::string output;  // <IORoot>/OUT/<name> with its extension replaced by ".out"
+  std::string output;  // <IORoot>/OUT/<name> with the part from its first '.' made ".out"
 };
 
 // name must be a bare file name (no folder part).
 JobFiles jobFiles(std::string_view ioRoot, std::string_view name);
-
-// The path with the extension of its file name (from its last '.') replaced by ".out", or
-// ".out" appended when the file name has no '.'. A '.' in a folder name is not an extension.
-std::string withOutExtension(std::string_view path);
 
 }  // namespace vok::exec

@@ -52,6 +52,8 @@ class JobRun {
   void succeed();
   void failInSession(int32_t code);
   void failBeforeSession(int32_t code);
+  // The output file could not take a line: logged (when the log can be written); 503.
+  int32_t outputFailure();
   void end(int32_t code);
 
   std::string name_;
@@ -103,10 +105,11 @@ int32_t JobRun::translate() {
   if (result == 0) return 0;
   const int32_t code = translationEndCode(result);
   if (writesTranslationReport(code) && output_.open(files_.output, CMDFILE_WRITE)) {
-    (void)WriteCmdHeader(output_.get(), files_.job.c_str());
-    (void)WriteResultLine(output_.get(), static_cast<uint16_t>(GetParseNodeError()), code,
-                          CMDFILE_KIND_TRANSLATION);
+    const bool written = WriteCmdHeader(output_.get(), files_.job.c_str()) == CMDFILE_OK &&
+                         WriteResultLine(output_.get(), static_cast<uint16_t>(GetParseNodeError()),
+                                         code, CMDFILE_KIND_TRANSLATION) == CMDFILE_OK;
     output_.close();
+    if (!written) return outputFailure();
   }
   return code;
 }
@@ -117,7 +120,8 @@ int32_t JobRun::openFiles() {
   cfg_ = CmdFileCfg{};
   cfg_.file = *command_.get();
   (void)GetCmdFileCfg(&cfg_);
-  (void)WriteCmdHeader(output_.get(), files_.job.c_str());
+  // No command runs for a job whose results could not be written.
+  if (WriteCmdHeader(output_.get(), files_.job.c_str()) != CMDFILE_OK) return outputFailure();
   return 0;
 }
 
@@ -187,16 +191,16 @@ int32_t JobRun::commandLoop() {
 }
 
 void JobRun::succeed() {
-  (void)WriteResultLine(output_.get(), 0, 0, CMDFILE_KIND_END);
+  const bool written = WriteResultLine(output_.get(), 0, 0, CMDFILE_KIND_END) == CMDFILE_OK;
   const int32_t closed = CloseWorkSession(mode_, thread_, kConfirmYes);
   log::WriteLog("  >> Close Fiscal control", kLevelRequest);
   log::WriteLogF(kLevelRequest, "  >> Close with return code : %d", closed);
   releasePeripherals();
   command_.close();
   output_.close();
-  (void)fs::removeFile(commandPath_);
-  (void)fs::removeFile(files_.job);
-  postToCore(core::VOK_TH_ENDTHREAD, thread_, 0);
+  // Every command ran, but the client cannot learn it from the output file: not a success.
+  if (!written) return end(outputFailure());
+  end(0);
   log::WriteLog(" >> End job successful, exit code : 0", kLevelRequest);
 }
 
@@ -209,20 +213,28 @@ void JobRun::failInSession(int32_t code) {
                    lastLine_.c_str());
   }
   log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li", static_cast<long>(code));
-  (void)WriteResultLine(output_.get(), static_cast<uint16_t>(lineCounter_), code,
-                        CMDFILE_KIND_FAILED);
+  const bool written = WriteResultLine(output_.get(), static_cast<uint16_t>(lineCounter_), code,
+                                       CMDFILE_KIND_FAILED) == CMDFILE_OK;
   command_.close();
   output_.close();
   releasePeripherals();
-  end(code);
+  end(written ? code : outputFailure());
 }
 
 // Stopped while waiting for the peripherals: the output file says so.
 void JobRun::failBeforeSession(int32_t code) {
-  (void)WriteResultLine(output_.get(), 0, code, CMDFILE_KIND_FAILED);
+  const bool written = WriteResultLine(output_.get(), 0, code, CMDFILE_KIND_FAILED) == CMDFILE_OK;
   command_.close();
   output_.close();
-  end(code);
+  end(written ? code : outputFailure());
+}
+
+int32_t JobRun::outputFailure() {
+  log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
+  log::WriteLogF(kLevelRequest, "  >> Output file not written: %s", files_.output.c_str());
+  log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
+                 static_cast<long>(codes::kNoCommandFile));
+  return codes::kNoCommandFile;
 }
 
 // Every end: the command file and the job file go before the end notice, so a job file of the

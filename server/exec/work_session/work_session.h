@@ -14,6 +14,8 @@ namespace vok::exec {
 
 // Repetitions of OpenWorkSession when NumRetryCmd is 0 (which otherwise sets no bound).
 inline constexpr uint32_t kSessionRepeatsWithoutRetries = 5;
+// The least time between two questions of OpenWorkSession to its client.
+inline constexpr uint32_t kQuestionSpacingMs = 1000;
 
 // The line that asks the register's status in the working mode: E_GETSTATUS in management
 // mode, GETFISSTATUS otherwise.
@@ -22,7 +24,8 @@ inline constexpr uint32_t kSessionRepeatsWithoutRetries = 5;
 [[nodiscard]] int32_t statusNumberOfExtraInfo();
 
 // Asks the core for the register's status until it is ready: 0; a code the client must see;
-// 2007 when the repetitions are used up or the client refuses a confirmation.
+// 2007 when the repetitions are used up or the client refuses a confirmation. A confirmed
+// question counts as a repetition, and questions are at least kQuestionSpacingMs apart.
 [[nodiscard]] int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm);
 
 // Closes the receipt a job left open (none after an EJREAD): 0, a result code, or 2007 when the

@@ -157,6 +157,22 @@ TEST_P(ControlE2E, JobFilesAndTheResult) {
   EXPECT_EQ(control_->GetFileFromOUTFolder(name, dest), isErrFileNoExsist);
 }
 
+TEST_P(ControlE2E, AJobFileNameWithSeveralDotsGivesTheResultFileTheClientFetches) {
+  initialize(*control_);
+  const std::string name = sendJob(*control_, "receipt.v2-" + std::to_string(mode()) + ".xml");
+  const int32_t id = control_->Execute(name);
+  ASSERT_GT(id, 0);
+  const Recorder::Event* end = events_.waitFor("job", id);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->b, 0);
+  const std::string dest = inst_->root() + "/dotted-" + std::to_string(mode());
+  fs::makeDirs(dest);
+  ASSERT_EQ(control_->GetFileFromOUTFolder(name, dest), 0);
+  std::string out;
+  ASSERT_TRUE(fs::readFile(dest + "/receipt.out", out));
+  EXPECT_NE(out.find("ECR      : 1000"), std::string::npos) << out;
+}
+
 // The receipt job selling description (CP1252) instead of "CAFFE".
 std::string receiptSelling(const std::string& description) {
   std::string job = kReceiptJob;
