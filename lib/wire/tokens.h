@@ -37,6 +37,9 @@ inline constexpr std::string_view kGetServerInfo = "GETSERVERINFO";
 inline constexpr std::string_view kShutdown = "SHUTDOWN";
 inline constexpr std::string_view kCheckFromClient = "CHECKFROMCLIENT";
 inline constexpr std::string_view kServerEvent = "SERVEREVENT";
+// The requests added beside the original ones, whose replies carry the same keyword.
+inline constexpr std::string_view kJobOutcome = "JOBOUTCOME";
+inline constexpr std::string_view kGetRefused = "GETREFUSED";
 }  // namespace token
 
 // "<KEYWORD>text"
