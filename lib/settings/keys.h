@@ -101,6 +101,7 @@ inline constexpr std::string_view kTimeOutWorkSession = "TimeOutWorkSession";
 inline constexpr std::string_view kEnableTimeOutSession = "EnableTimeOutSession";
 inline constexpr std::string_view kSingleClient = "SingleClient";
 inline constexpr std::string_view kListenerPause = "ListenerPause";
+inline constexpr std::string_view kAllowedClients = "AllowedClients";
 
 // Message\Client.
 inline constexpr std::string_view kRemoteHostName = "RemoteHostName";
@@ -127,6 +128,7 @@ inline constexpr std::string_view kSize = "Size";
 inline constexpr std::string_view kNumberArchive = "NumberArchive";
 inline constexpr std::string_view kCurrentArchive = "CurrentArchive";
 inline constexpr std::string_view kBlockId = "BlockID";
+inline constexpr std::string_view kOutcomeDays = "OutcomeDays";
 
 // StartApplication.
 inline constexpr std::string_view kAutoRun = "AutoRun";
