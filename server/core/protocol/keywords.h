@@ -1,11 +1,14 @@
 // The datagram keywords of the client protocol and their codes (the place of each keyword in
-// the server's table; codes 20 to 28 are not assigned, 0 is "not a request").
+// the server's table; codes 20 to 28 are not assigned, 0 is "not a request"). JOBOUTCOME and
+// GETREFUSED come after the original table's keywords.
 //
 // Thread: any (constant tables).
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "lib/wire/tokens.h"
 
 namespace vok::protocol {
 
@@ -32,6 +35,8 @@ enum class Keyword : int {
   GetServerInfo = 19,
   Shutdown = 29,
   CheckFromClient = 30,
+  JobOutcome = 31,
+  GetRefused = 32,
 };
 
 struct KeywordEntry {
@@ -40,7 +45,7 @@ struct KeywordEntry {
 };
 
 // Compared case-sensitively.
-inline constexpr std::array<KeywordEntry, 21> kKeywords{{
+inline constexpr std::array<KeywordEntry, 23> kKeywords{{
     {Keyword::Exit, "EXIT"},
     {Keyword::File, "FILE"},
     {Keyword::SendSrv, "SENDSRV"},
@@ -62,6 +67,8 @@ inline constexpr std::array<KeywordEntry, 21> kKeywords{{
     {Keyword::GetServerInfo, "GETSERVERINFO"},
     {Keyword::Shutdown, "SHUTDOWN"},
     {Keyword::CheckFromClient, "CHECKFROMCLIENT"},
+    {Keyword::JobOutcome, token::kJobOutcome},
+    {Keyword::GetRefused, token::kGetRefused},
 }};
 
 // The code of a keyword; None for any text not in the table (the empty one included).
