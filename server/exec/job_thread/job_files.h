@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/base/jobs/result_file.h"
+
 namespace vok::exec {
 
 struct JobFiles {
@@ -18,8 +20,7 @@ struct JobFiles {
 // name must be a bare file name (no folder part).
 JobFiles jobFiles(std::string_view ioRoot, std::string_view name);
 
-// The path with the extension of its file name (from its last '.') replaced by ".out", or
-// ".out" appended when the file name has no '.'. A '.' in a folder name is not an extension.
-std::string withOutExtension(std::string_view path);
+// The output file's name rule, shared with the outcome store.
+using jobs::withOutExtension;
 
 }  // namespace vok::exec
