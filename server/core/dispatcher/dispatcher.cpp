@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log.h"
+#include "server/base/outcomes/job_outcomes.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/core/dispatcher/test_result.h"
 #include "server/core/protocol/local_forms.h"
@@ -70,7 +71,7 @@ struct Route {
   Handler handler;
 };
 
-constexpr std::array<Route, 35> kRoutes{{
+constexpr std::array<Route, 36> kRoutes{{
     {VOK_STARTEXECUTE, &Dispatcher::onStartExecute},
     {VOK_SENDTOSERVER, &Dispatcher::onSendToServer},
     {VOK_GETFOLDERIN, &Dispatcher::onFolderRequest},
@@ -87,6 +88,7 @@ constexpr std::array<Route, 35> kRoutes{{
     {VOK_REMOVEJOB, &Dispatcher::onRemoveJob},
     {VOK_GETTIMEOUT, &Dispatcher::onGetTimeout},
     {VOK_SHUTDOWN, &Dispatcher::onShutdown},
+    {VOK_JOBOUTCOME, &Dispatcher::onJobOutcome},
     {win::WM_COPYDATA, &Dispatcher::onCopyData},
     {VOK_TH_ENDTHREAD, &Dispatcher::onEndOfJob},
     {VOK_TH_ENDCOMMAND, &Dispatcher::onEndOfJob},
@@ -236,6 +238,8 @@ int32_t Dispatcher::startExecute(const jobs::ClientRecord& client, const std::st
   } else {
     postMain(VOK_MW_STATUSTEXT, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(kNewJobText)));
     count = addJob(client, worker, make, jobs::kStateWaiting, jobText);
+    if (worker.id != 0 && outcomes_)
+      outcomes::recordJobQueued(*outcomes_, worker.id, client, jobText);
     if (worker.resume) worker.resume();
     log::WriteLogF(kL, ">>Create thread : %lu", static_cast<unsigned long>(worker.id));
   }
@@ -479,6 +483,12 @@ LRESULT Dispatcher::onShutdown(const Call& c) {
   return 1;
 }
 
+LRESULT Dispatcher::onJobOutcome(const Call& c) {
+  log::WriteLogF(kL, "Ricevuto VOK_JOBOUTCOME: wParam %d", static_cast<int32_t>(c.wp));
+  return protocol::packJobOutcome(
+      outcomes::currentOutcome(outcomes_, jobs_, static_cast<uint32_t>(c.wp)));
+}
+
 LRESULT Dispatcher::onCopyData(const Call& c) {
   const auto* cds = pointerOf<const win::COPYDATASTRUCT>(static_cast<uint64_t>(c.lp));
   if (cds == nullptr) return 1;
@@ -523,6 +533,9 @@ LRESULT Dispatcher::onEndOfJob(const Call& c) {
     job->thread.reset();
     count = jobs_.Count();
   }
+  // A job file's outcome is kept before its client hears of it.
+  if (c.msg == VOK_TH_ENDTHREAD && outcomes_)
+    outcomes::recordJobEnded(*outcomes_, static_cast<uint32_t>(c.wp), l32(c.lp));
   postMain(VOK_MW_JOBCOUNT, static_cast<WPARAM>(count), 0);
   const jobs::ClientRecord& client = job->client;
   if (c.msg == VOK_TH_ENDTHREAD)
