@@ -88,6 +88,8 @@ class ServerCore final : public core::CoreServices, public events::EventServices
   // The start-up steps.
   void readTimeouts();
   void openServerLog();
+  void openOutcomeStore();
+  protocol::AllowedClients readAllowedClients() const;
   void startNetwork();
   void moveExchangeFolders();
   void loadLibraries();
