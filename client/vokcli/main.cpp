@@ -7,13 +7,16 @@
 //     command '<SALE>...</SALE>' [--async]      sends one command under the lock
 //     directio TEXT                             sends a direct I/O text under the lock
 //     events [--count N]                        prints the events, one per line
+//     outcome ID                                the outcome the server keeps of job ID
 //     shutdown                                  asks the server to close
 //
-// Exit status: 0 success (a job or command that ended with 0), 1 any failure, 2 usage.
+// Exit status: 0 success (a job or command that ended with 0; for outcome, a job that ended
+// with 0), 1 any failure (for outcome, also a job that has not ended or is unknown), 2 usage.
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -23,6 +26,7 @@
 
 #include "client/control/exchange_files.h"
 #include "client/vokcli/cli_session.h"
+#include "lib/wire/job_outcome.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -47,6 +51,7 @@ constexpr const char* kUsage =
     "  directio TESTO                          invia un testo di direct I/O con l'accesso "
     "esclusivo\n"
     "  events [--count N]                      stampa gli eventi, uno per riga\n"
+    "  outcome ID                              l'esito che il server conserva del lavoro ID\n"
     "  shutdown                                chiede al server di chiudersi\n"
     "--wait: quanto attendere la fine di un lavoro o di un comando (predefinito 600 s).\n"
     "Senza --network il server è quello di questo PC.\n";
@@ -94,6 +99,12 @@ int runStatus(Session& s, const Options& o) {
   std::printf("cartella IN: %s\n", text::cp1252ToUtf8(c.FolderInput()).c_str());
   std::printf("cartella OUT: %s\n", text::cp1252ToUtf8(c.FolderOutput()).c_str());
   std::printf("istanza del modulo: %d\n", client::VOKMI::ModuleReferenceNumber());
+  int32_t refused = 0;
+  if (c.GetRefusedCount(refused) == 0) {
+    std::printf("datagrammi rifiutati (AllowedClients): %d\n", refused);
+  } else {
+    std::printf("datagrammi rifiutati (AllowedClients): non disponibile\n");
+  }
   return state == 0 || state == client::isErrEcrNotConnected ? kExitOk : kExitFailed;
 }
 
@@ -291,6 +302,46 @@ int runEvents(Session& s, const Options& o) {
   return kExitOk;
 }
 
+// The outcome states as vokcli names them.
+struct OutcomeStateText {
+  int32_t state;
+  const char* text;
+};
+constexpr std::array<OutcomeStateText, 6> kOutcomeStates{{
+    {protocol::kOutcomeUnknown, "sconosciuto (mai ricevuto, o dimenticato)"},
+    {protocol::kOutcomeQueued, "in attesa per esecuzione"},
+    {protocol::kOutcomeWaitingClient, "in attesa risposta client"},
+    {protocol::kOutcomeRunning, "in esecuzione"},
+    {protocol::kOutcomeEnded, "terminato"},
+    {protocol::kOutcomeInterrupted, "interrotto: il server si \xC3\xA8 fermato durante il lavoro"},
+}};
+
+const char* outcomeStateText(int32_t state) {
+  for (const OutcomeStateText& t : kOutcomeStates) {
+    if (t.state == state) return t.text;
+  }
+  return "?";
+}
+
+int runOutcome(Session& s, const Options& o) {
+  if (o.args.size() != 1) return usage("outcome vuole il numero del lavoro");
+  const std::optional<long> id = number(o.args[0], 1, INT32_MAX);
+  if (!id) return usage("numero di lavoro non valido: " + o.args[0]);
+  if (!s.initialize()) return kExitFailed;
+  const auto job = static_cast<int32_t>(*id);
+  int32_t state = 0;
+  int32_t code = 0;
+  if (const int32_t rc = s.control().GetJobOutcome(job, state, code); rc != 0) {
+    s.fail("richiesta dell'esito del lavoro " + std::to_string(job), rc);
+    return kExitFailed;
+  }
+  std::printf("lavoro: %d\n", job);
+  std::printf("stato: %d %s\n", state, outcomeStateText(state));
+  if (!protocol::outcomeIsFinal(state)) return kExitFailed;
+  std::printf("codice: %d %s\n", code, isSuccessCode(code) ? "eseguito" : s.describe(code).c_str());
+  return state == protocol::kOutcomeEnded && isSuccessCode(code) ? kExitOk : kExitFailed;
+}
+
 int runShutdown(Session& s, const Options& o) {
   if (!o.args.empty()) return usage("shutdown non vuole argomenti");
   if (!s.initialize()) return kExitFailed;
@@ -307,12 +358,13 @@ struct CommandRow {
   std::string_view name;
   int (*run)(Session&, const Options&);
 };
-constexpr std::array<CommandRow, 6> kCommands{{
+constexpr std::array<CommandRow, 7> kCommands{{
     {"status", runStatus},
     {"execute", runExecute},
     {"command", runCommand},
     {"directio", runDirectIo},
     {"events", runEvents},
+    {"outcome", runOutcome},
     {"shutdown", runShutdown},
 }};
 

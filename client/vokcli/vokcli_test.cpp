@@ -40,7 +40,7 @@ class VokcliTest : public ::testing::Test {
 TEST_F(VokcliTest, NoServerRunningIsAClearFailure) {
   // A port on loopback where nothing listens: the network form fails the same way.
   for (const std::string args : {"status", "--network 127.0.0.1:1 status", "shutdown",
-                                 "execute job.xml", "command '<CANCEL/>'"}) {
+                                 "execute job.xml", "command '<CANCEL/>'", "outcome 12"}) {
     const CliRun run = runVokcli(args);
     EXPECT_EQ(run.status, 1) << args << "\n" << run.output;
     EXPECT_NE(run.output.find("non \xC3\xA8 attiva"), std::string::npos) << args << "\n"
@@ -50,7 +50,8 @@ TEST_F(VokcliTest, NoServerRunningIsAClearFailure) {
 }
 
 TEST_F(VokcliTest, BadCommandLinesShowTheUsage) {
-  for (const std::string args : {"", "bogus", "execute", "events --count x", "--network"}) {
+  for (const std::string args : {"", "bogus", "execute", "events --count x", "--network", "outcome",
+                                 "outcome 12x", "outcome 0", "outcome 1 2"}) {
     const CliRun run = runVokcli(args);
     EXPECT_EQ(run.status, 2) << '"' << args << "\"\n" << run.output;
     EXPECT_NE(run.output.find("uso: vokcli"), std::string::npos) << '"' << args << "\"\n"
