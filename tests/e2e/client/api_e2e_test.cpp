@@ -114,8 +114,8 @@ TEST_F(ApiE2E, AutomationForm) {
 
   // Names and DISPIDs.
   const std::pair<std::string_view, com::DispId> names[] = {
-      {"RemoteHostName", 1}, {"SendType", 6},        {"Initialize", 7},
-      {"SendCommand", 17},   {"IsEcrConnected", 25}, {"aboutbox", -552}};
+      {"RemoteHostName", 1},  {"SendType", 6},       {"Initialize", 7}, {"SendCommand", 17},
+      {"IsEcrConnected", 25}, {"GetJobOutcome", 26}, {"aboutbox", -552}};
   for (const auto& [name, id] : names) {
     com::DispId got = 0;
     ASSERT_EQ(d->getIDsOfNames(com::IID_NULL, &name, 1, com::LOCALE_USER_DEFAULT, &got), com::S_OK);
@@ -162,6 +162,15 @@ TEST_F(ApiE2E, AutomationForm) {
   const int32_t job = com::asInt32(call(d, 9, {com::Variant::refBstr(&name)})).value_or(0);
   ASSERT_GT(job, 0);
   EXPECT_TRUE(sink->waitFor("1 " + std::to_string(job) + " 0"));
+  // GetJobOutcome(JobID, JobState*, JobCode*): the ended job's state and code in the cells.
+  int32_t state = -1;
+  int32_t code = -1;
+  EXPECT_EQ(
+      com::asInt32(call(
+          d, 26, {com::Variant::refI4(&code), com::Variant::refI4(&state), com::Variant::i4(job)})),
+      0);
+  EXPECT_EQ(state, 4);
+  EXPECT_EQ(code, 0);
   ASSERT_EQ(simctlPumping(*inst_, {"key", "3"}), 0);
   EXPECT_TRUE(sink->waitFor("3 1 3")) << ::testing::PrintToString(sink->calls);
 
