@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/settings/config.h"
 #include "platform/registry.h"
 #include "tools/vokinstall/installer.h"
 
@@ -13,6 +14,17 @@ constexpr const char* kUsage =
     "  --root DIR  installation folder (default: the registry's Root, else $XDG_DATA_HOME/vok)\n"
     "  --io DIR    exchange folders' root (default: the registry's IORoot, else Root/io)\n"
     "  --reset     rewrite the default settings, the tag dictionary and the component list\n";
+
+// With AllowedClients empty every PC that reaches the port is served: say how to name some.
+void tellAllowedClients() {
+  const vok::config::ListRead allowed = vok::config::allowedClients();
+  if (vok::config::network() != 1 || !allowed.readable || !allowed.words.empty()) return;
+  std::printf(
+      "vokinstall: AllowedClients is empty: every PC that reaches UDP port %u is served; to serve "
+      "only some, name their addresses and networks:\n"
+      "  vokreg set 'HKLM\\%s' AllowedClients --multi 192.168.1.0/24 10.0.0.5\n",
+      vok::config::portNumber(), std::string(vok::config::key::kMessageServer).c_str());
+}
 
 int usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "vokinstall: %s\n", problem);
@@ -73,5 +85,6 @@ int main(int argc, char** argv) {
               outcome.changes.empty()
                   ? "nothing to change"
                   : (std::to_string(outcome.changes.size()) + " changes").c_str());
+  tellAllowedClients();
   return 0;
 }
