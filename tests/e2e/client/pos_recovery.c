@@ -72,7 +72,7 @@ static int recover(vokmi* c, int32_t job_id, const char* job_name, const char* o
       return vokmi_get_file_from_out_folder(c, job_name, out_dir) == VOKMI_SUCCESS ? 0 : 1;
     case VOKMI_JOB_INTERRUPTED: /* the server stopped during it: look at the register first */
       return 3;
-    case VOKMI_JOB_UNKNOWN: /* never received (or long forgotten): it may be sent again */
+    case VOKMI_JOB_UNKNOWN: /* no record: never received, or ended more than OutcomeDays ago */
       return 4;
     default: /* still not ended after the wait */
       return 1;
