@@ -10,19 +10,8 @@
 namespace vok::client::e2e {
 namespace {
 
-class ApiE2E : public ::testing::Test {
+class ApiE2E : public ServerSuite<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    inst_ = new Installation();
-    ASSERT_TRUE(inst_->ok());
-    useLoopbackServer(*inst_);
-    server_ = new ServerProcess(*inst_);
-    ASSERT_TRUE(server_->start()) << server_->errors();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete inst_;
-  }
   void TearDown() override { simctlPumping(*inst_, {"clear"}); }
   std::string writeJob(const std::string& name) {
     const std::string path = inst_->root() + "/" + name;
@@ -34,11 +23,7 @@ class ApiE2E : public ::testing::Test {
     fs::makeDirs(dir);
     return dir;
   }
-  static Installation* inst_;
-  static ServerProcess* server_;
 };
-Installation* ApiE2E::inst_ = nullptr;
-ServerProcess* ApiE2E::server_ = nullptr;
 
 TEST_F(ApiE2E, CApiLocalAndNetwork) {
   for (const int32_t mode : {LocalActivation, NetworkActivation}) {

@@ -18,19 +18,8 @@ using vok::e2e::runProgram;
 
 constexpr int kProgramWaitMs = 90000;
 
-class OutcomeE2E : public ::testing::TestWithParam<int32_t> {
+class OutcomeE2E : public ServerSuite<::testing::TestWithParam<int32_t>> {
  protected:
-  static void SetUpTestSuite() {
-    inst_ = new Installation();
-    ASSERT_TRUE(inst_->ok());
-    useLoopbackServer(*inst_);
-    server_ = new ServerProcess(*inst_);
-    ASSERT_TRUE(server_->start()) << server_->errors();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete inst_;
-  }
   void TearDown() override { simctlPumping(*inst_, {"clear"}); }
   int32_t mode() const { return GetParam(); }
   std::string modeText() const { return std::to_string(mode()); }
@@ -50,12 +39,8 @@ class OutcomeE2E : public ::testing::TestWithParam<int32_t> {
     return true;
   }
 
-  static Installation* inst_;
-  static ServerProcess* server_;
   LocalClient probe_;
 };
-Installation* OutcomeE2E::inst_ = nullptr;
-ServerProcess* OutcomeE2E::server_ = nullptr;
 
 TEST_P(OutcomeE2E, AnApplicationKilledAfterStartLearnsTheOutcomeWhenItStartsAgain) {
   const std::string name = "crash-" + modeText() + ".xml";
