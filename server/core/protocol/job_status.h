@@ -15,8 +15,9 @@ namespace vok::protocol {
 
 inline constexpr jobs::JobNotice kNoticeSetJobStatus{core::VOK_SETJOBSTATUS, "SETJOBSTATUS", false};
 
-// Sets the state of the job under the queue's lock and tells its client. False when the job is
-// not in the queue (nobody is told) or the notice did not leave.
+// Sets the state of the job under the queue's lock (unless it waits for its client's answer by
+// now) and tells its client. False when the job is not in the queue (nobody is told) or the
+// notice did not leave.
 bool notifyJobStatus(jobs::JobQueue& queue, uint32_t jobId, int32_t status);
 
 }  // namespace vok::protocol
