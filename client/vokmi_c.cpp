@@ -45,6 +45,7 @@ static_assert(VOKMI_JOB_WAITING_CLIENT == vok::protocol::kOutcomeWaitingClient);
 static_assert(VOKMI_JOB_RUNNING == vok::protocol::kOutcomeRunning);
 static_assert(VOKMI_JOB_ENDED == vok::protocol::kOutcomeEnded);
 static_assert(VOKMI_JOB_INTERRUPTED == vok::protocol::kOutcomeInterrupted);
+static_assert(VOKMI_ERR_PARAM == vok::client::ieErrorParam);
 
 namespace {
 

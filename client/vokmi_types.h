@@ -5,7 +5,11 @@
 // Thread: any (constants).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "lib/codes/command_list.h"
+#include "lib/codes/result_codes.h"
 
 namespace vok::client {
 
@@ -18,31 +22,31 @@ enum ReleaseInfo : int32_t { ClientRelease = 1, ServerRelease = 2 };
 enum CompareType : int32_t { Equal = 0, Less = 1, Great = 2 };
 
 enum VokCommand : int32_t {
-  cmdSale = 1,
-  cmdCoupon = 2,
-  cmdPayment = 3,
-  cmdCancel = 4,
-  cmdCorrection = 5,
-  cmdDiscount = 6,
-  cmdIncrease = 7,
-  cmdNopayment = 8,
-  cmdNoFiscalOpen = 9,
-  cmdNoFiscalClose = 10,
-  cmdGetInfo = 11,
-  cmdShowOperator = 12,
-  cmdShowClient = 13,
-  cmdPrint = 14,
-  cmdOpenDrawner = 15,
-  cmdPresetting = 16,
-  cmdSetCode = 17,
-  cmdSetCoupon = 18,
-  cmdSetVoid = 19,
-  cmdSetFont = 20,
-  cmdFiscalReport = 21,
-  cmdFZReport = 22,
-  cmdDateReport = 23,
-  cmdAppendixOpen = 24,
-  cmdAppendixClose = 25,
+  cmdSale = codes::indexOf(codes::Cmd::SALE),
+  cmdCoupon = codes::indexOf(codes::Cmd::COUPON),
+  cmdPayment = codes::indexOf(codes::Cmd::PAYMENT),
+  cmdCancel = codes::indexOf(codes::Cmd::CANCEL),
+  cmdCorrection = codes::indexOf(codes::Cmd::CORRECTION),
+  cmdDiscount = codes::indexOf(codes::Cmd::DISCOUNT),
+  cmdIncrease = codes::indexOf(codes::Cmd::INCREASE),
+  cmdNopayment = codes::indexOf(codes::Cmd::NOPAYMENT),
+  cmdNoFiscalOpen = codes::indexOf(codes::Cmd::NOFISCALOPEN),
+  cmdNoFiscalClose = codes::indexOf(codes::Cmd::NOFISCALCLOSE),
+  cmdGetInfo = codes::indexOf(codes::Cmd::GETINFO),
+  cmdShowOperator = codes::indexOf(codes::Cmd::SHOWOPERATOR),
+  cmdShowClient = codes::indexOf(codes::Cmd::SHOWCLIENT),
+  cmdPrint = codes::indexOf(codes::Cmd::PRINT),
+  cmdOpenDrawner = codes::indexOf(codes::Cmd::OPENDRAWER),
+  cmdPresetting = codes::indexOf(codes::Cmd::PRESETTING),
+  cmdSetCode = codes::indexOf(codes::Cmd::SETCODE),
+  cmdSetCoupon = codes::indexOf(codes::Cmd::SETCOUPON),
+  cmdSetVoid = codes::indexOf(codes::Cmd::SETVOID),
+  cmdSetFont = codes::indexOf(codes::Cmd::SETFONT),
+  cmdFiscalReport = codes::indexOf(codes::Cmd::FISCALREPORT),
+  cmdFZReport = codes::indexOf(codes::Cmd::FZREPORT),
+  cmdDateReport = codes::indexOf(codes::Cmd::DATEREPORT),
+  cmdAppendixOpen = codes::indexOf(codes::Cmd::APPENDIXOPEN),
+  cmdAppendixClose = codes::indexOf(codes::Cmd::APPENDIXCLOSE),
 };
 
 enum VokInterfaceStatus : int32_t {
@@ -73,7 +77,11 @@ enum VokInterfaceStatus : int32_t {
 inline constexpr int32_t isErrEcrNotConnected = -5021;
 
 // The result code of a command called with wrong parameters (ieErrorParam).
-inline constexpr int32_t ieErrorParam = 2005;
+inline constexpr int32_t ieErrorParam = codes::kWrongParameters;
+
+// SendCommand's command string and DirectIO's text must be shorter than this; an empty or a
+// longer one is answered with ieErrorParam.
+inline constexpr size_t kCommandTextLimit = 556;
 
 // NotifyInputEvent sources.
 enum InputEventSource : int32_t {

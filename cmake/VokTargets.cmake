@@ -46,17 +46,20 @@ function(vok_include_root target)
   endif()
 endfunction()
 
-# The floors of DESIGN.md, bottom to top, as folder prefixes with their rank. A target may link
-# only targets of its own rank or below; the client and the server never link each other, except
-# the server's windows, which may use the client library.
+# The floors of DESIGN.md, bottom to top, as folder prefixes with their rank (the first prefix
+# that matches a folder gives its floor). A target may link only targets of its own rank or
+# below; the client and the server never link each other, except the server's windows, which
+# may use the client library. The settings pages sit below the server's windows, which open
+# them as the server's settings dialogs, and below the applets made of them.
 set(VOK_FLOORS
   "platform=0"
   "lib/settings=1" "lib/wire=1" "lib/codes=1"
   "lib/catalogue=2" "lib/cmdfile=2" "lib/xmljob=2"
   "devices=3"
   "client=4"
-  "server/base=5" "server/exec=6" "server/core=7" "server/app=8" "server/ui=9"
-  "applets=10" "tools=11" "tests=12" "bench=13")
+  "server/base=5" "server/exec=6" "server/core=7" "server/app=8"
+  "applets/pages=9" "server/ui=10"
+  "applets=11" "tools=12" "tests=13" "bench=14")
 
 function(vok_floor_of dir out_rank out_floor)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})

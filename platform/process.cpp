@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/clock.h"
 
@@ -48,6 +49,11 @@ int waitProgram(pid_t pid, int timeoutMs) {
     if (timeoutMs >= 0 && clock::ticksSince(start) >= static_cast<uint32_t>(timeoutMs)) return -1;
     if (r == 0) clock::sleepMs(5);
   }
+}
+
+bool environmentSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
 }
 
 std::string hostName() {

@@ -17,4 +17,7 @@ int waitProgram(pid_t pid, int timeoutMs);
 std::string hostName();
 std::string executablePath();
 
+// True when the environment variable is set and not empty.
+bool environmentSet(const char* name);
+
 }  // namespace vok::proc

@@ -41,7 +41,7 @@ Table& table() {
 }
 
 thread_local uint32_t t_lastError = 0;
-thread_local bool t_fromOtherProcess = false;
+thread_local Origin t_origin;
 
 bool handleInUse(HWND hwnd) {
   Table& t = table();
@@ -93,14 +93,15 @@ bool belongsElsewhere(HWND hwnd) {
          transport::slotOf(hwnd) < transport::kSlotCount;
 }
 
-// Runs the procedure, marking where the message came from for messageFromOtherProcess().
-LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess) {
-  const bool outer = t_fromOtherProcess;
-  t_fromOtherProcess = fromOtherProcess;
+// Runs the procedure, marking where the message came from for messageFromOtherProcess(),
+// senderProcessId() and sendingThreadId(); a message that arrives while it runs marks its own and
+// puts these back.
+LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, const Origin& origin) {
   struct Restore {
-    bool value;
-    ~Restore() { t_fromOtherProcess = value; }
-  } restore{outer};
+    Origin saved;
+    ~Restore() { t_origin = saved; }
+  } restore{t_origin};
+  t_origin = origin;
   return w.proc(w.handle, msg, wParam, lParam);
 }
 
@@ -110,7 +111,8 @@ void runSent(SentMessage& sent) {
     completeSent(sent, false, 0);
     return;
   }
-  const bool remote = sent.remote != nullptr;
+  const Origin origin{sent.remote != nullptr, sent.remote != nullptr ? sent.remote->peerPid() : 0,
+                      sent.senderThread};
   struct FailIfThrown {
     SentMessage& sent;
     bool done = false;
@@ -122,9 +124,9 @@ void runSent(SentMessage& sent) {
   if (sent.carriesCopyData) {
     COPYDATASTRUCT cds = copyDataView(sent);
     result = callProc(*w, sent.message, sent.wParam,
-                      static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds)), remote);
+                      static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds)), origin);
   } else {
-    result = callProc(*w, sent.message, sent.wParam, sent.lParam, remote);
+    result = callProc(*w, sent.message, sent.wParam, sent.lParam, origin);
   }
   guard.done = true;
   completeSent(sent, true, result);
@@ -168,10 +170,10 @@ std::shared_ptr<SentMessage> queueRemoteSend(const RemoteMessage& m,
   return sent;
 }
 
-bool queueRemotePost(const RemoteMessage& m) {
+bool queueRemotePost(const RemoteMessage& m, uint32_t senderPid) {
   auto w = lookup(m.hwnd);
   if (!w || m.message == WM_COPYDATA) return false;
-  MSG msg{m.hwnd, m.message, m.wParam, m.lParam, clock::tickCount(), true};
+  MSG msg{m.hwnd, m.message, m.wParam, m.lParam, clock::tickCount(), true, senderPid};
   return w->owner->pushPosted(msg);
 }
 
@@ -186,7 +188,9 @@ using detail::lookup;
 
 uint32_t GetLastError() { return detail::t_lastError; }
 void SetLastError(uint32_t error) { detail::t_lastError = error; }
-bool messageFromOtherProcess() { return detail::t_fromOtherProcess; }
+bool messageFromOtherProcess() { return detail::t_origin.otherProcess; }
+uint32_t senderProcessId() { return detail::t_origin.senderPid; }
+uint32_t sendingThreadId() { return detail::t_origin.senderThread; }
 
 // --- Classes and windows.
 
@@ -280,17 +284,17 @@ HWND CreateWindow(const char* className, const char* windowName, HWND parent, vo
   }
   CREATESTRUCT cs{createParam, parent, w->title.c_str(), w->className.c_str()};
   const auto csParam = static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cs));
-  if (detail::callProc(*w, WM_NCCREATE, 0, csParam, false) == 0) {
+  if (detail::callProc(*w, WM_NCCREATE, 0, csParam) == 0) {
     w->destroying = true;
-    detail::callProc(*w, WM_NCDESTROY, 0, 0, false);
+    detail::callProc(*w, WM_NCDESTROY, 0, 0);
     detail::removeWindow(w);
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
-  if (detail::callProc(*w, WM_CREATE, 0, csParam, false) == -1) {
+  if (detail::callProc(*w, WM_CREATE, 0, csParam) == -1) {
     w->destroying = true;
-    detail::callProc(*w, WM_DESTROY, 0, 0, false);
-    detail::callProc(*w, WM_NCDESTROY, 0, 0, false);
+    detail::callProc(*w, WM_DESTROY, 0, 0);
+    detail::callProc(*w, WM_NCDESTROY, 0, 0);
     detail::removeWindow(w);
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
@@ -309,8 +313,8 @@ bool DestroyWindow(HWND hwnd) {
     return false;
   }
   if (w->destroying.exchange(true)) return false;
-  detail::callProc(*w, WM_DESTROY, 0, 0, false);
-  detail::callProc(*w, WM_NCDESTROY, 0, 0, false);
+  detail::callProc(*w, WM_DESTROY, 0, 0);
+  detail::callProc(*w, WM_NCDESTROY, 0, 0);
   detail::removeWindow(w);
   return true;
 }

@@ -108,6 +108,7 @@ struct MSG {
   LPARAM lParam = 0;
   uint32_t time = 0;              // tick count when the message was posted or made
   bool fromOtherProcess = false;  // posted by another process: wParam and lParam are plain numbers
+  uint32_t senderPid = 0;         // that process's id (0: this process, or not known)
 };
 
 // WM_COPYDATA: lParam points to one of these; wParam is the sender's window. Between threads and
@@ -202,6 +203,14 @@ bool WaitMessage(uint32_t timeoutMs = kInfinite);
 // another process. Its wParam and lParam are plain numbers there: a procedure that takes them as
 // pointers must refuse such a message.
 bool messageFromOtherProcess();
+// The id of that other process (the kernel's word for the peer of its connection); 0 while the
+// calling thread runs a message of this process, none, or one whose sender the kernel could not
+// name.
+uint32_t senderProcessId();
+// The thread of this process whose SendMessage the calling thread is running now (the calling
+// thread itself for a send to its own window); 0 while it runs a posted message, a message from
+// another process, or none.
+uint32_t sendingThreadId();
 // Keyboard translation does not exist here; kept for the loop's shape. Returns false.
 bool TranslateMessage(const MSG* msg);
 // Calls the procedure of msg->hwnd (a window of the calling thread), or the TIMERPROC of a

@@ -182,7 +182,8 @@ class Endpoint {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;  // EAGAIN, or out of descriptors: the rest waits in the backlog
       }
-      if (!peerAllowed(fd)) {
+      uint32_t pid = 0;
+      if (!peerAllowed(fd, &pid)) {
         close(fd);
         continue;
       }
@@ -191,7 +192,7 @@ class Endpoint {
         close(fd);
         continue;
       }
-      peers[fd] = std::make_shared<PeerConnection>(fd);
+      peers[fd] = std::make_shared<PeerConnection>(fd, pid);
     }
   }
 
@@ -237,7 +238,8 @@ class Endpoint {
       }
       case FrameHeader::kPost:
         if (copyData) return false;
-        peer->reply(h.requestId, detail::queueRemotePost(m) ? kStatusOk : kStatusNoWindow, 0);
+        peer->reply(h.requestId,
+                    detail::queueRemotePost(m, peer->peerPid()) ? kStatusOk : kStatusNoWindow, 0);
         return true;
       case FrameHeader::kCancel: {
         auto it = peer->inFlight.find(h.requestId);

@@ -26,7 +26,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
     return transport::sendRemote(hwnd, msg, wParam, lParam, flags, timeoutMs, result) ? 1 : 0;
   }
   if (w->ownerThread == currentThreadId()) {
-    const LRESULT r = detail::callProc(*w, msg, wParam, lParam, false);
+    const LRESULT r = detail::callProc(*w, msg, wParam, lParam, {false, 0, currentThreadId()});
     if (result != nullptr) *result = r;
     return 1;
   }
@@ -45,6 +45,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
   sent->wParam = wParam;
   sent->lParam = lParam;
   sent->sender = me;
+  sent->senderThread = currentThreadId();
   if (msg == WM_COPYDATA && lParam != 0) {
     // Copied, so a sender that timed out leaves nothing dangling behind.
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(static_cast<intptr_t>(lParam));
@@ -227,7 +228,8 @@ LRESULT DispatchMessage(const MSG* msg) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  return detail::callProc(*w, msg->message, msg->wParam, msg->lParam, msg->fromOtherProcess);
+  return detail::callProc(*w, msg->message, msg->wParam, msg->lParam,
+                          {msg->fromOtherProcess, msg->senderPid, 0});
 }
 
 // --- Timers.

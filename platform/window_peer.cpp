@@ -33,6 +33,8 @@ LRESULT peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case kPeerCallBack:
       return SendMessage(static_cast<HWND>(wParam), kPeerAsked, 0, lParam) + 1;
+    case kPeerPostBack:
+      return PostMessage(static_cast<HWND>(wParam), kPeerAsked, 0, lParam) ? 1 : 0;
     case kPeerRecord:
       g_records.push_back(wParam);
       return 0;

@@ -32,6 +32,8 @@ inline constexpr UINT kPeerAsked = WM_USER + 4;
 inline constexpr UINT kPeerRecord = WM_USER + 5;
 // Sent: the number of records when they were 1, 2, 3, ... in order; -1 otherwise.
 inline constexpr UINT kPeerReport = WM_USER + 6;
+// Sent: posts kPeerAsked (0, lParam) to window wParam and answers whether the post went.
+inline constexpr UINT kPeerPostBack = WM_USER + 7;
 // WM_COPYDATA answers copyDataDigest of what arrived; with kPeerEchoBack in dwData it first sends
 // the same bytes back to window wParam (and answers that send's result when it is not the digest).
 inline constexpr uintptr_t kPeerEchoBack = 0x10000;

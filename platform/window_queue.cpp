@@ -272,8 +272,13 @@ Clock::time_point ThreadQueue::nextTimerDue() {
 }
 
 short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEvents) {
-  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {extraFd, extraEvents, 0}};
-  const nfds_t count = extraFd >= 0 ? 2 : 1;
+  // The thread's connections to other processes are watched too: a peer that goes wakes the
+  // thread, which closes its connection. Reused: sleep never runs inside sleep.
+  thread_local std::vector<pollfd> fds;
+  fds.assign({{wakeFd_, POLLIN, 0}});
+  if (extraFd >= 0) fds.push_back({extraFd, extraEvents, 0});
+  const size_t own = fds.size();
+  transport::watchConnections(fds);
   timespec ts{};
   timespec* timeout = nullptr;
   if (deadline != Clock::time_point::max()) {
@@ -281,10 +286,14 @@ short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEve
     timeout = &ts;
   }
   sleeping_.store(true, std::memory_order_relaxed);
-  const int n = ppoll(fds, count, timeout, nullptr);
+  const int n = ppoll(fds.data(), fds.size(), timeout, nullptr);
   sleeping_.store(false, std::memory_order_relaxed);
-  if (n <= 0 || count < 2) return 0;
-  return fds[1].revents;
+  if (n <= 0) return 0;
+  if (std::any_of(fds.begin() + static_cast<ptrdiff_t>(own), fds.end(),
+                  [](const pollfd& p) { return p.revents != 0; })) {
+    transport::dropGoneConnections();
+  }
+  return extraFd >= 0 ? fds[1].revents : 0;
 }
 
 bool ThreadQueue::readyLocked() const {

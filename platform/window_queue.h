@@ -48,6 +48,7 @@ struct SentMessage {
 
   // Where the reply goes: a waiting thread of this process, or a connection of another process.
   std::shared_ptr<ThreadQueue> sender;  // the waiting thread's queue, woken at the end
+  uint32_t senderThread = 0;  // the sending thread of this process; 0 from another process
   std::shared_ptr<transport::PeerConnection> remote;  // the connection the reply is written to
   uint32_t requestId = 0;                             // the other process's number for the reply
 

@@ -30,8 +30,16 @@ struct Window {
 std::shared_ptr<Window> lookup(HWND hwnd);
 // A handle that names no window of this process: is it one of another process?
 bool belongsElsewhere(HWND hwnd);
-// Runs the procedure on the calling (owner) thread, marking where the message came from for
-// messageFromOtherProcess().
-LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherProcess);
+// Where a message comes from: another process (and its id, 0 when not known), or the thread of
+// this process whose send it is (0 for any other message).
+struct Origin {
+  bool otherProcess = false;
+  uint32_t senderPid = 0;
+  uint32_t senderThread = 0;
+};
+// Runs the procedure on the calling (owner) thread, marking the message's origin for
+// messageFromOtherProcess(), senderProcessId() and sendingThreadId().
+LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam,
+                 const Origin& origin = {});
 
 }  // namespace vok::win::detail

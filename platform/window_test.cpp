@@ -15,6 +15,7 @@
 
 #include "platform/window_peer.h"
 #include "platform/window_testing.h"
+#include "platform/window_transport.h"
 
 namespace vok::win {
 namespace {
@@ -391,6 +392,40 @@ TEST_F(WindowTest, ThreadBlockedInSendMessageAnswersAMessageSentBack) {
   DestroyWindow(mine);
 }
 
+TEST_F(WindowTest, SendingThreadIdNamesTheThreadWhoseSendRunsNow) {
+  constexpr UINT kWho = WM_USER + 1;      // answers the sender it sees
+  constexpr UINT kAskBack = WM_USER + 2;  // sends kWho back to wParam, then answers its own sender
+  constexpr UINT kPosted = WM_USER + 3;   // keeps the sender it sees
+  std::atomic<uint32_t> seenPosted{1};
+  std::atomic<uint32_t> seenAskedBack{0};
+  ScopedClass cls([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    switch (m) {
+      case kWho:
+        return sendingThreadId();
+      case kAskBack:
+        seenAskedBack = static_cast<uint32_t>(SendMessage(static_cast<HWND>(w), kWho, 0, 0));
+        return sendingThreadId();  // the outer sender again after the nested send
+      case kPosted:
+        seenPosted = sendingThreadId();
+        return 0;
+      default:
+        return DefWindowProc(h, m, w, l);
+    }
+  });
+  const ScopedWindow mine(cls.name());
+  WindowThread other(cls.name());
+  ASSERT_TRUE(mine != 0 && other.hwnd() != 0);
+  EXPECT_EQ(sendingThreadId(), 0u);  // no message runs
+  EXPECT_EQ(SendMessage(mine, kWho, 0, 0), currentThreadId());
+  EXPECT_EQ(SendMessage(other.hwnd(), kWho, 0, 0), currentThreadId());
+  EXPECT_EQ(SendMessage(other.hwnd(), kAskBack, mine, 0), currentThreadId());
+  EXPECT_EQ(seenAskedBack.load(), other.threadId());
+  PostMessage(other.hwnd(), kPosted, 0, 0);
+  EXPECT_TRUE(pumpUntil([&] { return seenPosted.load() != 1; }));
+  EXPECT_EQ(seenPosted.load(), 0u);
+  EXPECT_EQ(sendingThreadId(), 0u);
+}
+
 TEST_F(WindowTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   constexpr int kRounds = 300;
   std::atomic<HWND> peers[2] = {0, 0};
@@ -583,6 +618,80 @@ TEST_F(WindowProcessTest, ThreadBlockedInSendMessageAnswersTheOtherProcess) {
   ASSERT_NE(SendMessageTimeout(hwnd, kPeerCallBack, listener, 5, SMTO_NORMAL, 5000, &result), 0);
   EXPECT_EQ(result, 106);
   DestroyWindow(listener);
+}
+
+TEST_F(WindowProcessTest, SenderProcessIdNamesTheProcessOfSentAndPostedMessages) {
+  Peer* peer = nullptr;
+  std::string cls;
+  const HWND hwnd = startPeer(peer, cls);
+  ASSERT_NE(hwnd, 0u);
+  std::vector<std::pair<LPARAM, uint32_t>> seen;  // {lParam, senderProcessId()} of kPeerAsked
+  ScopedClass mine([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != kPeerAsked) return DefWindowProc(h, m, w, l);
+    EXPECT_TRUE(messageFromOtherProcess());
+    seen.emplace_back(l, senderProcessId());
+    return 0;
+  });
+  const ScopedWindow listener(mine.name());
+  ASSERT_NE(listener, 0u);
+  ASSERT_EQ(SendMessage(hwnd, kPeerCallBack, listener, 1), 1);  // sent back while we wait
+  ASSERT_EQ(SendMessage(hwnd, kPeerPostBack, listener, 2), 1);  // posted back
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }));
+  const auto peerPid = static_cast<uint32_t>(peer->pid());
+  EXPECT_EQ(seen, (std::vector<std::pair<LPARAM, uint32_t>>{{1, peerPid}, {2, peerPid}}));
+  // A message of this process names no other process.
+  uint32_t inProcess = 1;
+  ScopedClass local([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == kPeerAsked) inProcess = senderProcessId();
+    return DefWindowProc(h, m, w, l);
+  });
+  WindowThread other(local.name());
+  SendMessage(other.hwnd(), kPeerAsked, 0, 0);
+  EXPECT_EQ(inProcess, 0u);
+  EXPECT_EQ(senderProcessId(), 0u);  // and nothing runs now
+  DestroyWindow(listener);
+}
+
+TEST_F(WindowProcessTest, AConnectionToAProcessThatEndedIsClosedByTheSleepingThread) {
+  const auto openDescriptors = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  std::vector<Peer*> peers(3);
+  std::vector<HWND> windows;
+  for (Peer*& p : peers) {
+    std::string cls;
+    windows.push_back(startPeer(p, cls));
+    ASSERT_NE(windows.back(), 0u);
+  }
+  // This thread has its queue, and no connection once those to the peers of earlier tests
+  // (killed) are closed: reach every peer once.
+  ASSERT_TRUE(pumpUntil([] { return transport::connectionCount() == 0; }));
+  const size_t before = openDescriptors();
+  for (HWND w : windows) ASSERT_EQ(SendMessage(w, kPeerEcho, 1, 1), 1001);
+  EXPECT_EQ(transport::connectionCount(), 3u);
+  EXPECT_EQ(openDescriptors(), before + 3);
+  // Two of them die; the thread only waits in its queue and sends nothing more.
+  peers[0]->kill();
+  peers[2]->kill();
+  EXPECT_TRUE(pumpUntil([] { return transport::connectionCount() == 1; }));
+  EXPECT_EQ(openDescriptors(), before + 1);
+  // The live peer keeps its connection and still answers.
+  EXPECT_EQ(SendMessage(windows[1], kPeerEcho, 2, 2), 2002);
+  EXPECT_EQ(transport::connectionCount(), 1u);
+  // Without a wait in the queue (SMTO_BLOCK waits on the connection alone) the connections to
+  // peers that have gone are closed when the thread connects to a new peer.
+  peers[1]->kill();
+  Peer* fresh = nullptr;
+  std::string cls;
+  const HWND last = startPeer(fresh, cls);
+  ASSERT_NE(last, 0u);
+  LRESULT result = 0;
+  EXPECT_NE(SendMessageTimeout(last, kPeerEcho, 3, 3, SMTO_BLOCK, 5000, &result), 0);
+  EXPECT_EQ(result, 3003);
+  EXPECT_EQ(transport::connectionCount(), 1u);
+  EXPECT_EQ(openDescriptors(), before + 1);
 }
 
 TEST_F(WindowProcessTest, SendMessageTimeoutToABusyWindowReturnsZero) {

@@ -35,10 +35,11 @@ bool fillAddress(const std::string& path, sockaddr_un& addr) {
 }
 
 // Same user, or root.
-bool peerAllowed(int fd) {
+bool peerAllowed(int fd, uint32_t* pid) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  if (pid != nullptr) *pid = cred.pid > 0 ? static_cast<uint32_t>(cred.pid) : 0;
   return cred.uid == geteuid() || cred.uid == 0;
 }
 
@@ -120,6 +121,9 @@ struct ConnectionCache {
 
 thread_local ConnectionCache t_connections;
 
+// The events of a connection whose peer has gone. A reply that arrives late (POLLIN) is not one.
+constexpr short kPeerGoneEvents = POLLRDHUP | POLLHUP | POLLERR | POLLNVAL;
+
 // The thread's connection to the process owning the slot; fresh forces a new one.
 std::shared_ptr<ClientConnection> connectionTo(uint32_t slot, bool fresh, bool& reused) {
   reused = false;
@@ -137,6 +141,9 @@ std::shared_ptr<ClientConnection> connectionTo(uint32_t slot, bool fresh, bool& 
     }
     cache.bySlot.erase(it);
   }
+  // A new peer: the connections to peers that have gone are closed first, so that a thread that
+  // never sleeps in its queue still keeps no more than its live peers and this one.
+  dropGoneConnections();
   sockaddr_un addr{};
   if (!fillAddress(socketPath(cache.dir, slot), addr)) return nullptr;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -302,4 +309,34 @@ bool queryRemote(HWND hwnd, uint32_t* threadId, uint32_t* pid) {
   if (pid != nullptr) *pid = static_cast<uint32_t>(reply.extra);
   return true;
 }
+
+// --- The calling thread's connections.
+
+void watchConnections(std::vector<pollfd>& fds) {
+  for (const auto& [slot, conn] : t_connections.bySlot) fds.push_back({conn->fd, POLLRDHUP, 0});
+}
+
+void dropGoneConnections() {
+  auto& bySlot = t_connections.bySlot;
+  if (bySlot.empty()) return;
+  std::vector<pollfd> fds;
+  fds.reserve(bySlot.size());
+  watchConnections(fds);
+  int n;
+  do {
+    n = poll(fds.data(), fds.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return;
+  // A connection still in use by a wait of this thread (a nested send) stays open until that
+  // wait lets go of it; it only leaves the table here.
+  std::erase_if(bySlot, [&](const auto& entry) {
+    for (const pollfd& p : fds) {
+      if (p.fd == entry.second->fd) return (p.revents & kPeerGoneEvents) != 0;
+    }
+    return false;
+  });
+}
+
+size_t connectionCount() { return t_connections.bySlot.size(); }
+
 }  // namespace vok::win::transport

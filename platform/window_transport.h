@@ -18,12 +18,14 @@
 // Thread: any, unless said otherwise. Internal to platform/window.
 #pragma once
 
+#include <poll.h>
 #include <sys/un.h>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/window.h"
 #include "platform/window_queue.h"
@@ -66,12 +68,14 @@ static_assert(sizeof(FrameHeader) == 40);
 // sent message on it. The descriptor lives until the last message from it has been answered.
 class PeerConnection {
  public:
-  explicit PeerConnection(int fd) : fd_(fd) {}
+  PeerConnection(int fd, uint32_t peerPid) : fd_(fd), peerPid_(peerPid) {}
   ~PeerConnection();
   PeerConnection(const PeerConnection&) = delete;
   PeerConnection& operator=(const PeerConnection&) = delete;
 
   int fd() const { return fd_; }
+  // The process at the other end, as the kernel names it (0 when it cannot).
+  uint32_t peerPid() const { return peerPid_; }
   void reply(uint32_t requestId, uint8_t status, int64_t result, uint64_t extra = 0);
 
   // Thread: the I/O thread only. Sends not yet answered, so that a cancel or the sender's end
@@ -80,6 +84,7 @@ class PeerConnection {
 
  private:
   const int fd_;
+  const uint32_t peerPid_;
 };
 
 // --- Shared by both ends.
@@ -87,8 +92,8 @@ class PeerConnection {
 std::string slotLockPath(const std::string& dir, uint32_t slot);
 std::string socketPath(const std::string& dir, uint32_t slot);
 bool fillAddress(const std::string& path, sockaddr_un& addr);
-// Same user, or root.
-bool peerAllowed(int fd);
+// Same user, or root; pid (when given) receives the peer's process id.
+bool peerAllowed(int fd, uint32_t* pid = nullptr);
 // One frame as one record; false when it could not be sent whole.
 bool sendFrame(int fd, const FrameHeader& header, const void* data);
 // A peer that does not take our bytes (or a connect that cannot get through) for 5 s fails.
@@ -113,6 +118,18 @@ uint32_t ownSlot();
 [[nodiscard]] bool postRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The owner thread and process of a window of another process.
 [[nodiscard]] bool queryRemote(HWND hwnd, uint32_t* threadId, uint32_t* pid);
+
+// --- The calling thread's connections to other processes (one per peer process it sent to).
+// A connection whose peer has gone (its process ended, crashed or closed it) is closed: when the
+// thread sleeps in its queue the connections are watched and the peer's end wakes it; a thread
+// that does not sleep there (a Qt loop) closes them when it opens its next connection.
+
+// Appends one entry per connection to a wait: its events tell the peer's end.
+void watchConnections(std::vector<pollfd>& fds);
+// Closes the connections whose peer has gone; O(N) in the thread's connections, one poll.
+void dropGoneConnections();
+// How many connections the calling thread keeps (for tests).
+size_t connectionCount();
 
 // --- Class table.
 
@@ -160,7 +177,7 @@ struct RemoteMessage {
 std::shared_ptr<SentMessage> queueRemoteSend(const RemoteMessage& m,
                                              std::shared_ptr<transport::PeerConnection> from,
                                              uint32_t requestId);
-bool queueRemotePost(const RemoteMessage& m);
+bool queueRemotePost(const RemoteMessage& m, uint32_t senderPid);
 // The owner thread of a window of this process; 0 when none.
 uint32_t ownerThreadOf(HWND hwnd);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 
 namespace vok::client {
@@ -68,7 +69,8 @@ constexpr int32_t kStringTableTextMax = 511;
 constexpr int32_t kCatalogueBuffer = 512;
 
 bool fromStringTable(int32_t magnitude) {
-  return (magnitude >= 5000 && magnitude <= 5019) || (magnitude >= 501 && magnitude <= 505);
+  return (magnitude >= 5000 && magnitude <= 5019) ||
+         (magnitude >= codes::kXmlSupportFailed && magnitude <= codes::kUnknownCommand);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/text.h"
 
@@ -11,7 +13,6 @@ namespace vok::client {
 
 namespace {
 
-constexpr int kPiggyBackControl = 9;
 constexpr uint16_t kFieldCapacity = 511;
 
 // Field n (1 = the command name) read as a number; 0 when the line has fewer fields.
@@ -24,21 +25,21 @@ int32_t numberField(const std::string& line, uint16_t field) {
 
 bool useCtrl9Holds() {
   // Present: "YES" decides; missing: the rule holds.
-  return config::useCtrlIfPresent(kPiggyBackControl).value_or(true);
+  return config::useCtrlIfPresent(codes::slotNumber(codes::Slot::Piggy)).value_or(true);
 }
 
 struct Rule {
-  int32_t index;
+  codes::Cmd command;
   bool (*holds)(const std::string& line);
 };
 
-constexpr std::array<Rule, 5> kRules{{
-    {kShowClientIndex, [](const std::string& l) { return numberField(l, 4) != 0; }},
-    {kOpenDrawerIndex, [](const std::string& l) { return numberField(l, 3) != 0; }},
-    {kGetKeyPosIndex, [](const std::string&) { return useCtrl9Holds(); }},
-    {kGetPigStatusIndex, [](const std::string&) { return true; }},
-    {kGetDrwStatusIndex, [](const std::string& l) { return numberField(l, 3) != 0; }},
-}};
+constexpr auto kRules = std::to_array<Rule>({
+    {codes::Cmd::SHOWCLIENT, [](const std::string& l) { return numberField(l, 4) != 0; }},
+    {codes::Cmd::OPENDRAWER, [](const std::string& l) { return numberField(l, 3) != 0; }},
+    {codes::Cmd::GETKEYPOS, [](const std::string&) { return useCtrl9Holds(); }},
+    {codes::Cmd::GETPIGSTATUS, [](const std::string&) { return true; }},
+    {codes::Cmd::GETDRWSTATUS, [](const std::string& l) { return numberField(l, 3) != 0; }},
+});
 
 }  // namespace
 
@@ -48,7 +49,7 @@ bool isPiggyBackCommand(const CommandEntry* list, std::string_view line) {
   const std::string name = text.substr(0, text.find(';'));
   const int32_t index = GetIndexOfCommand(list, name.c_str());
   for (const Rule& r : kRules) {
-    if (r.index == index) return r.holds(text);
+    if (codes::indexOf(r.command) == index) return r.holds(text);
   }
   return false;
 }

@@ -13,13 +13,6 @@
 
 namespace vok::client {
 
-// The indexes of the rule's commands in the command list.
-inline constexpr int32_t kShowClientIndex = 13;
-inline constexpr int32_t kOpenDrawerIndex = 15;
-inline constexpr int32_t kGetKeyPosIndex = 26;
-inline constexpr int32_t kGetPigStatusIndex = 40;
-inline constexpr int32_t kGetDrwStatusIndex = 41;
-
 bool isPiggyBackCommand(const CommandEntry* list, std::string_view line);
 
 }  // namespace vok::client

@@ -11,6 +11,7 @@
 #include "client/transport/share_mount.h"
 #include "lib/settings/config.h"
 #include "lib/wire/job_outcome.h"
+#include "lib/wire/server_states.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr size_t kHostNameMax = 63;     // the control's 64-character fields
 constexpr size_t kJobNameMax = 63;      // the file name Execute takes
-constexpr size_t kCommandLimit = 556;   // a command string must be shorter
 constexpr uint32_t kQueryWaitMs = 300;  // the wait for a query's extra information
 constexpr uint32_t kPiggyExtraMs = 5000;
 
@@ -153,7 +153,7 @@ class VOKMI::Impl final : public ModuleClient {
     }
     const int32_t state = sendIn(mode, Request::CheckStatus, a);
     if (state == 0) return logged("-->Initialize() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->Initialize() --> return isErrServerInitializing", isErrServerInitializing);
     }
     if (!m_.requests().registerToServer(mode)) {
@@ -371,7 +371,7 @@ class VOKMI::Impl final : public ModuleClient {
     if (lockId_ == 0)
       return logged("--> SendCommand() -- return isErrPeriphericalsNoLocked",
                     isErrPeriphericalsNoLocked);
-    if (cmd.empty() || cmd.size() >= kCommandLimit) {
+    if (cmd.empty() || cmd.size() >= kCommandTextLimit) {
       return logged("--> SendCommand() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     }
     char line[VOKXML_LINE_CAPACITY] = {};
@@ -432,7 +432,7 @@ class VOKMI::Impl final : public ModuleClient {
     if (lockId_ == 0)
       return logged("--> DirectIO() -- return isErrPeriphericalsNoLocked",
                     isErrPeriphericalsNoLocked);
-    if (text.empty() || text.size() >= kCommandLimit)
+    if (text.empty() || text.size() >= kCommandTextLimit)
       return logged("--> DirectIO() -- return IDS_ECR_ERRORPARAM", ieErrorParam);
     m_.notices().extraInfo().clear();
     RequestArgs a;
@@ -459,11 +459,11 @@ class VOKMI::Impl final : public ModuleClient {
     }
     if (state == 0)
       return logged("-->IsEcrConnected() --> return isErrServerNoRun", isErrServerNoRun);
-    if (state == kServerStarting) {
+    if (state == core::kStateStarting) {
       return logged("-->IsEcrConnected() --> return isErrServerInitializing",
                     isErrServerInitializing);
     }
-    if (state == kServerCompError) {
+    if (state == core::kStateComponentError) {
       return logged("-->IsEcrConnected() --> return isErrEcrNotConnected", isErrEcrNotConnected);
     }
     return logged("-->IsEcrConnected() --> return isSuccess", isSuccess);

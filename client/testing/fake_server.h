@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/wire/server_states.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 
@@ -24,7 +25,7 @@ namespace vok::client::testing {
 
 // What the fake server answers.
 struct Script {
-  std::atomic<int32_t> state{34};
+  std::atomic<int32_t> state{core::kStateReady};
   std::atomic<int32_t> build{18201};
   std::atomic<int32_t> lockId{77};  // 0: refused
   std::atomic<int32_t> unlockAnswer{0};

@@ -40,7 +40,7 @@ struct IncomingEntry {
 namespace tok = protocol::token;
 
 inline constexpr std::array<IncomingEntry, 32> kIncoming{{
-    {"EXIT", Incoming::Exit},
+    {protocol::keyword::kExit, Incoming::Exit},
     {tok::kEnd, Incoming::Notice, core::VOK_END},
     {tok::kQryClient, Incoming::Notice, core::VOK_QRYCLIENT},
     {tok::kEndCommand, Incoming::Notice, core::VOK_ENDCOMMAND},

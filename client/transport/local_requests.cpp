@@ -6,6 +6,7 @@
 #include "client/transport/module_client.h"
 #include "client/transport/requests.h"
 #include "lib/wire/job_outcome.h"
+#include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -157,7 +158,7 @@ struct LocalForms {
     r.connection_.log().writef("                           VOK Command: %s", a.text.c_str());
     r.connection_.log().writef("                           TypeSend: %d",
                                async ? kSendAsync : kSendSync);
-    const std::string payload = withNul((async ? "NOWAIT;" : "WAIT;") + a.text);
+    const std::string payload = withNul(protocol::commandArgument(!async, a.text));
     const uint32_t timeout =
         async ? kBaseTimeoutMs : r.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     LRESULT answer = 0;

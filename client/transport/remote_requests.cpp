@@ -12,6 +12,7 @@
 namespace vok::client {
 
 namespace {
+namespace kw = protocol::keyword;
 namespace tok = protocol::token;
 
 constexpr uint32_t kSessionExtraMs = 800;
@@ -61,48 +62,55 @@ struct RemoteForms {
 
   static int32_t regClient(Requests& r, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
-    return numberReply(r, "<REGCLIENT>", tok::kRegSts, kBaseTimeoutMs, &v) == 0 ? v : 0;
+    return numberReply(r, protocol::tokenText(kw::kRegClient, {}), tok::kRegSts, kBaseTimeoutMs,
+                       &v) == 0
+               ? v
+               : 0;
   }
   static int32_t unregClient(Requests& r, ModuleClient*, RequestArgs&) {
     // The server never answers: sent, not waited for; the outcome is ignored.
-    (void)r.remoteWithoutReply("<UNREGCLIENT>");
+    (void)r.remoteWithoutReply(protocol::tokenText(kw::kUnregClient, {}));
     return 0;
   }
   static int32_t checkStatus(Requests& r, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
-    return numberReply(r, "<CHECKSTATUS>", tok::kCheckStatus, kBaseTimeoutMs, &v) == 0 ? v : 0;
+    return numberReply(r, protocol::tokenText(kw::kCheckStatus, {}), tok::kCheckStatus,
+                       kBaseTimeoutMs, &v) == 0
+               ? v
+               : 0;
   }
   static int32_t folderIn(Requests& r, ModuleClient*, RequestArgs& a) {
-    return textReply(r, "<GETIN>", tok::kFolderIn, a);
+    return textReply(r, protocol::tokenText(kw::kGetIn, {}), tok::kFolderIn, a);
   }
   static int32_t folderOut(Requests& r, ModuleClient*, RequestArgs& a) {
-    return textReply(r, "<GETOUT>", tok::kFolderOut, a);
+    return textReply(r, protocol::tokenText(kw::kGetOut, {}), tok::kFolderOut, a);
   }
   static int32_t dtdFile(Requests& r, ModuleClient*, RequestArgs& a) {
-    return textReply(r, "<GETDTD>", tok::kGetDtd, a);
+    return textReply(r, protocol::tokenText(kw::kGetDtd, {}), tok::kGetDtd, a);
   }
   static int32_t getTimeout(Requests& r, ModuleClient*, RequestArgs& a) {
-    const int32_t rc = textReply(r, "<GETTIMEOUT>", tok::kGetTimeout, a);
+    const int32_t rc = textReply(r, protocol::tokenText(kw::kGetTimeout, {}), tok::kGetTimeout, a);
     if (rc == 0) a.number = static_cast<int32_t>(std::strtoul(a.text.c_str(), nullptr, 10));
     return rc;
   }
   static int32_t startExecute(Requests& r, ModuleClient* c, RequestArgs& a) {
     int32_t id = 0;
-    if (const int32_t rc = numberReply(r, "<FILE>" + a.text, tok::kStart, kBaseTimeoutMs, &id);
+    if (const int32_t rc = numberReply(r, protocol::tokenText(kw::kFile, a.text), tok::kStart,
+                                       kBaseTimeoutMs, &id);
         rc != 0)
       return rc;
     if (id != 0) r.notices_.addPending(id, c, PendingKind::Job);
     return id;
   }
   static int32_t sendToServer(Requests& r, ModuleClient*, RequestArgs& a) {
-    const std::string text =
-        "<SENDSRV>" + std::to_string(a.number) + "-" + (a.number2 != 0 ? "1" : "0");
+    const std::string text = protocol::tokenPair(kw::kSendSrv, a.number, a.number2 != 0 ? 1 : 0);
     // The server never answers: sent, not waited for. 0 once sent, as the time-out that was
     // waited for gave; a send that fails gives its socket error number.
     return r.remoteWithoutReply(text);
   }
   static int32_t lock(Requests& r, ModuleClient* c, RequestArgs& a) {
-    if (const int32_t rc = numberReply(r, "<LOCK>", tok::kLockSts, kBaseTimeoutMs, &a.number);
+    if (const int32_t rc = numberReply(r, protocol::tokenText(kw::kLock, {}), tok::kLockSts,
+                                       kBaseTimeoutMs, &a.number);
         rc != 0)
       return rc;
     if (a.number == 0) return isErrPeriphericalsLocked;
@@ -111,8 +119,8 @@ struct RemoteForms {
   }
   static int32_t unlock(Requests& r, ModuleClient*, RequestArgs& a) {
     int32_t answer = 0;
-    if (const int32_t rc = numberReply(r, "<UNLOCK>" + std::to_string(a.number), tok::kUnlockSts,
-                                       kBaseTimeoutMs, &answer);
+    if (const int32_t rc = numberReply(r, protocol::tokenNumber(kw::kUnlock, a.number),
+                                       tok::kUnlockSts, kBaseTimeoutMs, &answer);
         rc != 0) {
       return rc;
     }
@@ -126,14 +134,15 @@ struct RemoteForms {
     return rc != 0 ? rc : v;
   }
   static int32_t openSession(Requests& r, ModuleClient*, RequestArgs&) {
-    return session(r, "<OPENWORK>", tok::kOpenSts);
+    return session(r, protocol::tokenText(kw::kOpenWork, {}), tok::kOpenSts);
   }
   static int32_t closeSession(Requests& r, ModuleClient*, RequestArgs&) {
-    return session(r, "<CLOSEWORK>", tok::kCloseSts);
+    return session(r, protocol::tokenText(kw::kCloseWork, {}), tok::kCloseSts);
   }
   static int32_t sendCommand(Requests& r, ModuleClient* c, RequestArgs& a) {
     const bool async = c != nullptr && c->sendType() == kSendAsync;
-    const std::string text = std::string("<SENDCOMMAND>") + (async ? "NOWAIT;" : "WAIT;") + a.text;
+    const std::string text =
+        protocol::tokenText(kw::kSendCommand, protocol::commandArgument(!async, a.text));
     const uint32_t timeout =
         async ? kBaseTimeoutMs : r.commandTimeoutMs(a.text, kSyncCommandExtraMs);
     int32_t v = 0;
@@ -143,8 +152,8 @@ struct RemoteForms {
   }
   static int32_t directIo(Requests& r, ModuleClient* c, RequestArgs& a) {
     int32_t id = 0;
-    if (const int32_t rc =
-            numberReply(r, "<DIRECTIO>" + a.text, tok::kDirectIoSts, kBaseTimeoutMs, &id);
+    if (const int32_t rc = numberReply(r, protocol::tokenText(kw::kDirectIo, a.text),
+                                       tok::kDirectIoSts, kBaseTimeoutMs, &id);
         rc != 0) {
       return rc;
     }
@@ -153,16 +162,20 @@ struct RemoteForms {
   }
   static int32_t removeJob(Requests& r, ModuleClient*, RequestArgs& a) {
     // The socket error number unchanged (10060 for a time-out).
-    return r.remote("<REMOVEJOB>" + std::to_string(a.number), tok::kRemoveSts, kBaseTimeoutMs,
-                    nullptr);
+    return r.remote(protocol::tokenNumber(kw::kRemoveJob, a.number), tok::kRemoveSts,
+                    kBaseTimeoutMs, nullptr);
   }
   static int32_t serverInfo(Requests& r, ModuleClient*, RequestArgs&) {
     int32_t v = 0;
-    return numberReply(r, "<GETSERVERINFO>", tok::kGetServerInfo, kBaseTimeoutMs, &v) == 0 ? v : 0;
+    return numberReply(r, protocol::tokenText(kw::kGetServerInfo, {}), tok::kGetServerInfo,
+                       kBaseTimeoutMs, &v) == 0
+               ? v
+               : 0;
   }
   static int32_t shutdown(Requests& r, ModuleClient*, RequestArgs&) {
     std::string reply;
-    if (const int32_t error = r.remote("<SHUTDOWN>", tok::kShutdown, kBaseTimeoutMs, &reply);
+    if (const int32_t error = r.remote(protocol::tokenText(kw::kShutdown, {}), tok::kShutdown,
+                                       kBaseTimeoutMs, &reply);
         error != 0) {
       return error;  // the socket error number unchanged
     }

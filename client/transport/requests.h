@@ -94,10 +94,6 @@ inline constexpr int32_t kLocalActivation = LocalActivation;
 inline constexpr int32_t kSendSync = SendSync;
 inline constexpr int32_t kSendAsync = SendAsync;
 
-// Server states answered by the state query.
-inline constexpr int32_t kServerStarting = 33;   // '!'
-inline constexpr int32_t kServerCompError = 35;  // '#': the register or a control not connected
-
 inline constexpr uint32_t kBaseTimeoutMs = 5000;  // T
 // The sends the server answers at once, made without a time-out by the original: bounded here.
 inline constexpr uint32_t kUntimedSendBoundMs = 60000;

@@ -1,25 +1,42 @@
 #include "client/vokcli/cli_session.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 
+#include "client/control/interface_texts.h"
+#include "lib/wire/event_codes.h"
 #include "platform/clock.h"
+#include "platform/i18n.h"
 #include "platform/text.h"
 
 namespace vok::cli {
 
-std::string eventLine(const Event& e) {
-  switch (e.kind) {
-    case Event::Job:
-      return "job " + std::to_string(e.a) + " " + std::to_string(e.b);
-    case Event::Error:
-      return "error " + std::to_string(e.a) + " " + std::to_string(e.b);
-    case Event::Input:
-      return "input " + std::to_string(e.a) + " " + e.text;
-    case Event::Command:
-      return "command " + std::to_string(e.a) + " " + std::to_string(e.b) + " " + e.text;
-  }
-  return {};
+namespace {
+
+// The control's statuses that GetErrorDescription looks up in the command catalogue (which
+// does not know them); their own texts are in the control's string table.
+bool tableOnlyStatus(int32_t status) {
+  return status == client::isErrServerBusy || status == client::isErrEcrNotConnected;
 }
+
+// Whether host names an IPv4 address (a dotted one, or a name the resolver knows); else the
+// resolver's reason.
+std::optional<std::string> unresolvable(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (rc == 0) {
+    ::freeaddrinfo(found);
+    return std::nullopt;
+  }
+  return std::string(::gai_strerror(rc));
+}
+
+}  // namespace
 
 Session::Session() { control_.SetEventListener(this); }
 
@@ -30,13 +47,15 @@ Session::~Session() {
 
 void Session::useNetwork(const std::string& host, int32_t port) {
   mode_ = client::NetworkActivation;
+  host_ = host;
   control_.SetCurrentServerName(text::utf8ToCp1252(host));
   control_.SetCurrentServerPort(port);
 }
 
 std::string Session::describe(int32_t status) {
-  return text::cp1252ToUtf8(control_.GetErrorDescription(status)) + " (codice " +
-         std::to_string(status) + ")";
+  const std::string text = tableOnlyStatus(status) ? client::stringTableText(-status).value_or("")
+                                                   : control_.GetErrorDescription(status);
+  return i18n::format(_("%s (code %d)"), text::cp1252ToUtf8(text).c_str(), status);
 }
 
 void Session::fail(const std::string& what, int32_t status) {
@@ -44,10 +63,17 @@ void Session::fail(const std::string& what, int32_t status) {
 }
 
 bool Session::initialize() {
+  if (network()) {
+    if (const std::optional<std::string> why = unresolvable(host_)) {
+      std::fprintf(stderr, _("vokcli: the host name %s does not resolve: %s\n"), host_.c_str(),
+                   why->c_str());
+      return false;
+    }
+  }
   const int32_t rc = control_.Initialize(mode_);
   if (rc == 0) return true;
-  fail(mode_ == client::NetworkActivation ? "collegamento al server in rete"
-                                          : "collegamento al server locale",
+  fail(network() ? i18n::format(_("cannot reach the server at %s"), host_.c_str())
+                 : std::string(_("cannot reach the server on this PC")),
        rc);
   return false;
 }
@@ -55,7 +81,7 @@ bool Session::initialize() {
 bool Session::lock() {
   const int32_t rc = control_.LockPeriphericals();
   if (rc == 0) return true;
-  fail("accesso esclusivo alle periferiche rifiutato", rc);
+  fail(_("the exclusive use of the peripherals was refused"), rc);
   return false;
 }
 
@@ -78,8 +104,11 @@ std::optional<Event> Session::waitFor(const std::function<bool(const Event&)>& m
 }
 
 void Session::add(Event e) {
-  if (e.kind == Event::Input && e.a == client::SourceServer && e.text == "END-APPSERVER")
-    serverClosed_ = true;
+  if (e.kind == Event::Input) {
+    if (e.a == client::SourceServer && e.text == events::kEndAppServer) serverClosed_ = true;
+    // As the control's own rule: the text alone, whatever the source.
+    if (e.text == events::kKillSession) sessionKilled_ = true;
+  }
   events_.push_back(std::move(e));
 }
 

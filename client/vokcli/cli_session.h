@@ -1,5 +1,5 @@
 // One vokcli run: a control, the events it received (kept in order until taken), and the
-// Italian messages for the control's statuses.
+// texts of the control's statuses.
 //
 // Thread: the program's main thread (the control's thread).
 #pragma once
@@ -11,18 +11,9 @@
 #include <string>
 
 #include "client/control/vokmi_control.h"
+#include "client/vokcli/cli_output.h"
 
 namespace vok::cli {
-
-struct Event {
-  enum Kind { Job, Error, Input, Command } kind;
-  int32_t a = 0;     // job, command id; or the input source
-  int32_t b = 0;     // code
-  std::string text;  // input data or extra information (UTF-8)
-};
-
-// "job 12 0", "error 12 1004", "input 1 3", "command 7 0 41;0".
-std::string eventLine(const Event& e);
 
 class Session : private client::IVokmiEvents {
  public:
@@ -32,20 +23,27 @@ class Session : private client::IVokmiEvents {
   client::VOKMI& control() { return control_; }
   // Network: the server's host and port (0 keeps the setting).
   void useNetwork(const std::string& host, int32_t port);
-  // Initialize in the chosen mode; false (and the reason printed) on failure.
+  bool network() const { return mode_ == client::NetworkActivation; }
+  const std::string& host() const { return host_; }
+  // Initialize in the chosen mode; false (and the reason printed) on failure. Over the network
+  // a host name that does not resolve is told as such.
   [[nodiscard]] bool initialize();
   // Locks the peripherals; false (and the reason printed) on failure.
   [[nodiscard]] bool lock();
-  // The status's text, UTF-8: "<description> (codice N)".
+  // The status's text (the control's or the catalogue's, as the system has it), UTF-8:
+  // "<description> (code N)".
   std::string describe(int32_t status);
-  // Prints "vokcli: <what>: <description> (codice N)" to standard error.
+  // Prints "vokcli: <what>: <description> (code N)" to standard error.
   void fail(const std::string& what, int32_t status);
 
   // Runs the messages until an event matches (taken and returned) or timeoutMs passed or
   // stop() returns true.
   std::optional<Event> waitFor(const std::function<bool(const Event&)>& match, uint32_t timeoutMs,
                                const std::function<bool()>& stop = {});
+  // The server announced its end (END-APPSERVER).
   bool serverClosed() const { return serverClosed_; }
+  // The server ended this client's lock and work session (KILL-SESSION).
+  bool sessionKilled() const { return sessionKilled_; }
 
  private:
   void add(Event e);
@@ -56,8 +54,10 @@ class Session : private client::IVokmiEvents {
 
   client::VOKMI control_;
   int32_t mode_ = client::LocalActivation;
+  std::string host_;
   std::deque<Event> events_;
   bool serverClosed_ = false;
+  bool sessionKilled_ = false;
 };
 
 }  // namespace vok::cli

@@ -1,19 +1,20 @@
-// The classes of the simulated register's device controls, one per role of the control table in
-// control-number order, as the installation registers them. Their class ids are fixed, so the
-// plugin and the registry agree on them. Header-only.
+// The classes of the simulated register's device controls, one per control slot in slot order
+// (lib/codes/control_slots.h), as the installation registers them. Their class ids are fixed, so
+// the plugin and the registry agree on them. Header-only.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "lib/codes/control_slots.h"
 #include "platform/automation_create.h"
 
 namespace vok::sim {
 
 inline constexpr std::string_view kSimLibrary = "libvoksim.so";
 
-// Index = control number (CTRL0 .. CTRL15).
-inline constexpr std::array<com::ClassRegistration, 16> kSimControlClasses = {{
+// Index = the slot's number (CTRL0 .. CTRL15).
+inline constexpr std::array<com::ClassRegistration, codes::kSlotCount> kSimControlClasses = {{
     {"VokSim.Box", "0185B1CC-5D2A-47E3-BDA0-A58EB15604CB", kSimLibrary},
     {"VokSim.Drawer", "77D790B6-E477-443B-8662-1052C510ADDC", kSimLibrary},
     {"VokSim.KeySwitch", "5AEF0B47-0BB2-4AC8-B9AF-01AAC339A663", kSimLibrary},

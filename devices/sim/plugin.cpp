@@ -7,6 +7,7 @@
 #include "devices/sim/controls/fiscal_printer.h"
 #include "devices/sim/controls/peripheral_controls.h"
 #include "devices/sim/sim_classes.h"
+#include "lib/codes/control_slots.h"
 
 namespace vok::sim {
 namespace {
@@ -18,8 +19,8 @@ com::ClassFactory* makeFactory() {
   return new (std::nothrow) com::DefaultClassFactory<T>();
 }
 
-// By role, in the order of kSimClasses.
-constexpr std::array<MakeFactory, 16> kFactories{
+// By slot, in the order of kSimClasses.
+constexpr std::array<MakeFactory, codes::kSlotCount> kFactories{
     makeFactory<Box>,
     makeFactory<DrawerControl>,
     makeFactory<KeySwitch>,
@@ -52,7 +53,7 @@ __attribute__((visibility("default"))) int32_t VokGetClassObject(const vok::com:
   if (!clsid || !iid) return com::E_INVALIDARG;
   for (size_t i = 0; i < sim::kSimClasses.size(); ++i) {
     if (!(sim::kSimClasses[i].clsid == *clsid)) continue;
-    com::ClassFactory* factory = sim::kFactories[static_cast<size_t>(sim::kSimClasses[i].role)]();
+    com::ClassFactory* factory = sim::kFactories[codes::slotIndex(sim::kSimClasses[i].role)]();
     if (!factory) return com::E_OUTOFMEMORY;
     const com::HRESULT hr = factory->queryInterface(*iid, out);
     factory->release();

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 
 namespace vok::catalogue {
@@ -192,7 +193,7 @@ constexpr bool sortedByCode() {
 static_assert(sortedByCode(), "binary search needs ascending, unique codes");
 
 constexpr size_t kFallbackPosition = 0;
-static_assert(kErrorTexts[kFallbackPosition].code == kFallbackErrorCode);
+static_assert(kErrorTexts[kFallbackPosition].code == codes::kNoDescription);
 
 // Texts are loaded into a work buffer of this size, so longer ones would be cut.
 constexpr size_t kWorkBufferSize = 256;

@@ -6,9 +6,6 @@
 
 namespace vok::catalogue {
 
-// Code whose text stands in for every code that has none.
-inline constexpr int32_t kFallbackErrorCode = 500;
-
 // The text of code, or the fallback text when the code has none; at most 255 bytes.
 [[nodiscard]] std::string_view errorText(int32_t code);
 

@@ -5,31 +5,31 @@
 
 #include "lib/catalogue/command_line.h"
 #include "lib/catalogue/command_lookup.h"
-#include "lib/catalogue/command_table.h"
+#include "lib/catalogue/command_records.h"
 #include "lib/catalogue/controls_settings.h"
 #include "lib/catalogue/date_span.h"
+#include "lib/codes/command_list.h"
+#include "lib/settings/config.h"
 #include "platform/text.h"
 
 namespace vok::catalogue {
 
 namespace {
 
+using codes::Cmd;
+
 // Time-outs are 32-bit unsigned milliseconds; products that overflow wrap.
 using Rule = uint32_t (*)(std::string_view line);
 
-constexpr uint32_t kMinVokTimeout = 3000;
-constexpr uint32_t kMinFiscalTimeout = 4000;
-constexpr uint32_t kMinDailyClose = 30;
-constexpr uint32_t kMinDailyTicket = 500;
 constexpr uint32_t kMsPerDayFactor = 2000;
 
 uint32_t fiscal() { return readControl(Control::FiscalTimeout); }
-uint32_t fiscalAtLeast() { return std::max(fiscal(), kMinFiscalTimeout); }
+uint32_t fiscalAtLeast() { return std::max(fiscal(), config::limits::kCatalogueFiscalTimeoutMin); }
 
 uint32_t rawFiscal(std::string_view) { return fiscal(); }
 uint32_t fiscalWithFloor(std::string_view) { return fiscalAtLeast(); }
 uint32_t vokWithFloor(std::string_view) {
-  return std::max(readControl(Control::VokTimeout), kMinVokTimeout);
+  return std::max(readControl(Control::VokTimeout), config::limits::kVokTimeoutMin);
 }
 uint32_t abortWait(std::string_view) { return 8u * fiscalAtLeast(); }
 uint32_t tenTimesFiscal(std::string_view) { return 10u * fiscal(); }
@@ -67,14 +67,16 @@ uint32_t fzReport(std::string_view line) {
 uint32_t dateReport(std::string_view line) {
   const auto days = daysBetweenFields(line, 2, false);
   if (!days) return fiscal();
-  return *days * std::max(readControl(Control::MaxDailyClose), kMinDailyClose) * kMsPerDayFactor;
+  return *days * std::max(readControl(Control::MaxDailyClose), config::limits::kMaxDailyCloseMin) *
+         kMsPerDayFactor;
 }
 
 uint32_t ejPrint(std::string_view line) {
   const auto days = daysBetweenFields(line, 3, true);
   if (!days) return fiscal();
   const uint32_t byTickets =
-      *days * std::max(readControl(Control::MaxDailyTicket), kMinDailyTicket) * kMsPerDayFactor;
+      *days * std::max(readControl(Control::MaxDailyTicket), config::limits::kMaxDailyTicketMin) *
+      kMsPerDayFactor;
   // The lower bound counts as signed: a negative setting never raises the time-out.
   const uint32_t lowerBound = readControl(Control::DailyReportTimeout);
   const bool boundIsGreater =
@@ -83,17 +85,23 @@ uint32_t ejPrint(std::string_view line) {
 }
 
 struct NamedRule {
-  int32_t index;
+  codes::Cmd command;
   Rule rule;
 };
 
 constexpr NamedRule kNamedRules[] = {
-    {kEjReadAbort, abortWait},       {kFisPrintAbort, abortWait},
-    {kSlipClose, abortWait},         {kFiscalReport, fixed<10000>},
-    {kFzReport, fzReport},           {kDateReport, dateReport},
-    {kTecnicalReport, fixed<60000>}, {kEjPrint, ejPrint},
-    {kPrintXReport, fixed<1800000>}, {kPrintZReport, fixed<1800000>},
-    {kEPayment, tenTimesFiscal},     {kEPaymentClientAccount, tenTimesFiscal},
+    {Cmd::EJREADABORT, abortWait},
+    {Cmd::FISPRINTABORT, abortWait},
+    {Cmd::SLIPCLOSE, abortWait},
+    {Cmd::FISCALREPORT, fixed<10000>},
+    {Cmd::FZREPORT, fzReport},
+    {Cmd::DATEREPORT, dateReport},
+    {Cmd::TECNICALREPORT, fixed<60000>},
+    {Cmd::EJPRINT, ejPrint},
+    {Cmd::E_PRINT_X_REPORT, fixed<1800000>},
+    {Cmd::E_PRINT_Z_REPORT, fixed<1800000>},
+    {Cmd::E_PAYMENT, tenTimesFiscal},
+    {Cmd::E_PAYMENTCLIENTACCOUNT, tenTimesFiscal},
 };
 
 // The rule of every other command, by its type.
@@ -112,9 +120,9 @@ static_assert(std::size(kRuleOfType) == CT_E_COMMAND + 1);
 Rule ruleOf(int32_t index) {
   if (index < 0) return rawFiscal;
   for (const NamedRule& named : kNamedRules) {
-    if (named.index == index) return named.rule;
+    if (codes::indexOf(named.command) == index) return named.rule;
   }
-  return kRuleOfType[kCommands[index].type];
+  return kRuleOfType[static_cast<size_t>(codes::kCommandList[static_cast<size_t>(index)].type)];
 }
 
 }  // namespace

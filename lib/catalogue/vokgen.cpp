@@ -7,13 +7,15 @@
 
 #include "lib/catalogue/command_line.h"
 #include "lib/catalogue/command_lookup.h"
-#include "lib/catalogue/command_table.h"
+#include "lib/catalogue/command_records.h"
 #include "lib/catalogue/error_texts.h"
 #include "lib/catalogue/timeout_rule.h"
+#include "lib/codes/command_list.h"
 
 namespace {
 
 using vok::catalogue::kCommands;
+using vok::codes::Cmd;
 
 constexpr int32_t kNotFound = -1;
 
@@ -35,20 +37,20 @@ int32_t deliverText(std::string_view text, char* buffer, int32_t* length) {
 // "PAYMENT;%d;Contati" followed by (separators of PAYMENT - 3) further ';', three in all; the
 // %d is left for the caller to fill in with the amount.
 std::string paymentTemplate() {
-  const CommandEntry& payment = kCommands[vok::catalogue::kPayment];
+  const vok::codes::CommandInfo& payment = vok::codes::commandInfo(Cmd::PAYMENT);
   return std::string(payment.name) + ";%d;Contati" + std::string(payment.separators - 3, ';');
 }
 
-std::string cancelTemplate() { return kCommands[vok::catalogue::kCancel].name; }
+std::string cancelTemplate() { return std::string(vok::codes::commandName(Cmd::CANCEL)); }
 
 struct LineTemplate {
-  int32_t index;
+  Cmd command;
   std::string (*make)();
 };
 
 constexpr LineTemplate kLineTemplates[] = {
-    {vok::catalogue::kPayment, paymentTemplate},
-    {vok::catalogue::kCancel, cancelTemplate},
+    {Cmd::PAYMENT, paymentTemplate},
+    {Cmd::CANCEL, cancelTemplate},
 };
 
 }  // namespace
@@ -89,7 +91,7 @@ VOKGEN_API int32_t GetDescriptionError(int32_t code, char* buffer, int32_t* leng
 VOKGEN_API int32_t CreateDefaultStringForCommand(const char* name, char* buffer, int32_t* length) {
   const int32_t index = vok::catalogue::findCommand(kCommands.data(), viewOf(name));
   for (const LineTemplate& lineTemplate : kLineTemplates) {
-    if (lineTemplate.index == index) {
+    if (vok::codes::indexOf(lineTemplate.command) == index) {
       return deliverText(lineTemplate.make(), buffer, length);
     }
   }

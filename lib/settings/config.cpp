@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "lib/codes/control_slots.h"
 #include "platform/text.h"
 
 namespace vok::config {
 namespace {
-
-bool validControl(int n) { return n >= 0 && n < name::kControlCount; }
 
 std::string stripBraces(std::string_view classId) {
   if (classId.size() >= 2 && classId.front() == '{' && classId.back() == '}') {
@@ -53,9 +52,11 @@ bool write(const TextSetting& s, std::string_view text) {
   return reg::writeText(s.key, s.name, text);
 }
 
-uint32_t read(const NumberSetting& s) {
+uint32_t read(const NumberSetting& s) { return readOr(s, 0); }
+
+uint32_t readOr(const NumberSetting& s, uint32_t whenMissing) {
   uint32_t n = 0;
-  if (!reg::readNumber(s.key, s.name, n, reg::NumberKinds::DwordOnly)) return 0;
+  if (!reg::readNumber(s.key, s.name, n, reg::NumberKinds::DwordOnly)) return whenMissing;
   return n;
 }
 
@@ -134,27 +135,27 @@ uint32_t effectiveFiscalTimeout() {
 uint32_t effectiveVokTimeout() { return std::max(vokTimeout(), limits::kVokTimeoutMin); }
 
 std::string ctrlProgId(int n) {
-  if (!validControl(n)) return {};
+  if (!codes::validSlot(n)) return {};
   return read(setting::ctrl(n));
 }
 
 bool setCtrlProgId(int n, std::string_view progId) {
-  if (!validControl(n)) return false;
+  if (!codes::validSlot(n)) return false;
   return write(setting::ctrl(n), progId);
 }
 
 bool useCtrl(int n) {
-  if (!validControl(n)) return false;
+  if (!codes::validSlot(n)) return false;
   return read(setting::useCtrl(n));
 }
 
 bool setUseCtrl(int n, bool used) {
-  if (!validControl(n)) return false;
+  if (!codes::validSlot(n)) return false;
   return write(setting::useCtrl(n), used);
 }
 
 std::optional<bool> useCtrlIfPresent(int n) {
-  if (!validControl(n)) return std::nullopt;
+  if (!codes::validSlot(n)) return std::nullopt;
   const FlagSetting s = setting::useCtrl(n);
   std::string out;
   if (!reg::readText(s.key, s.name, out, s.kinds)) return std::nullopt;
@@ -162,7 +163,7 @@ std::optional<bool> useCtrlIfPresent(int n) {
 }
 
 std::string useCtrlText(int n) {
-  if (!validControl(n)) return {};
+  if (!codes::validSlot(n)) return {};
   return readFlagText(setting::useCtrl(n));
 }
 
@@ -179,11 +180,12 @@ uint32_t outcomeDays() {
   return days != 0 ? days : kOutcomeDaysWhenMissing;
 }
 
-uint32_t listenerPauseMs() {
+uint32_t maxClients() {
   uint32_t n = 0;
-  if (!reg::readNumber(setting::kListenerPause.key, setting::kListenerPause.name, n,
-                       reg::NumberKinds::DwordOnly)) {
-    return kListenerPauseWhenMissing;
+  if (!reg::readNumber(setting::kMaxClients.key, setting::kMaxClients.name, n,
+                       reg::NumberKinds::DwordOnly) ||
+      n == 0) {
+    return kMaxClientsWhenMissing;
   }
   return n;
 }

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/keys.h"
 #include "platform/registry.h"
 
@@ -75,6 +76,8 @@ struct ListSetting {
 std::string read(const TextSetting& s);
 bool write(const TextSetting& s, std::string_view text);
 uint32_t read(const NumberSetting& s);
+// The number, or whenMissing when the value is missing or not a REG_DWORD.
+uint32_t readOr(const NumberSetting& s, uint32_t whenMissing);
 bool write(const NumberSetting& s, uint32_t n);
 int32_t read(const TextNumberSetting& s);
 bool write(const TextNumberSetting& s, int32_t n);  // stored as decimal text
@@ -132,11 +135,11 @@ inline constexpr NumberSetting kDailyReportTimeout{kControls, name::kDailyReport
 
 // Controls\ProgID, by control number; n must be 0..15 (the accessors below check it).
 inline constexpr TextSetting ctrl(int n) {
-  assert(n >= 0 && n < name::kControlCount && "a control number is 0..15");
+  assert(codes::validSlot(n) && "a control number is 0..15");
   return {kProgId, name::kCtrl[static_cast<size_t>(n)]};
 }
 inline constexpr FlagSetting useCtrl(int n) {
-  assert(n >= 0 && n < name::kControlCount && "a control number is 0..15");
+  assert(codes::validSlot(n) && "a control number is 0..15");
   return {kProgId, name::kUseCtrl[static_cast<size_t>(n)]};
 }
 
@@ -151,6 +154,8 @@ inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnable
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
 inline constexpr ListSetting kAllowedClients{kMessageServer, name::kAllowedClients};
+inline constexpr NumberSetting kTimeOutStopJob{kMessageServer, name::kTimeOutStopJob};
+inline constexpr NumberSetting kMaxClients{kMessageServer, name::kMaxClients};
 
 // Message\Client: all texts, read by the client control's reader.
 inline constexpr TextSetting kRemoteHostName{kMessageClient, name::kRemoteHostName, kClientReader};
@@ -388,7 +393,9 @@ inline bool singleClient() { return read(setting::kSingleClient); }
 inline bool setSingleClient(bool v) { return write(setting::kSingleClient, v); }
 // ListenerPause (ms): the datagram listener's pause after each datagram; missing = 150.
 inline constexpr uint32_t kListenerPauseWhenMissing = 150;
-uint32_t listenerPauseMs();
+inline uint32_t listenerPauseMs() {
+  return readOr(setting::kListenerPause, kListenerPauseWhenMissing);
+}
 inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPause, v); }
 // AllowedClients: the IPv4 addresses and CIDR ranges ("192.168.1.0/24") of the network
 // clients the server serves; empty = every client. Written empty by the installation.
@@ -396,6 +403,18 @@ inline ListRead allowedClients() { return read(setting::kAllowedClients); }
 inline bool setAllowedClients(const std::vector<std::string>& v) {
   return write(setting::kAllowedClients, v);
 }
+// TimeOutStopJob (ms): how long a stop signal (SIGTERM, SIGINT) lets the running job finish
+// before it is ended with 2006; missing = 60000. Below the service unit's TimeoutStopSec.
+inline constexpr uint32_t kTimeOutStopJobWhenMissing = 60000;
+inline uint32_t timeOutStopJob() {
+  return readOr(setting::kTimeOutStopJob, kTimeOutStopJobWhenMissing);
+}
+inline bool setTimeOutStopJob(uint32_t v) { return write(setting::kTimeOutStopJob, v); }
+// MaxClients: how many clients the client list holds; a registration past it is refused.
+// Missing or 0 = 64.
+inline constexpr uint32_t kMaxClientsWhenMissing = 64;
+uint32_t maxClients();
+inline bool setMaxClients(uint32_t v) { return write(setting::kMaxClients, v); }
 
 // --- Message\Client (client PCs; all texts, read REG_SZ only) ----------------------------------
 // RemoteHostName: server host name or dotted IPv4 address; missing = empty.

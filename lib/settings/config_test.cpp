@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/settings/component_list.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
@@ -45,6 +47,9 @@ TEST_F(ConfigTest, MissingValuesReadAsEmptyZeroOrNo) {
   EXPECT_EQ(parity(), "n");
   EXPECT_EQ(stopBit(), "1");
   EXPECT_EQ(keyCard(), "");
+  // The server's own timings too.
+  EXPECT_EQ(listenerPauseMs(), kListenerPauseWhenMissing);
+  EXPECT_EQ(timeOutStopJob(), kTimeOutStopJobWhenMissing);
 }
 
 TEST_F(ConfigTest, MissingKeyReadsEmptyAndWritesNothing) {
@@ -127,6 +132,11 @@ TEST_F(ConfigTest, ValuesOfTheWrongKindAreLeftUnread) {
   EXPECT_EQ(numRetryCmd(), 0u);
   EXPECT_EQ(portNumber(), 0u);
   EXPECT_EQ(network(), 0u);
+  // A number with a default of its own reads that default.
+  put(key::kMessageServer, reg::textValue(name::kTimeOutStopJob, "5000"));
+  EXPECT_EQ(timeOutStopJob(), kTimeOutStopJobWhenMissing);
+  EXPECT_TRUE(setTimeOutStopJob(0));
+  EXPECT_EQ(timeOutStopJob(), 0u);
 }
 
 TEST_F(ConfigTest, ServerReaderTakesBinaryAndMultiStringTextsClientReaderDoesNot) {
@@ -233,6 +243,12 @@ TEST_F(ConfigTest, DerivedReadings) {
   EXPECT_EQ(limits::editedNumRetryCmd(5), 0u);
   EXPECT_EQ(limits::shownBaudeRate(19200), 19200u);
   EXPECT_EQ(limits::shownBaudeRate(1200), 2400u);
+  // The client list's cap: missing and 0 give the default.
+  EXPECT_EQ(maxClients(), 64u);
+  ASSERT_TRUE(setMaxClients(0));
+  EXPECT_EQ(maxClients(), 64u);
+  ASSERT_TRUE(setMaxClients(3));
+  EXPECT_EQ(maxClients(), 3u);
 }
 
 TEST_F(ConfigTest, ClassesAreFoundThroughTheClassesRoot) {
@@ -297,6 +313,26 @@ TEST_F(ConfigTest, OutcomeDaysAreThirtyUnlessSet) {
   EXPECT_EQ(outcomeDays(), 30u);
   ASSERT_TRUE(setOutcomeDays(7));
   EXPECT_EQ(outcomeDays(), 7u);
+}
+
+}  // namespace
+}  // namespace vok::config
+
+namespace vok::config {
+namespace {
+
+TEST(ComponentList, NamesInTheirNumbersOrderCutAt64AndNoneWithoutAFile) {
+  testing::TempDir dir;
+  const std::string file = dir.file("list.ini");
+  EXPECT_TRUE(componentNames(file).empty());
+  EXPECT_TRUE(componentNames("").empty());
+  const std::string longName(70, 'x');
+  ASSERT_TRUE(fs::writeFileAtomic(file,
+                                  "[COMPONENT]\r\nNUMBER=3\r\n[NAME]\r\nCpName0=Box\r\n"
+                                  "CpName2=" +
+                                      longName + "\r\n"));
+  EXPECT_EQ(componentNames(file),
+            (std::vector<std::string>{"Box", "", std::string(kComponentNameMax, 'x')}));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "lib/codes/control_slots.h"
+
 namespace vok::config::key {
 
 // HKEY_LOCAL_MACHINE, the main key and its subkeys.
@@ -81,12 +83,11 @@ inline constexpr std::string_view kMaxDailyClose = "MaxDailyClose";
 inline constexpr std::string_view kMaxDailyTicket = "MaxDailyTicket";
 inline constexpr std::string_view kDailyReportTimeout = "DailyReportTimeout";
 
-// Controls\ProgID: "CTRL%d" and "UseCTRL%d" for the sixteen control numbers.
-inline constexpr int kControlCount = 16;
-inline constexpr std::array<std::string_view, kControlCount> kCtrl = {
+// Controls\ProgID: "CTRL%d" and "UseCTRL%d" for the sixteen control slots.
+inline constexpr std::array<std::string_view, codes::kSlotCount> kCtrl = {
     "CTRL0", "CTRL1", "CTRL2",  "CTRL3",  "CTRL4",  "CTRL5",  "CTRL6",  "CTRL7",
     "CTRL8", "CTRL9", "CTRL10", "CTRL11", "CTRL12", "CTRL13", "CTRL14", "CTRL15"};
-inline constexpr std::array<std::string_view, kControlCount> kUseCtrl = {
+inline constexpr std::array<std::string_view, codes::kSlotCount> kUseCtrl = {
     "UseCTRL0",  "UseCTRL1",  "UseCTRL2",  "UseCTRL3", "UseCTRL4",  "UseCTRL5",
     "UseCTRL6",  "UseCTRL7",  "UseCTRL8",  "UseCTRL9", "UseCTRL10", "UseCTRL11",
     "UseCTRL12", "UseCTRL13", "UseCTRL14", "UseCTRL15"};
@@ -102,6 +103,8 @@ inline constexpr std::string_view kEnableTimeOutSession = "EnableTimeOutSession"
 inline constexpr std::string_view kSingleClient = "SingleClient";
 inline constexpr std::string_view kListenerPause = "ListenerPause";
 inline constexpr std::string_view kAllowedClients = "AllowedClients";
+inline constexpr std::string_view kTimeOutStopJob = "TimeOutStopJob";
+inline constexpr std::string_view kMaxClients = "MaxClients";
 
 // Message\Client.
 inline constexpr std::string_view kRemoteHostName = "RemoteHostName";

@@ -99,7 +99,7 @@ inline constexpr UINT VOK_TH_RQTOCLIENT = WM_USER + 207;           // 1231: job 
 inline constexpr UINT VOK_TH_UPDATECONNECTION = WM_USER + 208;     // 1232: control, working
 inline constexpr UINT VOK_TH_ENDCOMMAND = WM_USER + 209;           // 1233: job id, result
 inline constexpr UINT VOK_TH_DIRECTIO = WM_USER + 210;             // 1234: text, int32_t* result
-inline constexpr UINT VOK_TH_ENDDIRECT = WM_USER + 211;            // 1235: 0, result
+inline constexpr UINT VOK_TH_ENDDIRECT = WM_USER + 211;            // 1235: job id, result
 inline constexpr UINT VOK_TH_REDOCONNECTION = WM_USER + 212;       // 1236: window to answer
 inline constexpr UINT VOK_TH_REDOCONNECTION_DONE = WM_USER + 213;  // 1237: the check's outcome
 inline constexpr UINT VOK_TH_CHECKDIRECTIO = WM_USER + 214;        // 1238: 1 when one more may go
@@ -118,6 +118,24 @@ inline constexpr UINT VOK_MW_STATUSTEXT = WM_USER + 310;    // 1334: status-bar 
 inline constexpr UINT VOK_MW_TESTRESULT = WM_USER + 311;    // 1335: test-result record
 inline constexpr UINT VOK_MW_JOBCOUNT = WM_USER + 312;      // 1336: number of jobs
 inline constexpr UINT VOK_MW_JOBLOAD = WM_USER + 313;       // 1337: to the job load window
+
+// What the core window answers: the client requests, and the notices of the workers, the
+// event sinks and the dialogs.
+inline constexpr UINT kCoreRequests[] = {
+    VOK_STARTEXECUTE, VOK_SENDTOSERVER, VOK_GETFOLDERIN, VOK_GETFOLDEROUT, VOK_GETDTDFILE,
+    VOK_REGCLIENT,    VOK_UNREGCLIENT,  VOK_LOCK,        VOK_UNLOCK,       VOK_OPENSESSION,
+    VOK_CLOSESESSION, VOK_SENDCOMMAND,  VOK_DIRECTIO,    VOK_REMOVEJOB,    VOK_GETTIMEOUT,
+    VOK_SHUTDOWN,     VOK_JOBOUTCOME};
+inline constexpr UINT kCoreNotices[] = {
+    VOK_TH_ENDTHREAD,      VOK_TH_OPENFISCONTROL,   VOK_TH_CHECKFISSTATUS, VOK_TH_EXECUTECMD,
+    VOK_TH_RQTOCLIENT,     VOK_TH_UPDATECONNECTION, VOK_TH_ENDCOMMAND,     VOK_TH_DIRECTIO,
+    VOK_TH_ENDDIRECT,      VOK_TH_REDOCONNECTION,   VOK_TH_CHECKDIRECTIO,  VOK_TH_REDOBOXCONNECTION,
+    VOK_TH_END_RT_COMMAND, VOK_USER_GETECRINFO};
+
+// The main window's command (WM_COMMAND, wParam) that centres it on the desktop and shows it:
+// the tray menu's "Attiva finestra di VOK-Manager", and what the server applet's "Versione" page
+// sends from its own process.
+inline constexpr win::WPARAM kShowMainWindowCommand = 32807;
 
 // The list-notice forms of VOK_MW_JOBLIST and VOK_MW_CLIENTLIST.
 inline constexpr win::WPARAM kListRowAdded = 1;

@@ -20,6 +20,13 @@ std::string tokenPair(std::string_view keyword, int32_t a, int32_t b) {
   return tokenText(keyword, std::to_string(a) + "-" + std::to_string(b));
 }
 
+std::string commandArgument(bool wait, std::string_view line) {
+  std::string out(wait ? kWaitPrefix : kNoWaitPrefix);
+  out += kPrefixSeparator;
+  out += line;
+  return out;
+}
+
 std::string uncPath(std::string_view server, std::string_view share) {
   std::string out = "\\\\";
   out += server;

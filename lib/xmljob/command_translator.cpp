@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/codes/command_list.h"
 #include "lib/xmljob/job_nodes.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/text.h"
@@ -12,9 +13,10 @@ namespace {
 constexpr size_t kMaxValueLength = 512;
 constexpr char kSeparator = ';';
 constexpr char kApostrophe = '\'';
-constexpr std::string_view kPresetting = "PRESETTING";  // keeps empty values empty
-constexpr std::string_view kDateReport = "DATEREPORT";  // dates written with '/' allowed
-constexpr size_t kDateLength = 8;                       // DDMMYYYY
+// PRESETTING keeps empty values empty; DATEREPORT allows dates written with '/'.
+constexpr std::string_view kPresetting = codes::commandName(codes::Cmd::PRESETTING);
+constexpr std::string_view kDateReport = codes::commandName(codes::Cmd::DATEREPORT);
+constexpr size_t kDateLength = 8;  // DDMMYYYY
 constexpr unsigned char kEuroCp1252 = 0x80;
 constexpr unsigned char kEuroCp858 = 0xD5;
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib/wire/messages.h"
+#include "server/app/service_notify.h"
 #include "server/exec/job_thread/worker_threads.h"
 
 namespace vok::startup {
@@ -13,14 +14,14 @@ namespace {
 constexpr uint32_t kWorkersEndMs = 10000;
 }  // namespace
 
-bool CoreThread::start(const CoreOptions& options) {
+bool CoreThread::start(const CoreOptions& options, MessageFilter filter) {
   if (thread_.joinable()) return false;
   std::promise<uint32_t> started;
   std::future<uint32_t> id = started.get_future();
   try {
-    thread_ = std::thread([this, options, &started] {
+    thread_ = std::thread([this, options, filter = std::move(filter), &started] {
       started.set_value(win::currentThreadId());
-      run(options);
+      run(options, filter);
     });
   } catch (...) {
     return false;
@@ -29,15 +30,23 @@ bool CoreThread::start(const CoreOptions& options) {
   return true;
 }
 
-void CoreThread::run(CoreOptions options) {
+void CoreThread::run(CoreOptions options, const MessageFilter& filter) {
   auto core = std::make_unique<ServerCore>(options);
   win::WNDCLASS wc;
-  wc.lpfnWndProc = [d = &core->dispatcher()](win::HWND h, win::UINT m, win::WPARAM w,
-                                             win::LPARAM l) { return d->handle(h, m, w, l); };
+  wc.lpfnWndProc = [d = &core->dispatcher(), &filter](win::HWND h, win::UINT m, win::WPARAM w,
+                                                      win::LPARAM l) {
+    win::LRESULT answered = 0;
+    if (filter && filter(m, w, l, &answered)) return answered;
+    return d->handle(h, m, w, l);
+  };
   wc.lpszClassName = core::kCoreWindowClass;
   (void)win::RegisterClass(wc);
   const win::HWND hwnd = win::CreateWindow(core::kCoreWindowClass, "");
   window_ = hwnd;
+  // The start-up has ended with the window's creation: the service manager hears it, and the
+  // core's loop below pings its watchdog.
+  ServiceNotifier& service = ServiceNotifier::instance();
+  if (hwnd != 0) service.coreReady();
   win::MSG msg;
   while (hwnd != 0) {
     // A WM_CLOSE posted to the core window goes before anything else.
@@ -49,8 +58,13 @@ void CoreThread::run(CoreOptions options) {
     const int r = win::GetMessage(&msg, 0, 0, 0);
     if (r <= 0) break;
     win::TranslateMessage(&msg);
-    if (msg.hwnd != 0) core->dispatcher().dispatchPosted(msg);
+    if (msg.hwnd != 0) {
+      core->dispatcher().dispatchPosted(msg);
+    } else {
+      win::DispatchMessage(&msg);  // the thread's own timers (the service notifier's)
+    }
   }
+  service.coreEnding();
   window_ = 0;
   core->stopListener();
   (void)exec::workerThreads().waitAll(kWorkersEndMs);

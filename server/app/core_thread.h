@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "platform/window.h"
@@ -23,8 +24,14 @@ class CoreThread {
   CoreThread(const CoreThread&) = delete;
   CoreThread& operator=(const CoreThread&) = delete;
 
+  // A look at each message of the core window before the dispatcher: true when it answered the
+  // message itself (its result in *result). Only the tests that script the core's answers to
+  // the workers give one; it runs on the core thread.
+  using MessageFilter =
+      std::function<bool(win::UINT msg, win::WPARAM wp, win::LPARAM lp, win::LRESULT* result)>;
+
   // Starts the thread; it signals "VOKEventStartUp1.0" when its start-up has ended.
-  [[nodiscard]] bool start(const CoreOptions& options);
+  [[nodiscard]] bool start(const CoreOptions& options, MessageFilter filter = {});
   // The core window; found by its class while its creation (the core start-up) still runs.
   win::HWND window() const;
   // Sends WM_CLOSE to the core window and waits for it (the core's orderly stop).
@@ -33,7 +40,7 @@ class CoreThread {
   void quit();
 
  private:
-  void run(CoreOptions options);
+  void run(CoreOptions options, const MessageFilter& filter);
 
   std::thread thread_;
   std::atomic<uint32_t> threadId_{0};

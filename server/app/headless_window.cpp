@@ -60,9 +60,10 @@ win::LRESULT HeadlessMainWindow::handle(win::HWND hwnd, win::UINT msg, win::WPAR
         closeServer();
         return 0;
       }
-      return requestClose(false);
+      return requestClose();
     case SignalWatcher::kCloseRequest:
-      return requestClose(wp != 0);
+      closeServer();
+      return 0;
     case win::WM_DESTROY:
       win::PostQuitMessage(0);
       return 0;
@@ -80,9 +81,9 @@ win::LRESULT HeadlessMainWindow::handle(win::HWND hwnd, win::UINT msg, win::WPAR
   }
 }
 
-win::LRESULT HeadlessMainWindow::requestClose(bool forced) {
+win::LRESULT HeadlessMainWindow::requestClose() {
   if (closing_) return 0;
-  if (jobs::jobQueue().Count() != 0 && !forced) {
+  if (jobs::jobQueue().Count() != 0) {
     log::WriteLog(text::ansi(kCloseRefusedText), log::kLevelRequest);
     std::fprintf(stderr, "vokserver: %s\n", std::string(kCloseRefusedText).c_str());
     return 1;

@@ -2,8 +2,9 @@
 // "VOKUSERCLASS1.0" on the main thread, so the tools see a running server and the core has
 // somewhere to send its notices. Its creation runs the main window's start-up; it forwards the
 // job status notice to the job's client, shows a server job's test result on standard error,
-// and closes the server on VOK_SHUTDOWN's WM_CLOSE or on a close request (SIGTERM, SIGINT):
-// a request is refused, with a log line, while jobs are queued, unless it is a repeated one.
+// and closes the server on VOK_SHUTDOWN's WM_CLOSE, on the signal watcher's close request (its
+// graceful stop has ended the work, signals.h), or on an operator's WM_CLOSE, which is refused,
+// with a log line, while jobs are queued.
 //
 // Thread: the main thread.
 #pragma once
@@ -34,8 +35,8 @@ class HeadlessMainWindow {
   win::LRESULT handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
  private:
-  // The operator's (or a signal's) close: refused while jobs are queued unless forced.
-  win::LRESULT requestClose(bool forced);
+  // The operator's close: refused while jobs are queued.
+  win::LRESULT requestClose();
   void closeServer();
   void showTestResult(win::WPARAM record);
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
@@ -14,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "server/app/service_notify.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/jobs/ecr_user_data.h"
@@ -56,6 +59,14 @@ core::StartedWorker started(const std::optional<exec::SuspendedWorker>& w) {
 }
 
 }  // namespace
+
+CoreOptions coreOptionsFromSettings() {
+  CoreOptions options;
+  options.timeOutRequestClient = config::timeOutRequestClient();
+  options.numRetryCmd = config::numRetryCmd();
+  options.timeOutWorkSession = config::enableTimeOutSession() ? config::timeOutWorkSession() : 0;
+  return options;
+}
 
 ServerCore::ServerCore(const CoreOptions& options)
     : options_(options),
@@ -104,6 +115,7 @@ void ServerCore::startUp(win::HWND coreWindow) {
   settings.numRetryCmd = options_.numRetryCmd;
   settings.timeOutWorkSession = options_.timeOutWorkSession;
   settings.multiClient = !config::singleClient();
+  settings.maxClients = config::maxClients();
   settings.dinamicComm = dinamicComm_ = config::dinamicComm();
   dispatcher_.setSettings(settings);
   manager_.setEventFlags(devices::EventFlags::fromSettings());
@@ -121,7 +133,7 @@ void ServerCore::startUp(win::HWND coreWindow) {
 
 void ServerCore::readTimeouts() {
   manager_.setTimeouts(std::max(config::fiscalTimeout(), config::limits::kServerFiscalTimeoutMin),
-                       std::max(config::vokTimeout(), config::limits::kVokTimeoutMin));
+                       config::effectiveVokTimeout());
 }
 
 void ServerCore::openServerLog() {
@@ -225,7 +237,7 @@ void ServerCore::loadDevices() {
   exec::WorkerContext& c = exec::workerContext();
   c.mainWindow = options_.mainWindow;
   c.coreWindow = core_;
-  if (manager_.LoadControls(statuses_) == devices::kLoadOk && !dinamicComm_) {
+  if (manager_.LoadControls(statuses_) == codes::kOk && !dinamicComm_) {
     (void)manager_.OpenConnectionsWithIntegration(statuses_, true);
   }
   storeWorkingMode();
@@ -274,7 +286,13 @@ int32_t ServerCore::executeInLine(uint32_t lockId, const std::string& line) {
 }
 
 uint32_t ServerCore::executeCommand(std::string_view line) {
-  if (!executor_) return 2000;  // the libraries never loaded: nothing can be executed
+  // The libraries never loaded: nothing can be executed.
+  if (!executor_) return codes::resultWord(codes::kCallFailed, false);
+  // The core is busy for as long as the command's call may take: the longer of its catalogue
+  // time-out and FiscalTimeout, whichever the executor gives the device.
+  const uint32_t bound = std::max(GetTimeOutForCommand(commands_.data(), std::string(line).c_str()),
+                                  manager_.fiscalTimeout());
+  const ServiceNotifier::CoreBusy busy(ServiceNotifier::instance(), bound);
   return executor_->ExecuteCommand(line);
 }
 
@@ -337,12 +355,12 @@ void ServerCore::notifyAllClients(const events::EventCode& event, std::string_vi
 
 void ServerCore::setExtraInfo(std::string_view text) { exec::extraInfo().set(text); }
 
-void ServerCore::directIoEnded(int32_t result) {
-  if (core_ != 0) win::PostMessage(core_, core::VOK_TH_ENDDIRECT, 0, result);
+void ServerCore::directIoEnded(uint32_t jobId, int32_t result) {
+  if (core_ != 0) win::PostMessage(core_, core::VOK_TH_ENDDIRECT, jobId, result);
 }
 
 void ServerCore::keyPositionChanged() {
-  if (manager_.control(devices::Control::FiscalPrinter) == nullptr) return;
+  if (manager_.control(codes::Slot::FiscalPrinter) == nullptr) return;
   exec::workerContext().workingMode = manager_.ReadWorkingMode();
 }
 

@@ -40,6 +40,9 @@ struct CoreOptions {
   uint32_t timeOutWorkSession = 0;    // 0 unless EnableTimeOutSession is "YES"
 };
 
+// The options read from the settings; the windows are left to the caller.
+CoreOptions coreOptionsFromSettings();
+
 class ServerCore final : public core::CoreServices, public events::EventServices {
  public:
   explicit ServerCore(const CoreOptions& options);
@@ -77,7 +80,7 @@ class ServerCore final : public core::CoreServices, public events::EventServices
   // --- events::EventServices
   void notifyAllClients(const events::EventCode& event, std::string_view text) override;
   void setExtraInfo(std::string_view text) override;
-  void directIoEnded(int32_t result) override;
+  void directIoEnded(uint32_t jobId, int32_t result) override;
   void keyPositionChanged() override;
   void topUpNotification(int16_t commandId, int32_t returnCode,
                          std::string_view description) override;

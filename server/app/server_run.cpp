@@ -22,13 +22,10 @@ ServerRun::~ServerRun() {
 
 bool ServerRun::start(const RunOptions& options) {
   if (!hostPlatformAllows(options.bootFlag)) return false;  // 3
-  CoreOptions core;                                         // 4
+  CoreOptions core = coreOptionsFromSettings();             // 4
   core.mainWindow = options.mainWindow;
   core.checkWindow = options.checkWindow;
   core.hasWindow = options.hasWindow;
-  core.timeOutRequestClient = config::timeOutRequestClient();
-  core.numRetryCmd = config::numRetryCmd();
-  core.timeOutWorkSession = config::enableTimeOutSession() ? config::timeOutWorkSession() : 0;
   if (options.hasWindow && config::showSplash()) startSplash();                    // 5
   sync::Handle startUp = sync::CreateEvent(true, false, core::kStartUpEventName);  // 6
   if (core_.start(core)) (void)sync::WaitForSingleObject(startUp, options.startUpWaitMs);

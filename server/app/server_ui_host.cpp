@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include "lib/codes/control_slots.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "server/app/command_line.h"
 #include "server/base/jobs/client_list.h"
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
@@ -15,7 +17,7 @@
 
 namespace vok::startup {
 
-static_assert(kComponentCount == devices::kControlCount, "one state per control");
+static_assert(kComponentCount == codes::kSlotCount, "one state per control");
 
 ServerUiHost::~ServerUiHost() {
   signals_.stop();
@@ -31,7 +33,10 @@ bool ServerUiHost::startServer(win::HWND mainWindow) {
   return run_.start(options);
 }
 
-void ServerUiHost::mainWindowReady(win::HWND mainWindow) { signals_.start(mainWindow); }
+void ServerUiHost::mainWindowReady(win::HWND mainWindow) {
+  printStartReport();
+  signals_.start(mainWindow);
+}
 
 void ServerUiHost::stopServer() {
   signals_.stop();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/settings/config.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "server/app/command_line.h"
@@ -35,6 +36,69 @@ TEST(CommandLine, BootIsExactlyTheOnlyArgumentAndHeadlessWithoutDisplay) {
     EXPECT_EQ(l.headless, c.headless);
     EXPECT_EQ(l.boot, c.boot);
   }
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;
+    bool version;
+    std::string badOption;
+    std::optional<int> exit;  // what answerCommandLine gives
+  };
+  const Case cases[] = {
+      {{"--help"}, true, false, "", kExitDone},
+      {{"-h", "--headless"}, true, false, "", kExitDone},
+      {{"--version"}, false, true, "", kExitDone},
+      {{"--bogus"}, false, false, "--bogus", kExitBadCommandLine},
+      {{"--help", "-x", "--y"}, true, false, "-x", kExitBadCommandLine},
+      {{"--headless", "BOOT"}, false, false, "", std::nullopt},
+      {{"boot"}, false, false, "", std::nullopt},  // a word, not an option: no boot flag
+      {{"-"}, false, false, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const CommandLine l = parseCommandLine(c.args, true);
+    EXPECT_EQ(l.help, c.help) << c.args[0];
+    EXPECT_EQ(l.version, c.version) << c.args[0];
+    EXPECT_EQ(l.badOption, c.badOption) << c.args[0];
+    EXPECT_EQ(answerCommandLine(l), c.exit) << c.args[0];
+  }
+}
+
+TEST(Installation, AMissingOneIsRefusedAndNoRegistryIsCreated) {
+  testing::TempDir dir;
+  testing::ScopedEnv env("VOK_REGISTRY", dir.file("registry.db"));
+  EXPECT_FALSE(installationPresent());
+  EXPECT_FALSE(fs::exists(dir.file("registry.db")));
+  ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, "Software\\Other"));
+  EXPECT_FALSE(installationPresent());  // a registry without the main key
+  ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, config::key::kMain));
+  EXPECT_TRUE(installationPresent());
+}
+
+TEST(StartReport, NamesWhereEverythingIsAndABusyPort) {
+  StartFacts f;
+  f.registry = "/r/registry.db";
+  f.root = "/root";
+  f.logFile = "/root/log/VOKServer.log";
+  f.runtimeDir = "/run/vok";
+  f.network = true;
+  f.port = 2001;
+  f.heldPorts = std::set<uint16_t>{2001};
+  EXPECT_EQ(startReport(f),
+            "vokserver: started: registry /r/registry.db, Root /root, log "
+            "/root/log/VOKServer.log, runtime folder /run/vok, UDP port 2001\n");
+  f.heldPorts = std::set<uint16_t>{};
+  EXPECT_NE(startReport(f).find("\nvokserver: the UDP port 2001 is in use by another program"),
+            std::string::npos);
+  f.heldPorts = std::nullopt;  // not seen: nothing claimed
+  EXPECT_EQ(startReport(f).find("in use"), std::string::npos);
+  f.network = false;
+  f.logFile.clear();
+  f.heldPorts = std::set<uint16_t>{};
+  EXPECT_EQ(startReport(f),
+            "vokserver: started: registry /r/registry.db, Root /root, log none, runtime folder "
+            "/run/vok, network off\n");
 }
 
 class HostPlatformTest : public ::testing::Test {

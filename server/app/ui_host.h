@@ -44,7 +44,8 @@ class UiHost {
   // The main window's start-up (host platform gate, settings, splash, the core thread and the
   // wait for its start-up, the folder clearing). False when the server may not run.
   virtual bool startServer(win::HWND mainWindow) = 0;
-  // The window is made: the close signals now reach it.
+  // The window is made: the server tells it is up (its start line) and the close signals now
+  // reach it.
   virtual void mainWindowReady(win::HWND mainWindow) = 0;
   // The close: the core window is sent WM_CLOSE and waited for.
   virtual void stopServer() = 0;

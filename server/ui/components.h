@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
 #include "server/exec/device_manager/control_table.h"
 
 namespace vok::ui {
 
 inline constexpr int kTileOrder[] = {1, 6, 2, 3, 5, 4, 8, 10, 7, 9, 11, 12, 13, 14, 15};
 inline constexpr int kListenerTile = 15;
-inline constexpr int kLastControl = devices::kControlCount - 1;  // a higher index is taken as it
-inline constexpr int kNoControl = -1;                            // the listener's tile
+inline constexpr int kLastControl = codes::kSlotCount - 1;  // a higher index is taken as it
+inline constexpr int kNoControl = -1;                       // the listener's tile
 inline constexpr size_t kTileNameMax = 64;
 inline constexpr size_t kReportNameMax = 32;
 

@@ -86,7 +86,7 @@ void Console::send() {
     return;
   }
   if (core_ != 0) {
-    (void)win::SendMessage(core_, core::VOK_DIRECTIO, 0,
+    (void)win::SendMessage(core_, core::VOK_DIRECTIO, addressOf(&record_),
                            static_cast<win::LPARAM>(addressOf(encoded->c_str())));
   }
   edit_->clear();

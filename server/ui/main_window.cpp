@@ -190,14 +190,8 @@ win::LRESULT MainWindow::handle(win::HWND h, win::UINT m, win::WPARAM w, win::LP
       }
       return 0;
     case startup::SignalWatcher::kCloseRequest:
-      // A close signal: refused while jobs are queued, unless it is a repeated one.
-      later([this, forced = w != 0] {
-        if (host_.jobCount() != 0 && !forced) {
-          std::fprintf(stderr, "vokserver: %s\n", std::string(strView(msg::kCloseRefused)).c_str());
-          return;
-        }
-        closeServer();
-      });
+      // A close signal's graceful stop has ended the work (signals.h): close without asking.
+      later([this] { closeServer(); });
       return 0;
     case win::WM_DESTROY:
       win::PostQuitMessage(0);

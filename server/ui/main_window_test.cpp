@@ -13,6 +13,7 @@
 #include "server/ui/dialogs/message_dialog.h"
 #include "server/ui/dialogs/report_dialog.h"
 #include "server/ui/resources.h"
+#include "server/ui/settings_dialogs.h"
 #include "server/ui/strings.h"
 #include "server/ui/testing/ui_server.h"
 #include "server/ui/tile_column.h"
@@ -94,6 +95,23 @@ TEST(MainWindow, AFailedComponentTurnsTheTrayIconAndItsTile) {
   const auto seen = answerModal([&] { w.command(res::kCmdRefreshProperties); }, kAnswerOk);
   ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(seen->text, str(msg::kRefreshAfterFailure));
+}
+
+TEST(MainWindow, TheSettingsCommandsOpenTheSharedSettingsDialogs) {
+  UiServer s;
+  ASSERT_TRUE(s.ok());
+  const DialogContext context{&s.window(), s.core()};
+  struct Case {
+    int command;
+    const char* dialog;
+  };
+  for (const Case& c : {Case{res::kCmdPorts, "167"}, Case{res::kCmdClientServer, "143"},
+                        Case{res::kCmdLogSettings, "139"}}) {
+    const std::unique_ptr<QDialog> d = makeSettingsDialog(c.command, context);
+    ASSERT_TRUE(d) << c.command;
+    EXPECT_EQ(d->objectName().toStdString(), c.dialog) << c.command;
+  }
+  EXPECT_TRUE(makeSettingsDialog(res::kCmdTestJob, context)) << "the test job's own dialog";
 }
 
 TEST(MainWindow, JobListModeWithAnEmptyQueueShowsTheThreeColumns) {

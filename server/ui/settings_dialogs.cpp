@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 
+#include "applets/pages/server_dialogs.h"
 #include "server/ui/dialogs/test_dialog.h"
 #include "server/ui/resources.h"
 
@@ -43,8 +44,9 @@ void setSettingsDialog(int command, DialogFactory factory) {
 
 std::unique_ptr<QDialog> makeSettingsDialog(int command, const DialogContext& context) {
   const auto it = factories().find(command);
-  if (it == factories().end()) return nullptr;
-  return it->second(context);
+  if (it != factories().end()) return it->second(context);
+  // The settings pages' dialogs, shared with the server applet.
+  return pages::makeServerSettingsDialog(command, context.owner);
 }
 
 }  // namespace vok::ui

@@ -1,7 +1,7 @@
 // The settings dialogs the main window's commands open (ports 32784, components 32785,
 // client-server 32774, exchange folders 32795, log 32773, start-up options 32808, phone top-up
-// 32811, chip card 32812, test job 32798): one factory per command. A command without a factory
-// opens nothing; the settings pages register theirs here.
+// 32811, chip card 32812, test job 32798): a factory registered for the command (the test job's),
+// else the settings pages' dialog of the command (applets/pages, shared with the server applet).
 //
 // Thread: the main thread.
 #pragma once

@@ -31,8 +31,15 @@ namespace {
 constexpr uint32_t kPollMs = 20;
 constexpr const char* kStartMarker = "e2e-start-marker";
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::string& outFile) {
+bool alive(pid_t pid) {
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+}  // namespace
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& outFile) {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -59,13 +66,6 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args,
   return pid;
 }
 
-bool alive(pid_t pid) {
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0;
-}
-
-}  // namespace
-
 std::string binPath(const std::string& program) { return std::string(VOK_BIN_DIR) + "/" + program; }
 
 int runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
@@ -73,7 +73,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   char pattern[] = "/tmp/vok-e2e-out-XXXXXX";
   const int fd = ::mkstemp(pattern);
   if (fd >= 0) ::close(fd);
-  const pid_t pid = spawn(program, args, pattern);
+  const pid_t pid = spawnProgram(program, args, pattern);
   const int status = pid > 0 ? proc::waitProgram(pid, timeoutMs) : -1;
   if (status < 0 && pid > 0) {
     ::kill(pid, SIGKILL);
@@ -82,6 +82,18 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   if (output != nullptr) fs::readFile(pattern, *output);
   ::unlink(pattern);
   return status;
+}
+
+UdpPortHolder::UdpPortHolder(uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(port);
+  held_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+UdpPortHolder::~UdpPortHolder() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 uint16_t freeUdpPort() {
@@ -136,7 +148,7 @@ bool ServerProcess::start(uint32_t timeoutMs) {
   const std::string marker = inst_.ioRoot() + "/TEMP/" + kStartMarker;
   fs::writeFileAtomic(marker, "x");
   errFile_ = inst_.root() + "/vokserver.err";
-  pid_ = spawn(binPath("vokserver"), {"--headless"}, errFile_);
+  pid_ = spawnProgram(binPath("vokserver"), {"--headless"}, errFile_);
   if (pid_ <= 0) return false;
   const uint32_t start = clock::tickCount();
   while (clock::ticksSince(start) < timeoutMs) {

@@ -27,12 +27,32 @@ namespace vok::e2e {
 // The programs of this build.
 std::string binPath(const std::string& program);
 
+// Starts a program with no signal blocked, its standard output and error appended to outFile
+// (inherited when empty); its pid, -1 when it could not be started.
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& outFile);
+
 // Runs a program and waits (at most timeoutMs) for its exit status; -1 when it did not end.
 int runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
                std::string* output = nullptr);
 
 // A UDP port that was free a moment ago.
 uint16_t freeUdpPort();
+
+// A UDP port taken by this process (on every address) for the scope, as another program would
+// hold it; held() is false when something else had it already.
+class UdpPortHolder {
+ public:
+  explicit UdpPortHolder(uint16_t port);
+  ~UdpPortHolder();
+  UdpPortHolder(const UdpPortHolder&) = delete;
+  UdpPortHolder& operator=(const UdpPortHolder&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
 
 // A private installation in a temporary folder. The environment of this process points at it
 // (VOK_REGISTRY, VOK_RUNTIME_DIR, VOK_SIM_DIR), so the server started from here, voksimctl and

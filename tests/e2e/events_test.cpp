@@ -14,22 +14,13 @@ namespace {
 
 using namespace vok::core;
 
-class EventsTest : public ServerTest {
+class EventsTest : public TwoClientsTest {
  protected:
   void configure() override {
     // The drawer's events come from the piggy-back unit.
     config::write(config::setting::useCtrl(9), true);
     config::setPiggyEvent(true);
   }
-  void SetUp() override {
-    ServerTest::SetUp();
-    local.setCore(server->coreWindow());
-    net = std::make_unique<NetClient>(inst.port());
-    ASSERT_EQ(local.send(VOK_REGCLIENT, local.window(), 2).value_or(0), 1);
-    ASSERT_EQ(net->ask("<REGCLIENT>", "<REGSTS>").value_or(""), "<REGSTS>1");
-  }
-  LocalClient local;
-  std::unique_ptr<NetClient> net;
 };
 
 TEST_F(EventsTest, EveryEventReachesBothClientsInTheirForms) {

@@ -190,11 +190,11 @@ TEST_F(LocalProtocolTest, PointerFormsAreRefusedFromAnotherProcess) {
 }
 
 TEST_F(LocalProtocolTest, ShutdownRefusedWithAJobQueuedAcceptedWithout) {
+  ASSERT_EQ(request(VOK_REGCLIENT, client.window(), 2), 1);
   const int32_t lockId = copyData(VOK_LOCK, "");
   ASSERT_GT(lockId, 0);
   EXPECT_EQ(request(VOK_SHUTDOWN, 0, 0), 0);  // the exclusive job is queued
   ASSERT_EQ(copyData(VOK_UNLOCK, lockText(lockId)), 0);
-  ASSERT_EQ(request(VOK_REGCLIENT, client.window(), 2), 1);
   EXPECT_EQ(request(VOK_SHUTDOWN, 0, 0), 1);
   const std::optional<Notice> end = client.waitForCopyData(VOK_SERVEREVENT);
   ASSERT_TRUE(end);

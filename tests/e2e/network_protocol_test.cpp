@@ -16,10 +16,9 @@ class NetworkProtocolTest : public ServerTest {
     ServerTest::SetUp();
     net = std::make_unique<NetClient>(inst.port());
   }
+  using ServerTest::ask;
   std::string ask(const std::string& request, const std::string& replyPrefix) {
-    const std::optional<std::string> r = net->ask(request, replyPrefix);
-    EXPECT_TRUE(r) << request;
-    return r.value_or("");
+    return ask(*net, request, replyPrefix);
   }
   std::unique_ptr<NetClient> net;
 };
@@ -106,15 +105,17 @@ TEST_F(NetworkProtocolTest, ShutdownRefusedWithAJobQueuedAcceptedWithout) {
   EXPECT_EQ(server->wait(20000), 0);
 }
 
-TEST_F(NetworkProtocolTest, AfterExitNoDatagramIsAnswered) {
+TEST_F(NetworkProtocolTest, AClientsExitIsRefusedAndTheListenerGoesOn) {
   EXPECT_EQ(ask("<CHECKSTATUS>", "<CHECKSTATUS>"), "<CHECKSTATUS>34");
   net->send("<EXIT>");
-  net->send("<CHECKSTATUS>");
-  EXPECT_FALSE(net->waitFor("<CHECKSTATUS>", 1500));
-  // Local clients are still served.
-  LocalClient local;
-  local.setCore(server->coreWindow());
-  EXPECT_EQ(local.sendTo(server->checkWindow(), core::VOK_ALIVE, 0, 0).value_or(0), 1);
+  EXPECT_EQ(ask("<CHECKSTATUS>", "<CHECKSTATUS>"), "<CHECKSTATUS>34");
+  NetClient other(inst.port());
+  other.send("<EXIT>");
+  EXPECT_EQ(other.ask("<CHECKSTATUS>", "<CHECKSTATUS>").value_or(""), "<CHECKSTATUS>34");
+  const std::string log = readText(inst.logFile());
+  EXPECT_NE(log.find("<EXIT> rifiutato: [IP],[Port] 127.0.0.1 , " +
+                     std::to_string(other.address().sin_port)),
+            std::string::npos);
 }
 
 }  // namespace

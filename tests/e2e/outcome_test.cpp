@@ -101,7 +101,11 @@ TEST_F(AllowedClientsTest, AnotherPcGetsNothingAndChangesNothingWhileAnAllowedOn
   EXPECT_EQ(local.sendTo(server->checkWindow(), core::VOK_GETREFUSED, 0, 0).value_or(-1),
             static_cast<win::LRESULT>(requests.size()));
   std::string status;
-  EXPECT_EQ(runProgram(binPath("vokcli"), {"status"}, 30000, &status), 0) << status;
+  {
+    // vokcli speaks the user's language: Italian here.
+    testing::ScopedEnv italian("LC_ALL", "it_IT.UTF-8");
+    EXPECT_EQ(runProgram(binPath("vokcli"), {"status"}, 30000, &status), 0) << status;
+  }
   EXPECT_NE(
       status.find("datagrammi rifiutati (AllowedClients): " + std::to_string(requests.size())),
       std::string::npos)

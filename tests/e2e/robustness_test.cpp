@@ -161,22 +161,20 @@ TEST_F(ClientsTest, ASecondInstanceSaysSoAndExitsWithZero) {
   EXPECT_EQ(client.sendTo(server->checkWindow(), VOK_ALIVE, 0, 0).value_or(0), 1);
 }
 
-TEST_F(ClientsTest, SignalsCloseLikeTheOperatorsConfirmedClose) {
+// A client's lock does not hold a stop signal up (the lock's exclusive job has no work to
+// finish): the first SIGTERM ends the server, and the locking client hears END-APPSERVER.
+TEST_F(ClientsTest, ASignalStopsTheServerWhileAClientHoldsTheLock) {
   LocalClient client;
   client.setCore(server->coreWindow());
+  ASSERT_EQ(client.send(VOK_REGCLIENT, client.window(), 2).value_or(0), 1);
   const int32_t lockId = static_cast<int32_t>(client.copyData(VOK_LOCK, "").value_or(0));
   ASSERT_GT(lockId, 0);
-  // A job is queued (the exclusive one): the first SIGTERM is refused with a log line.
   ::kill(server->pid(), SIGTERM);
-  EXPECT_EQ(server->wait(1500), -1);
-  EXPECT_NE(
-      readText(inst.logFile()).find("Impossibile eseguire la richiesta di chiusura applicazione"),
-      std::string::npos);
-  ASSERT_EQ(client.send(VOK_REGCLIENT, client.window(), 2).value_or(0), 1);
-  // A second one closes anyway; the clients hear of it.
-  ::kill(server->pid(), SIGINT);
-  EXPECT_TRUE(client.waitForCopyData(VOK_SERVEREVENT, 20000));
+  const std::optional<Notice> end = client.waitForCopyData(VOK_SERVEREVENT, 20000);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->text, "END-APPSERVER");
   EXPECT_EQ(server->wait(20000), 0);
+  EXPECT_NE(readText(inst.logFile()).find("//END-BLOCK"), std::string::npos);
 }
 
 }  // namespace

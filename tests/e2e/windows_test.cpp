@@ -58,11 +58,12 @@ std::string mapsOf(pid_t pid) {
   return maps;
 }
 
-// The server's process, killed at the end of the scope when it still runs.
+// The server's process, killed at the end of the scope when it still runs; its standard output
+// and error go to outFile (inherited when empty).
 struct Server {
   pid_t pid = -1;
-  explicit Server(const std::vector<std::string>& args)
-      : pid(proc::startProgram(binPath("vokserver"), args)) {}
+  explicit Server(const std::vector<std::string>& args, const std::string& outFile = "")
+      : pid(spawnProgram(binPath("vokserver"), args, outFile)) {}
   ~Server() {
     if (pid > 0) {
       ::kill(pid, SIGKILL);
@@ -117,15 +118,30 @@ TEST(Windows, WithoutADisplayTheServerRunsHeadless) {
   EXPECT_EQ(s.terminate(), 0);
 }
 
+// True when the file holds text within kReadyMs.
+bool fileShows(const std::string& path, const std::string& text) {
+  const uint32_t start = clock::tickCount();
+  while (clock::ticksSince(start) < kReadyMs) {
+    if (readText(path).find(text) != std::string::npos) return true;
+    clock::sleepMs(kPollMs);
+  }
+  return false;
+}
+
 TEST(Windows, WithADisplayTheServerShowsItsWindowsAndClosesOnSignal) {
   Installation inst;
   ASSERT_TRUE(inst.ok());
   DisplayEnv display("QT_QPA_PLATFORM", "offscreen");
-  Server s({});
+  testing::ScopedEnv english("LC_ALL", "C");
+  testing::TempDir out;
+  Server s({}, out.file("server.txt"));
   ASSERT_TRUE(s.ready());
   const std::string maps = mapsOf(s.pid);
   EXPECT_NE(maps.find(kUiLibrary), std::string::npos);
   EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos);
+  // The windowed server tells where everything is once it is up, as a headless one does.
+  EXPECT_TRUE(fileShows(out.file("server.txt"), "vokserver: started: registry "))
+      << readText(out.file("server.txt"));
   // A second server shows string 115 in the message dialog (it waits there for the operator)
   // and starts nothing; the first goes on.
   const win::HWND first = win::FindWindow(core::kMainWindowClass, nullptr);

@@ -12,6 +12,7 @@
 
 #include "lib/settings/config.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "tools/vokinstall/data_files.h"
@@ -32,11 +33,13 @@ std::string absoluteFolder(const std::string& path) {
 }
 
 std::string checkFolder(std::string_view what, const std::string& path) {
-  if (path.empty()) return std::string(what) + ": no folder (set --root or XDG_DATA_HOME/HOME)";
-  if (path == "/") return std::string(what) + ": the file system root cannot be used";
+  const std::string name(what);
+  if (path.empty())
+    return i18n::format(_("%s: no folder (set --root or XDG_DATA_HOME/HOME)"), name.c_str());
+  if (path == "/") return i18n::format(_("%s: the file system root cannot be used"), name.c_str());
   if (path.size() > kMaxFolderLength) {
-    return std::string(what) + ": " + path + " is longer than " + std::to_string(kMaxFolderLength) +
-           " characters, which the system cannot read";
+    return i18n::format(_("%s: %s is longer than %zu characters, which the system cannot read"),
+                        name.c_str(), path.c_str(), kMaxFolderLength);
   }
   return {};
 }
@@ -91,10 +94,10 @@ class Run {
   void makeFolder(const std::string& path) {
     if (fs::isDirectory(path)) return;
     if (!fs::makeDirs(path)) {
-      error("cannot create the folder " + path + ": " + std::strerror(errno));
+      error(i18n::format(_("cannot create the folder %s: %s"), path.c_str(), std::strerror(errno)));
       return;
     }
-    change("folder " + path);
+    change(i18n::format(_("folder %s"), path.c_str()));
   }
 
   void makeFolders() {
@@ -113,7 +116,8 @@ class Run {
   void writeFile(const DataFile& file) {
     const std::optional<std::string_view> bytes = embeddedData(file.source);
     if (!bytes) {
-      error("data file " + std::string(file.source) + " is missing from this build");
+      error(i18n::format(_("data file %s is missing from this build"),
+                         std::string(file.source).c_str()));
       return;
     }
     const std::string content = installedContent(*bytes, file.encoding);
@@ -123,10 +127,10 @@ class Run {
     const bool mayReplace = file.owner == Owner::Program || options_.reset;
     if (!present || (current != content && mayReplace)) {
       if (!fs::makeDirs(std::string(fs::dirName(path))) || !fs::writeFileAtomic(path, content)) {
-        error("cannot write " + path + ": " + std::strerror(errno));
+        error(i18n::format(_("cannot write %s: %s"), path.c_str(), std::strerror(errno)));
         return;
       }
-      change("file " + path);
+      change(i18n::format(_("file %s"), path.c_str()));
       if (file.target == kDictionaryIniFile) dropCompiledDictionary();
     }
     const mode_t wanted = file.executable ? 0755 : 0644;
@@ -134,9 +138,9 @@ class Run {
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) != wanted &&
         (mayReplace || !present)) {
       if (::chmod(path.c_str(), wanted) != 0) {
-        error("cannot set the mode of " + path + ": " + std::strerror(errno));
+        error(i18n::format(_("cannot set the mode of %s: %s"), path.c_str(), std::strerror(errno)));
       } else {
-        change("mode " + path);
+        change(i18n::format(_("mode %s"), path.c_str()));
       }
     }
   }
@@ -145,7 +149,8 @@ class Run {
   // source must not be hidden by an old compiled copy.
   void dropCompiledDictionary() {
     const std::string compiled = fs::join(out_.root, kDictionaryDicFile);
-    if (fs::exists(compiled) && fs::removeFile(compiled)) change("removed " + compiled);
+    if (fs::exists(compiled) && fs::removeFile(compiled))
+      change(i18n::format(_("removed %s"), compiled.c_str()));
   }
 
   void makeShareLinks() {
@@ -155,7 +160,7 @@ class Run {
       struct stat st {};
       if (::lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-          error(link + " exists and is not a link; left as it is");
+          error(i18n::format(_("%s exists and is not a link; left as it is"), link.c_str()));
           continue;
         }
         std::error_code ec;
@@ -166,31 +171,32 @@ class Run {
       ::unlink(temp.c_str());
       if (::symlink(target.c_str(), temp.c_str()) != 0 ||
           ::rename(temp.c_str(), link.c_str()) != 0) {
-        error("cannot make the link " + link + ": " + std::strerror(errno));
+        error(i18n::format(_("cannot make the link %s: %s"), link.c_str(), std::strerror(errno)));
         ::unlink(temp.c_str());
         continue;
       }
-      change("link " + link + " -> " + target);
+      change(i18n::format(_("link %s -> %s"), link.c_str(), target.c_str()));
     }
   }
 
   void writeRegistry() {
     const std::string libDir = libraryFolder();
     const std::string host = proc::hostName();
+    const std::vector<SerialPort> ports = detectSerialPorts();
     const std::vector<RegistryDefault> wanted =
-        registryDefaults(InstallContext{out_.root, out_.ioRoot, libDir, host});
+        registryDefaults(InstallContext{out_.root, out_.ioRoot, libDir, host, ports});
     // The defaults of the previous installation: a value still holding one follows the move.
     const std::string oldRoot = previousRoot_.empty() ? out_.root : previousRoot_;
     const std::string oldIo =
         previousIoRoot_.empty() ? fs::join(oldRoot, kDefaultIoDir) : previousIoRoot_;
     const std::vector<RegistryDefault> previous =
-        registryDefaults(InstallContext{oldRoot, oldIo, libDir, host});
+        registryDefaults(InstallContext{oldRoot, oldIo, libDir, host, ports});
     assert(previous.size() == wanted.size() &&
            "the defaults table has one shape for every context");
 
     reg::Transaction transaction;
     if (!transaction.ok()) {
-      error("cannot open the registry " + reg::storePath());
+      error(i18n::format(_("cannot open the registry %s"), reg::storePath().c_str()));
       return;
     }
     std::vector<std::string> changes;
@@ -200,7 +206,7 @@ class Run {
       const std::string where = hiveName(row.hive) + "\\" + row.key;
       if (keysSeen.insert(where).second && !reg::keyExists(row.hive, row.key)) {
         if (!reg::createKey(row.hive, row.key)) {
-          error("cannot create the key " + where);
+          error(i18n::format(_("cannot create the key %s"), where.c_str()));
           return;
         }
         changes.push_back("key " + where);
@@ -208,13 +214,13 @@ class Run {
       const std::optional<reg::Value> current = reg::getValue(row.hive, row.key, row.value.name);
       if (!shouldWrite(row, current, previous[i].value)) continue;
       if (!reg::setValue(row.hive, row.key, row.value)) {
-        error("cannot write " + where + "\\" + row.value.name);
+        error(i18n::format(_("cannot write %s\\%s"), where.c_str(), row.value.name.c_str()));
         return;
       }
       changes.push_back("value " + where + "\\" + (row.value.name.empty() ? "@" : row.value.name));
     }
     if (!transaction.commit()) {
-      error("cannot commit the registry changes to " + reg::storePath());
+      error(i18n::format(_("cannot commit the registry changes to %s"), reg::storePath().c_str()));
       return;
     }
     for (std::string& line : changes) change(std::move(line));

@@ -131,8 +131,23 @@ class InstallerTest : public ::testing::Test {
   testing::TempDir dir_;
   testing::ScopedRegistry registry_;
   testing::ScopedEnv runtime_{"VOK_RUNTIME_DIR", dir_.file("run")};
+  testing::ScopedEnv english_{"LC_ALL", "C"};  // the messages checked are the English ones
   std::string root_ = dir_.file("root");
 };
+
+TEST_F(InstallerTest, ABadCommandLineIsRefusedInTheUsersLanguage) {
+  const RunResult english = install({"--bogus"});
+  EXPECT_EQ(english.status, 2);
+  EXPECT_NE(english.output.find("unknown argument: --bogus"), std::string::npos) << english.output;
+  EXPECT_FALSE(fs::exists(root_));
+  testing::ScopedEnv italian("LC_ALL", "it_IT.UTF-8");
+  const RunResult missing = install({"--root"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.output.find("--root vuole una cartella"), std::string::npos) << missing.output;
+  const RunResult help = install({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Esempi:"), std::string::npos) << help.output;
+}
 
 TEST_F(InstallerTest, FreshInstallYieldsATreeAndRegistryTheServerCanStartOn) {
   installInto();
@@ -296,7 +311,7 @@ TEST_F(InstallerTest, BadCommandLinesAndFoldersAreRefused) {
     SCOPED_TRACE(args[0]);
     const RunResult r = install(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("usage: vokinstall"), std::string::npos);
+    EXPECT_NE(r.output.find("Try 'vokinstall --help'"), std::string::npos) << r.output;
   }
   const RunResult tooLong = install({"--root", "/tmp/" + std::string(200, 'x')});
   EXPECT_EQ(tooLong.status, 1);

@@ -2,6 +2,7 @@
 
 #include "client/vokmi_class.h"
 #include "devices/sim/class_ids.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/files.h"
 #include "tools/vokinstall/layout.h"
@@ -41,11 +42,11 @@ class Table {
   std::vector<RegistryDefault> rows_;
 };
 
-// The simulated register's USB entry, and the serial ports offered by the port lists.
+// The simulated register's USB entry, and the serial ports the port lists offer when the
+// machine has none.
 constexpr std::string_view kSimUsbDevice = "VokSim USB";
 constexpr std::string_view kSimUsbProductId = "F001";
 constexpr std::array<std::string_view, 4> kSerialPorts = {"COM1", "COM2", "COM3", "COM4"};
-constexpr int kPiggyBackControl = 9;
 constexpr uint32_t kIntegrationMaskDefault =
     0x5A;  // the simulated register runs without the piggy-back unit
 
@@ -84,9 +85,9 @@ void addServer(Table& t, const InstallContext& c) {
   t.number(s::kMaxDailyTicket, config::limits::kMaxDailyTicketMin);
   t.number(s::kDailyReportTimeout, 0);
 
-  for (int n = 0; n < config::name::kControlCount; ++n) {
+  for (int n = 0; n < codes::kSlotCount; ++n) {
     t.text(s::ctrl(n), std::string(sim::kSimControlClasses[static_cast<size_t>(n)].progId));
-    t.flag(s::useCtrl(n), n != kPiggyBackControl);
+    t.flag(s::useCtrl(n), n != codes::slotNumber(codes::Slot::Piggy));
   }
 
   t.number(s::kLocal, 1);
@@ -157,6 +158,12 @@ void addHost(Table& t, const InstallContext& c) {
   t.text(s::kPrinterPort, "COM1");
   t.text(s::kStarterVok, "");
   t.text(s::kComputerName, c.hostName);
+  // The machine's ports follow the machine; without any, the default list.
+  for (const SerialPort& port : c.serialPorts) {
+    t.add(Hive::LocalMachine, config::key::kSerialComm, reg::textValue(port.device, port.name),
+          Policy::Location);
+  }
+  if (!c.serialPorts.empty()) return;
   for (size_t i = 0; i < kSerialPorts.size(); ++i) {
     t.add(Hive::LocalMachine, config::key::kSerialComm,
           reg::textValue("\\Device\\Serial" + std::to_string(i), kSerialPorts[i]), Policy::Default);

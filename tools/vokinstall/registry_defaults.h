@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "tools/vokinstall/serial_ports.h"
 
 namespace vok::install {
 
@@ -15,6 +16,8 @@ struct InstallContext {
   std::string ioRoot;
   std::string libDir;  // where the plugin libraries are installed
   std::string hostName;
+  // The machine's serial ports; none keeps the default list COM1 to COM4.
+  std::vector<SerialPort> serialPorts;
 };
 
 enum class Policy {

@@ -1,6 +1,6 @@
 // vokreg: the administrator's tool for the registry store. UTF-8 on the terminal and in .reg
-// files; the store keeps CP1252. Errors go to standard error with exit status 1 and change
-// nothing.
+// files; the store keeps CP1252. Errors go to standard error and change nothing: exit status 1
+// when the operation failed, 2 when the command line cannot be run as written.
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tools/vokreg/regdata.h"
@@ -22,40 +23,67 @@ using Args = std::vector<std::string_view>;
 namespace reg = vok::reg;
 namespace regtool = vok::regtool;
 
-constexpr std::string_view kUsage =
-    "usage: vokreg COMMAND ...\n"
-    "\n"
-    "  vokreg query KEY [VALUE]       print a value's data, or list the key's values and subkeys\n"
-    "  vokreg set KEY VALUE --sz TEXT | --dword N | --binary HEX | --multi [TEXT ...]\n"
-    "                                 write a value; creates KEY (and its parents) when missing\n"
-    "  vokreg add KEY                 create a key and its missing parents\n"
-    "  vokreg delete KEY [VALUE]      delete a value, or a key with everything below it\n"
-    "  vokreg export [KEY]            write KEY's subtree (default: everything) as a .reg file\n"
-    "                                 to standard output\n"
-    "  vokreg import FILE             apply a .reg file in one transaction: all of it or nothing\n"
-    "  vokreg --help                  this text\n"
-    "\n"
-    "KEY is HKLM\\..., HKEY_LOCAL_MACHINE\\..., HKCR\\... or HKEY_CLASSES_ROOT\\...; names "
-    "compare\n"
-    "without regard to case. VALUE @ is the key's default value.\n"
-    "N is decimal or 0x-hexadecimal (0 to 4294967295). HEX is pairs of hex digits, optionally\n"
-    "separated by ',', ':' or spaces. query prints texts as they are, REG_DWORD in decimal,\n"
-    "REG_BINARY as hex digits and REG_MULTI_SZ one text per line.\n"
-    ".reg files are \"Windows Registry Editor Version 5.00\" text in UTF-8 (or UTF-16LE with its\n"
-    "byte order mark); hex(7) data is UTF-16LE, as regedit writes it.\n"
-    "The registry file is $VOK_REGISTRY, else $XDG_CONFIG_HOME/vok/registry.db,\n"
-    "else ~/.config/vok/registry.db.\n";
+void printUsage(FILE* out) {
+  std::fputs(
+      _("Usage: vokreg COMMAND ...\n"
+        "\n"
+        "  vokreg query KEY [VALUE]       print a value's data, or list the key's values and "
+        "subkeys\n"
+        "  vokreg set KEY VALUE --sz TEXT | --dword N | --binary HEX | --multi [TEXT ...]\n"
+        "                                 write a value; creates KEY (and its parents) when "
+        "missing\n"
+        "  vokreg add KEY                 create a key and its missing parents\n"
+        "  vokreg delete KEY [VALUE]      delete a value, or a key with everything below it\n"
+        "  vokreg export [KEY]            write KEY's subtree (default: everything) as a .reg "
+        "file\n"
+        "                                 to standard output\n"
+        "  vokreg import FILE             apply a .reg file in one transaction: all of it or "
+        "nothing\n"
+        "  vokreg --help                  this text\n"
+        "\n"
+        "KEY is HKLM\\..., HKEY_LOCAL_MACHINE\\..., HKCR\\... or HKEY_CLASSES_ROOT\\...; names "
+        "compare\n"
+        "without regard to case. VALUE @ is the key's default value.\n"
+        "N is decimal or 0x-hexadecimal (0 to 4294967295). HEX is pairs of hex digits, "
+        "optionally\n"
+        "separated by ',', ':' or spaces. query prints texts as they are, REG_DWORD in decimal,\n"
+        "REG_BINARY as hex digits and REG_MULTI_SZ one text per line.\n"
+        ".reg files are \"Windows Registry Editor Version 5.00\" text in UTF-8 (or UTF-16LE with "
+        "its\n"
+        "byte order mark); hex(7) data is UTF-16LE, as regedit writes it.\n"
+        "The registry file is $VOK_REGISTRY, else $XDG_CONFIG_HOME/vok/registry.db,\n"
+        "else ~/.config/vok/registry.db.\n"
+        "\n"
+        "Examples:\n"
+        "  vokreg query 'HKLM\\Software\\Moravel Quadrix\\VOK Manager\\Message\\Server' "
+        "PortNumber\n"
+        "  vokreg set 'HKLM\\Software\\Moravel Quadrix\\VOK Manager\\Message\\Server' "
+        "PortNumber --dword 2001\n"
+        "  vokreg export 'HKLM\\Software\\Moravel Quadrix' > settings.reg\n"
+        "\n"
+        "Exit status: 0 done, 1 the operation failed, 2 a bad command line.\n"),
+      out);
+}
 
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// An operation that failed (a missing key, a store that cannot be written).
 int fail(const std::string& message) {
   std::fprintf(stderr, "vokreg: %s\n", message.c_str());
-  return 1;
+  return kExitFailed;
+}
+
+// A command line that cannot be run as written.
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "vokreg: %s\n", message.c_str());
+  std::fputs(_("Try 'vokreg --help' for more information.\n"), stderr);
+  return kExitUsage;
 }
 
 void print(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
-bool parseKey(std::string_view arg, KeyName& key, std::string& error) {
-  return regtool::parseKeyName(arg, key, error);
-}
+using vok::i18n::format;
 
 // A VALUE argument: "@" is the default value; others are converted to CP1252.
 bool parseValueName(std::string_view arg, std::string& name, std::string& error) {
@@ -65,7 +93,8 @@ bool parseValueName(std::string_view arg, std::string& name, std::string& error)
   }
   const std::optional<std::string> cp = regtool::storeText(arg);
   if (!cp) {
-    error = "value name \"" + std::string(arg) + "\" holds a character outside Windows-1252";
+    error = format(_("value name \"%s\" holds a character outside Windows-1252"),
+                   std::string(arg).c_str());
     return false;
   }
   name = *cp;
@@ -76,24 +105,33 @@ std::string shownName(std::string_view name) {
   return name.empty() ? std::string("@") : vok::text::cp1252ToUtf8(name);
 }
 
-// Reads KEY (and VALUE when given), failing for a missing key.
-bool existingKey(std::string_view arg, KeyName& key, std::string& error) {
-  if (!parseKey(arg, key, error)) return false;
-  if (reg::keyExists(key.hive, key.path)) return true;
-  error = "key " + std::string(arg) + " not found";
-  return false;
+// Reads KEY, which must exist: 0, or the exit status after the message (a KEY that is not
+// written right is a bad command line, a missing one a failure).
+int existingKey(std::string_view arg, KeyName& key) {
+  std::string error;
+  if (!regtool::parseKeyName(arg, key, error)) return usageError(error);
+  if (reg::keyExists(key.hive, key.path)) return 0;
+  return fail(format(_("key %s not found"), std::string(arg).c_str()));
+}
+
+// Reads a VALUE argument: 0, or the exit status after the message.
+int valueName(std::string_view arg, std::string& name) {
+  std::string error;
+  return parseValueName(arg, name, error) ? 0 : usageError(error);
 }
 
 int runQuery(const Args& args) {
   KeyName key;
-  std::string error;
-  if (!existingKey(args[0], key, error)) return fail(error);
+  if (const int rc = existingKey(args[0], key); rc != 0) return rc;
   const std::string stored = reg::storedKeyPath(key.hive, key.path).value_or(key.path);
   if (args.size() == 2) {
     std::string name;
-    if (!parseValueName(args[1], name, error)) return fail(error);
+    if (const int rc = valueName(args[1], name); rc != 0) return rc;
     const std::optional<reg::Value> v = reg::getValue(key.hive, key.path, name);
-    if (!v) return fail("value " + std::string(args[1]) + " not found in " + std::string(args[0]));
+    if (!v) {
+      return fail(format(_("value %s not found in %s"), std::string(args[1]).c_str(),
+                         std::string(args[0]).c_str()));
+    }
     print(regtool::plainData(*v));
     return 0;
   }
@@ -121,7 +159,7 @@ struct DataOption {
 bool buildSz(const Args& data, reg::Value& v, std::string& error) {
   const std::optional<std::string> cp = regtool::storeText(data[0]);
   if (!cp) {
-    error = "the text holds a character outside Windows-1252";
+    error = _("the text holds a character outside Windows-1252");
     return false;
   }
   v = reg::textValue(v.name, *cp);
@@ -131,7 +169,8 @@ bool buildSz(const Args& data, reg::Value& v, std::string& error) {
 bool buildDword(const Args& data, reg::Value& v, std::string& error) {
   uint32_t n = 0;
   if (!regtool::parseNumber(data[0], n)) {
-    error = "bad number \"" + std::string(data[0]) + "\" (0 to 4294967295, decimal or 0x-hex)";
+    error = format(_("bad number \"%s\" (0 to 4294967295, decimal or 0x-hex)"),
+                   std::string(data[0]).c_str());
     return false;
   }
   v = reg::numberValue(v.name, n);
@@ -141,7 +180,7 @@ bool buildDword(const Args& data, reg::Value& v, std::string& error) {
 bool buildBinary(const Args& data, reg::Value& v, std::string& error) {
   std::string bytes;
   if (!regtool::parseHexBytes(data[0], bytes)) {
-    error = "bad hex \"" + std::string(data[0]) + "\" (pairs of hex digits)";
+    error = format(_("bad hex \"%s\" (pairs of hex digits)"), std::string(data[0]).c_str());
     return false;
   }
   v = reg::Value{v.name, reg::kBinary, bytes};
@@ -153,11 +192,12 @@ bool buildMulti(const Args& data, reg::Value& v, std::string& error) {
   for (std::string_view t : data) {
     const std::optional<std::string> cp = regtool::storeText(t);
     if (!cp) {
-      error = "the text \"" + std::string(t) + "\" holds a character outside Windows-1252";
+      error = format(_("the text \"%s\" holds a character outside Windows-1252"),
+                     std::string(t).c_str());
       return false;
     }
     if (cp->empty()) {
-      error = "a REG_MULTI_SZ cannot hold an empty text";
+      error = _("a REG_MULTI_SZ cannot hold an empty text");
       return false;
     }
     texts.push_back(*cp);
@@ -176,27 +216,28 @@ constexpr std::array<DataOption, 4> kDataOptions = {{
 int runSet(const Args& args) {
   KeyName key;
   std::string error;
-  if (!parseKey(args[0], key, error)) return fail(error);
+  if (!regtool::parseKeyName(args[0], key, error)) return usageError(error);
   reg::Value value;
-  if (!parseValueName(args[1], value.name, error)) return fail(error);
+  if (const int rc = valueName(args[1], value.name); rc != 0) return rc;
   const DataOption* option = nullptr;
   for (const DataOption& o : kDataOptions) {
     if (o.flag == args[2]) option = &o;
   }
   if (option == nullptr) {
-    return fail("unknown kind " + std::string(args[2]) +
-                " (use --sz, --dword, --binary or --multi)");
+    return usageError(format(_("unknown kind %s (use --sz, --dword, --binary or --multi)"),
+                             std::string(args[2]).c_str()));
   }
   const Args data(args.begin() + 3, args.end());
   if (option->oneArgument && data.size() != 1) {
-    return fail(std::string(option->flag) + " takes exactly one argument");
+    return usageError(
+        format(_("%s takes exactly one argument"), std::string(option->flag).c_str()));
   }
-  if (!option->build(data, value, error)) return fail(error);
+  if (!option->build(data, value, error)) return usageError(error);
   reg::Transaction transaction;
   if (!transaction.ok() || !reg::createKey(key.hive, key.path) ||
       !reg::setValue(key.hive, key.path, value) || !transaction.commit()) {
-    return fail("cannot write " + std::string(args[1]) + " in " + std::string(args[0]) + " (" +
-                reg::storePath() + ")");
+    return fail(format(_("cannot write %s in %s (%s)"), std::string(args[1]).c_str(),
+                       std::string(args[0]).c_str(), reg::storePath().c_str()));
   }
   return 0;
 }
@@ -204,29 +245,31 @@ int runSet(const Args& args) {
 int runAdd(const Args& args) {
   KeyName key;
   std::string error;
-  if (!parseKey(args[0], key, error)) return fail(error);
+  if (!regtool::parseKeyName(args[0], key, error)) return usageError(error);
   if (!reg::createKey(key.hive, key.path)) {
-    return fail("cannot create key " + std::string(args[0]) + " (" + reg::storePath() + ")");
+    return fail(format(_("cannot create key %s (%s)"), std::string(args[0]).c_str(),
+                       reg::storePath().c_str()));
   }
   return 0;
 }
 
 int runDelete(const Args& args) {
   KeyName key;
-  std::string error;
-  if (!existingKey(args[0], key, error)) return fail(error);
+  if (const int rc = existingKey(args[0], key); rc != 0) return rc;
   if (args.size() == 2) {
     std::string name;
-    if (!parseValueName(args[1], name, error)) return fail(error);
+    if (const int rc = valueName(args[1], name); rc != 0) return rc;
     if (!reg::getValue(key.hive, key.path, name)) {
-      return fail("value " + std::string(args[1]) + " not found in " + std::string(args[0]));
+      return fail(format(_("value %s not found in %s"), std::string(args[1]).c_str(),
+                         std::string(args[0]).c_str()));
     }
     if (!reg::deleteValue(key.hive, key.path, name))
-      return fail("cannot delete value " + std::string(args[1]));
+      return fail(format(_("cannot delete value %s"), std::string(args[1]).c_str()));
     return 0;
   }
-  if (key.path.empty()) return fail("a hive cannot be deleted");
-  if (!reg::deleteKey(key.hive, key.path)) return fail("cannot delete key " + std::string(args[0]));
+  if (key.path.empty()) return fail(_("a hive cannot be deleted"));
+  if (!reg::deleteKey(key.hive, key.path))
+    return fail(format(_("cannot delete key %s"), std::string(args[0]).c_str()));
   return 0;
 }
 
@@ -235,7 +278,7 @@ int runExport(const Args& args) {
   regtool::RegError error;
   if (args.size() == 1) {
     KeyName key;
-    if (!existingKey(args[0], key, error.message)) return fail(error.message);
+    if (const int rc = existingKey(args[0], key); rc != 0) return rc;
     if (!regtool::exportKey(key.hive, key.path, out, error)) return fail(error.message);
   } else {
     for (reg::Hive hive : {reg::Hive::LocalMachine, reg::Hive::ClassesRoot}) {
@@ -250,7 +293,7 @@ int runExport(const Args& args) {
 int runImport(const Args& args) {
   const std::string file(args[0]);
   std::string bytes;
-  if (!vok::fs::readFile(file, bytes)) return fail("cannot read " + file);
+  if (!vok::fs::readFile(file, bytes)) return fail(format(_("cannot read %s"), file.c_str()));
   std::vector<regtool::RegChange> changes;
   regtool::RegError error;
   if (!regtool::parseRegFile(bytes, changes, error) || !regtool::applyRegChanges(changes, error)) {
@@ -281,22 +324,22 @@ constexpr std::array<Command, 6> kCommands = {{
 }  // namespace
 
 int main(int argc, char** argv) {
+  vok::i18n::setUp();
   const Args all(argv + 1, argv + argc);
   if (all.empty()) {
-    std::fputs(kUsage.data(), stderr);
-    return 1;
+    printUsage(stderr);
+    return kExitUsage;
   }
   if (all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
-    print(kUsage);
+    printUsage(stdout);
     return 0;
   }
   for (const Command& c : kCommands) {
     if (c.name != all[0]) continue;
     const Args args(all.begin() + 1, all.end());
-    if (args.size() < c.minArgs || args.size() > c.maxArgs) {
-      return fail("wrong number of arguments for " + std::string(c.name) + " (see vokreg --help)");
-    }
+    if (args.size() < c.minArgs || args.size() > c.maxArgs)
+      return usageError(format(_("wrong number of arguments for %s"), std::string(c.name).c_str()));
     return c.run(args);
   }
-  return fail("unknown command " + std::string(all[0]) + " (see vokreg --help)");
+  return usageError(format(_("unknown command %s"), std::string(all[0]).c_str()));
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/i18n.h"
 #include "platform/text.h"
 #include "tools/vokreg/regdata.h"
 #include "tools/vokreg/regkey.h"
@@ -84,14 +85,14 @@ bool parseQuoted(std::string_view s, size_t& pos, std::string& out, std::string&
     }
     if (c == '\\') {
       if (i + 1 >= s.size() || (s[i + 1] != '\\' && s[i + 1] != '"')) {
-        error = "a backslash in quotes must be written \\\\ (or \\\" for a quote)";
+        error = _("a backslash in quotes must be written \\\\ (or \\\" for a quote)");
         return false;
       }
       ++i;
     }
     out.push_back(s[i]);
   }
-  error = "missing closing quote";
+  error = _("missing closing quote");
   return false;
 }
 
@@ -125,12 +126,12 @@ bool parseData(std::string_view rhs, reg::Value& v, bool& isDelete, std::string&
     std::string utf8;
     if (!parseQuoted(rhs, pos, utf8, error)) return false;
     if (!trim(rhs.substr(pos)).empty()) {
-      error = "unexpected text after the closing quote";
+      error = _("unexpected text after the closing quote");
       return false;
     }
     const std::optional<std::string> cp = storeText(utf8);
     if (!cp) {
-      error = "the text holds a character outside Windows-1252";
+      error = _("the text holds a character outside Windows-1252");
       return false;
     }
     v.kind = reg::kSz;
@@ -140,7 +141,7 @@ bool parseData(std::string_view rhs, reg::Value& v, bool& isDelete, std::string&
   if (text::startsWithNoCase(rhs, "dword:")) {
     uint32_t n = 0;
     if (!parseHexNumber(rhs.substr(6), n)) {
-      error = "dword: needs 1 to 8 hexadecimal digits";
+      error = _("dword: needs 1 to 8 hexadecimal digits");
       return false;
     }
     v = reg::numberValue(v.name, n);
@@ -155,18 +156,18 @@ bool parseData(std::string_view rhs, reg::Value& v, bool& isDelete, std::string&
                                           ? std::string_view()
                                           : rhs.substr(pos + 1, close - pos - 1);
       if (!parseHexNumber(number, kind)) {
-        error = "hex(N): needs a hexadecimal kind number";
+        error = _("hex(N): needs a hexadecimal kind number");
         return false;
       }
       pos = close + 1;
     }
     if (pos >= rhs.size() || rhs[pos] != ':') {
-      error = "missing ':' after hex";
+      error = _("missing ':' after hex");
       return false;
     }
     std::string bytes;
     if (!parseHexList(rhs.substr(pos + 1), bytes)) {
-      error = "bad hexadecimal byte list (write bytes as 2 hex digits separated by commas)";
+      error = _("bad hexadecimal byte list (write bytes as 2 hex digits separated by commas)");
       return false;
     }
     switch (kind) {
@@ -176,7 +177,7 @@ bool parseData(std::string_view rhs, reg::Value& v, bool& isDelete, std::string&
         return true;
       case reg::kDword:
         if (bytes.size() != 4) {
-          error = "hex(4): needs exactly 4 bytes";
+          error = _("hex(4): needs exactly 4 bytes");
           return false;
         }
         v.kind = reg::kDword;
@@ -190,12 +191,12 @@ bool parseData(std::string_view rhs, reg::Value& v, bool& isDelete, std::string&
         }
         std::string utf8;
         if (!utf16leToUtf8(bytes, utf8)) {
-          error = "the bytes are not UTF-16LE text";
+          error = _("the bytes are not UTF-16LE text");
           return false;
         }
         const std::optional<std::string> cp = storeText(utf8);
         if (!cp) {
-          error = "the text holds a character outside Windows-1252";
+          error = _("the text holds a character outside Windows-1252");
           return false;
         }
         v.kind = kind;
@@ -203,14 +204,13 @@ bool parseData(std::string_view rhs, reg::Value& v, bool& isDelete, std::string&
         return true;
       }
       default:
-        char shown[16];
-        std::snprintf(shown, sizeof shown, "hex(%x)", kind);
-        error = "kind " + std::string(shown) +
-                " is not kept by this registry (REG_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ only)";
+        error = i18n::format(_("kind hex(%x) is not kept by this registry (REG_SZ, REG_BINARY, "
+                               "REG_DWORD, REG_MULTI_SZ only)"),
+                             kind);
         return false;
     }
   }
-  error = "unknown value data (expected \"text\", dword:, hex:, hex(N): or -)";
+  error = _("unknown value data (expected \"text\", dword:, hex:, hex(N): or -)");
   return false;
 }
 
@@ -219,7 +219,7 @@ bool fileLines(std::string_view bytes, std::vector<std::string>& lines, RegError
   std::string utf8;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     if (!utf16leToUtf8(bytes.substr(2), utf8)) {
-      error = {1, "the file starts as UTF-16LE but is not valid UTF-16LE"};
+      error = {1, _("the file starts as UTF-16LE but is not valid UTF-16LE")};
       return false;
     }
   } else {
@@ -270,17 +270,19 @@ std::string valueLine(const reg::Value& v) {
 bool exportKey(reg::Hive hive, std::string_view path, std::string& out, RegError& error) {
   const std::optional<std::string> stored = reg::storedKeyPath(hive, path);
   if (!stored) {
-    error = {0, "key " + fullKeyName(hive, path) + " not found"};
+    error = {0, i18n::format(_("key %s not found"), fullKeyName(hive, path).c_str())};
     return false;
   }
   if (hasLineBreak(*stored)) {
-    error = {0, "key " + fullKeyName(hive, *stored) + " has a line break in its name"};
+    error = {0, i18n::format(_("key %s has a line break in its name"),
+                             fullKeyName(hive, *stored).c_str())};
     return false;
   }
   out += "[" + fullKeyName(hive, *stored) + "]\n";
   for (const reg::Value& v : reg::listValues(hive, *stored)) {
     if (hasLineBreak(v.name)) {
-      error = {0, "a value of " + fullKeyName(hive, *stored) + " has a line break in its name"};
+      error = {0, i18n::format(_("a value of %s has a line break in its name"),
+                               fullKeyName(hive, *stored).c_str())};
       return false;
     }
     out += valueLine(v) + "\n";
@@ -307,7 +309,8 @@ bool parseRegFile(std::string_view bytes, std::vector<RegChange>& changes, RegEr
     if (!headerSeen) {
       if (line.empty()) continue;
       if (line != kRegFileHeader) {
-        return fail(lineNo, "the file must begin with \"" + std::string(kRegFileHeader) + "\"");
+        return fail(lineNo, i18n::format(_("the file must begin with \"%s\""),
+                                         std::string(kRegFileHeader).c_str()));
       }
       headerSeen = true;
       continue;
@@ -315,14 +318,14 @@ bool parseRegFile(std::string_view bytes, std::vector<RegChange>& changes, RegEr
     if (line.empty() || line.front() == ';') continue;
 
     if (line.front() == '[') {
-      if (line.back() != ']') return fail(lineNo, "a key line must end with ']'");
+      if (line.back() != ']') return fail(lineNo, _("a key line must end with ']'"));
       std::string_view inner = line.substr(1, line.size() - 2);
       const bool isDelete = !inner.empty() && inner.front() == '-';
       if (isDelete) inner.remove_prefix(1);
       KeyName key;
       std::string message;
       if (!parseKeyName(inner, key, message)) return fail(lineNo, message);
-      if (isDelete && key.path.empty()) return fail(lineNo, "a hive cannot be deleted");
+      if (isDelete && key.path.empty()) return fail(lineNo, _("a hive cannot be deleted"));
       RegChange change;
       change.op = isDelete ? RegChange::Op::DeleteKey : RegChange::Op::CreateKey;
       change.hive = key.hive;
@@ -341,26 +344,27 @@ bool parseRegFile(std::string_view bytes, std::vector<RegChange>& changes, RegEr
     } else if (line.front() == '"') {
       std::string utf8;
       std::string message;
-      if (!parseQuoted(line, pos, utf8, message)) return fail(lineNo, "value name: " + message);
+      if (!parseQuoted(line, pos, utf8, message))
+        return fail(lineNo, i18n::format(_("value name: %s"), message.c_str()));
       const std::optional<std::string> cp = storeText(utf8);
-      if (!cp) return fail(lineNo, "the value name holds a character outside Windows-1252");
+      if (!cp) return fail(lineNo, _("the value name holds a character outside Windows-1252"));
       value.name = *cp;  // "" names the default value, as @ does
     } else {
-      return fail(lineNo, "expected [KEY], \"Name\"=... or @=...");
+      return fail(lineNo, _("expected [KEY], \"Name\"=... or @=..."));
     }
     std::string_view rest = trim(line.substr(pos));
     if (rest.empty() || rest.front() != '=')
-      return fail(lineNo, "missing '=' after the value name");
+      return fail(lineNo, _("missing '=' after the value name"));
     std::string data(trim(rest.substr(1)));
     if (text::startsWithNoCase(data, "hex")) {
       while (!data.empty() && data.back() == '\\') {
         data.pop_back();
         if (i + 1 >= lines.size())
-          return fail(lineNo, "the hex list continues past the end of the file");
+          return fail(lineNo, _("the hex list continues past the end of the file"));
         data += trim(lines[++i]);
       }
     }
-    if (!current) return fail(lineNo, "a value line outside a [KEY] section");
+    if (!current) return fail(lineNo, _("a value line outside a [KEY] section"));
     bool isDelete = false;
     std::string message;
     if (!parseData(data, value, isDelete, message)) return fail(lineNo, message);
@@ -373,39 +377,43 @@ bool parseRegFile(std::string_view bytes, std::vector<RegChange>& changes, RegEr
     changes.push_back(std::move(change));
   }
   if (!headerSeen)
-    return fail(lines.empty() ? 1 : static_cast<int>(lines.size()),
-                "the file must begin with \"" + std::string(kRegFileHeader) + "\"");
+    return fail(
+        lines.empty() ? 1 : static_cast<int>(lines.size()),
+        i18n::format(_("the file must begin with \"%s\""), std::string(kRegFileHeader).c_str()));
   return true;
 }
 
 bool applyRegChanges(const std::vector<RegChange>& changes, RegError& error) {
   LineError fail(error);
   reg::Transaction transaction;
-  if (!transaction.ok()) return fail(0, "cannot open the registry " + reg::storePath());
+  if (!transaction.ok())
+    return fail(0, i18n::format(_("cannot open the registry %s"), reg::storePath().c_str()));
   for (const RegChange& c : changes) {
     const std::string where = fullKeyName(c.hive, c.key);
     switch (c.op) {
       case RegChange::Op::CreateKey:
-        if (!reg::createKey(c.hive, c.key)) return fail(c.line, "cannot create key " + where);
+        if (!reg::createKey(c.hive, c.key))
+          return fail(c.line, i18n::format(_("cannot create key %s"), where.c_str()));
         break;
       case RegChange::Op::DeleteKey:  // deleting what is not there is no error, as in regedit
         if (reg::keyExists(c.hive, c.key) && !reg::deleteKey(c.hive, c.key)) {
-          return fail(c.line, "cannot delete key " + where);
+          return fail(c.line, i18n::format(_("cannot delete key %s"), where.c_str()));
         }
         break;
       case RegChange::Op::SetValue:
         if (!reg::setValue(c.hive, c.key, c.value))
-          return fail(c.line, "cannot write a value of " + where);
+          return fail(c.line, i18n::format(_("cannot write a value of %s"), where.c_str()));
         break;
       case RegChange::Op::DeleteValue:
         if (reg::getValue(c.hive, c.key, c.value.name) &&
             !reg::deleteValue(c.hive, c.key, c.value.name)) {
-          return fail(c.line, "cannot delete a value of " + where);
+          return fail(c.line, i18n::format(_("cannot delete a value of %s"), where.c_str()));
         }
         break;
     }
   }
-  if (!transaction.commit()) return fail(0, "the changes could not be saved; nothing was changed");
+  if (!transaction.commit())
+    return fail(0, _("the changes could not be saved; nothing was changed"));
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/i18n.h"
 #include "platform/text.h"
 #include "tools/vokreg/regdata.h"
 
@@ -32,17 +33,19 @@ bool parseKeyName(std::string_view utf8, KeyName& key, std::string& error) {
     if (text::equalsNoCase(s.name, hiveName)) found = &s;
   }
   if (found == nullptr) {
-    error = "unknown hive \"" + std::string(hiveName) + "\" (use HKLM or HKCR)";
+    error =
+        i18n::format(_("unknown hive \"%s\" (use HKLM or HKCR)"), std::string(hiveName).c_str());
     return false;
   }
   while (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
   if ((!rest.empty() && rest.front() == '\\') || rest.find("\\\\") != std::string_view::npos) {
-    error = "key name \"" + std::string(utf8) + "\" has an empty part";
+    error = i18n::format(_("key name \"%s\" has an empty part"), std::string(utf8).c_str());
     return false;
   }
   const std::optional<std::string> path = storeText(rest);
   if (!path) {
-    error = "key name \"" + std::string(utf8) + "\" holds a character outside Windows-1252";
+    error = i18n::format(_("key name \"%s\" holds a character outside Windows-1252"),
+                         std::string(utf8).c_str());
     return false;
   }
   key.hive = found->hive;

@@ -1,119 +1,25 @@
 // Runs the real vokreg program against a private registry.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/program_testing.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
-
-extern char** environ;
 
 namespace {
 
 namespace reg = vok::reg;
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using vok::testing::RunResult;
 
-constexpr int kRunTimeoutMs = 30000;
-
-// A started vokreg with its output pipes; finish() collects it within the time bound.
-class Started {
+// A started vokreg.
+class Started : public vok::testing::StartedProgram {
  public:
-  explicit Started(const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (::pipe(out) != 0) return;
-    if (::pipe(err) != 0) {
-      ::close(out[0]);
-      ::close(out[1]);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    const std::string program = std::string(VOK_BIN_DIR) + "/vokreg";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    outFd_ = out[0];
-    errFd_ = err[0];
-  }
-  ~Started() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    closeFds();
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  RunResult finish() {
-    RunResult run;
-    const uint32_t start = vok::clock::tickCount();
-    while ((outFd_ >= 0 || errFd_ >= 0) && vok::clock::ticksSince(start) < kRunTimeoutMs) {
-      std::array<pollfd, 2> fds{{{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}}};
-      if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
-      drain(fds[0], outFd_, run.out);
-      drain(fds[1], errFd_, run.err);
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      while (::waitpid(pid_, &status, WNOHANG) == 0 &&
-             vok::clock::ticksSince(start) < kRunTimeoutMs) {
-        vok::clock::sleepMs(5);
-      }
-      if (::waitpid(pid_, &status, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-      } else if (WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-      }
-      pid_ = -1;
-    }
-    closeFds();
-    return run;
-  }
-
- private:
-  static void drain(const pollfd& p, int& fd, std::string& into) {
-    if (fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      into.append(buffer, static_cast<size_t>(n));
-      return;
-    }
-    ::close(fd);
-    fd = -1;
-  }
-  void closeFds() {
-    if (outFd_ >= 0) ::close(outFd_);
-    if (errFd_ >= 0) ::close(errFd_);
-    outFd_ = errFd_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  int outFd_ = -1, errFd_ = -1;
+  explicit Started(const std::vector<std::string>& args)
+      : StartedProgram(std::string(VOK_BIN_DIR) + "/vokreg", args) {}
 };
 
 RunResult vokreg(const std::vector<std::string>& args) { return Started(args).finish(); }
@@ -131,6 +37,7 @@ constexpr const char* kKey = "HKLM\\Software\\Moravel Quadrix\\VOK Manager\\Cont
 class Vokreg : public ::testing::Test {
  protected:
   vok::testing::ScopedRegistry registry_;
+  vok::testing::ScopedEnv english_{"LC_ALL", "C"};  // the messages checked are the English ones
 };
 
 TEST_F(Vokreg, EveryKindRoundTripsThroughSetAndQuery) {
@@ -206,37 +113,38 @@ TEST_F(Vokreg, NamesAreFoundWhateverTheirCaseAndKeepTheirCase) {
 TEST_F(Vokreg, ErrorsGoToStandardErrorAndChangeNothing) {
   ok({"set", kKey, "ECRType", "--sz", "CORVO"});
   const std::string before = ok({"export"});
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"frobnicate"},
-      {"query"},
-      {"query", "HKCU\\Software"},
-      {"query", "HKLM\\Software\\Missing"},
-      {"query", kKey, "Missing"},
-      {"query", "HKLM\\Software\\\\Moravel Quadrix"},
-      {"set", kKey, "V", "--qword", "1"},
-      {"set", kKey, "V", "--dword", "12x"},
-      {"set", kKey, "V", "--dword", "4294967296"},
-      {"set", kKey, "V", "--dword", "-1"},
-      {"set", kKey, "V", "--dword"},
-      {"set", kKey, "V", "--binary", "0g"},
-      {"set", kKey, "V", "--binary", "123"},
-      {"set", kKey, "V", "--sz", "a", "b"},
-      {"set", kKey, "V", "--sz", "\xCE\xA9"},  // omega: not in Windows-1252
-      {"set", kKey, "V", "--multi", "a", ""},
-      {"set", "HKLM\\Software\\New", "V", "--dword", "x"},
-      {"set", "HKXX\\Software", "V", "--sz", "a"},
-      {"delete", "HKLM"},
-      {"delete", "HKLM\\Software\\Missing"},
-      {"delete", kKey, "Missing"},
-      {"export", "HKLM\\Software\\Missing"},
-      {"import", "/nonexistent/file.reg"},
+  // 2: the command line cannot be run as written; 1: the operation failed.
+  const std::vector<std::pair<std::vector<std::string>, int>> bad = {
+      {{}, 2},
+      {{"frobnicate"}, 2},
+      {{"query"}, 2},
+      {{"query", "HKCU\\Software"}, 2},
+      {{"query", "HKLM\\Software\\Missing"}, 1},
+      {{"query", kKey, "Missing"}, 1},
+      {{"query", "HKLM\\Software\\\\Moravel Quadrix"}, 2},
+      {{"set", kKey, "V", "--qword", "1"}, 2},
+      {{"set", kKey, "V", "--dword", "12x"}, 2},
+      {{"set", kKey, "V", "--dword", "4294967296"}, 2},
+      {{"set", kKey, "V", "--dword", "-1"}, 2},
+      {{"set", kKey, "V", "--dword"}, 2},
+      {{"set", kKey, "V", "--binary", "0g"}, 2},
+      {{"set", kKey, "V", "--binary", "123"}, 2},
+      {{"set", kKey, "V", "--sz", "a", "b"}, 2},
+      {{"set", kKey, "V", "--sz", "\xCE\xA9"}, 2},  // omega: not in Windows-1252
+      {{"set", kKey, "V", "--multi", "a", ""}, 2},
+      {{"set", "HKLM\\Software\\New", "V", "--dword", "x"}, 2},
+      {{"set", "HKXX\\Software", "V", "--sz", "a"}, 2},
+      {{"delete", "HKLM"}, 1},
+      {{"delete", "HKLM\\Software\\Missing"}, 1},
+      {{"delete", kKey, "Missing"}, 1},
+      {{"export", "HKLM\\Software\\Missing"}, 1},
+      {{"import", "/nonexistent/file.reg"}, 1},
   };
-  for (const std::vector<std::string>& args : bad) {
+  for (const auto& [args, status] : bad) {
     const RunResult r = vokreg(args);
     const std::string shown =
         args.empty() ? "(none)" : args[0] + " " + (args.size() > 1 ? args[1] : "");
-    EXPECT_EQ(r.status, 1) << shown;
+    EXPECT_EQ(r.status, status) << shown;
     EXPECT_FALSE(r.err.empty()) << shown;
     EXPECT_EQ(r.out, "") << shown;
   }
@@ -244,6 +152,20 @@ TEST_F(Vokreg, ErrorsGoToStandardErrorAndChangeNothing) {
   const RunResult help = vokreg({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("creates KEY"), std::string::npos);
+  EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+}
+
+TEST_F(Vokreg, SpeaksTheUsersLanguage) {
+  {
+    vok::testing::ScopedEnv italian("LC_ALL", "it_IT.UTF-8");
+    const RunResult r = vokreg({"query", "HKLM\\Software\\Missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("chiave HKLM\\Software\\Missing non trovata"), std::string::npos) << r.err;
+    const RunResult help = vokreg({"--help"});
+    EXPECT_NE(help.out.find("Esempi:"), std::string::npos) << help.out;
+  }
+  const RunResult r = vokreg({"query", "HKLM\\Software\\Missing"});
+  EXPECT_NE(r.err.find("key HKLM\\Software\\Missing not found"), std::string::npos) << r.err;
 }
 
 TEST_F(Vokreg, ExportAndImportCarryEveryKind) {

@@ -2,8 +2,7 @@
 
 namespace vok::sim {
 
-Application::Application()
-    : SimDispatch(Role::Application, "VokSim.Application", Waits::UpToTimeOut) {}
+Application::Application() : SimDispatch(codes::Slot::Application, Waits::UpToTimeOut) {}
 
 HRESULT Application::ticketOpen(CallArgs& a, Variant& r) {
   const int kind = a.int16(0);

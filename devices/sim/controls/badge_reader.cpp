@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-BadgeReader::BadgeReader() : SimDispatch(Role::Badge, "VokSim.Badge") { addEvents(kBadgeEvents); }
+BadgeReader::BadgeReader() : SimDispatch(codes::Slot::Badge) { addEvents(kBadgeEvents); }
 
 // Tracks in parameter order 3, 2, 1 (element 0 is track 1), as ReadBadge gives them.
 void BadgeReader::onRegisterEvent(const RegisterEvent& e) {

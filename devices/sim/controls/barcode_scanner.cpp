@@ -8,9 +8,7 @@ namespace {
 constexpr const char* kTypes = "EAN8,EAN13,UPCA,UPCE,CODE39,CODE128,I2OF5";
 }
 
-BarcodeScanner::BarcodeScanner() : SimDispatch(Role::Barcode, "VokSim.Barcode") {
-  addEvents(kBarcodeEvents);
-}
+BarcodeScanner::BarcodeScanner() : SimDispatch(codes::Slot::Barcode) { addEvents(kBarcodeEvents); }
 
 void BarcodeScanner::onRegisterEvent(const RegisterEvent& e) {
   if (e.kind != RegisterEvent::Kind::BarcodeScanned) return;

@@ -8,7 +8,7 @@ namespace {
 constexpr size_t kMaxDirectIo = 511;
 }
 
-Box::Box() : SimDispatch(Role::Box, "VokSim.Box") { addEvents(kBoxEvents); }
+Box::Box() : SimDispatch(codes::Slot::Box) { addEvents(kBoxEvents); }
 
 void Box::onRegisterEvent(const RegisterEvent& e) {
   if (e.kind == RegisterEvent::Kind::DirectIoAnswer) {

@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-ChipCardReader::ChipCardReader() : SimDispatch(Role::ChipCard, "VokSim.ChipCard") {
+ChipCardReader::ChipCardReader() : SimDispatch(codes::Slot::ChipCard) {
   addEvents(kChipCardEvents);
 }
 

@@ -2,7 +2,7 @@
 
 namespace vok::sim {
 
-ClockControl::ClockControl() : SimDispatch(Role::Clock, "VokSim.Clock") {}
+ClockControl::ClockControl() : SimDispatch(codes::Slot::Clock) {}
 
 HRESULT ClockControl::getDate(CallArgs& a, Variant& r) {
   a.setOut(0, Variant::date(reg().now()));

@@ -3,8 +3,8 @@
 namespace vok::sim {
 
 Display& DisplayControl::display() {
-  return role() == Role::CustomerDisplay ? reg().peripherals().customer
-                                         : reg().peripherals().operatorDisplay;
+  return role() == codes::Slot::CustomerDisplay ? reg().peripherals().customer
+                                                : reg().peripherals().operatorDisplay;
 }
 
 // (text, line: 0 clears and writes from the first row, 1 or 2 that row)

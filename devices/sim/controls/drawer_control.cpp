@@ -2,7 +2,7 @@
 
 namespace vok::sim {
 
-DrawerControl::DrawerControl() : SimDispatch(Role::Drawer, "VokSim.Drawer") {}
+DrawerControl::DrawerControl() : SimDispatch(codes::Slot::Drawer) {}
 
 namespace {
 using D = DrawerControl;

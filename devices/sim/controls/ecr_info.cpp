@@ -2,7 +2,7 @@
 
 namespace vok::sim {
 
-EcrInfo::EcrInfo() : SimDispatch(Role::EcrInfo, "VokSim.EcrInfo") {}
+EcrInfo::EcrInfo() : SimDispatch(codes::Slot::EcrInfo) {}
 
 namespace {
 using E = EcrInfo;

@@ -4,8 +4,7 @@
 
 namespace vok::sim {
 
-FiscalPrinter::FiscalPrinter()
-    : SimDispatch(Role::FiscalPrinter, "VokSim.FiscalPrinter", Waits::UpToTimeOut) {
+FiscalPrinter::FiscalPrinter() : SimDispatch(codes::Slot::FiscalPrinter, Waits::UpToTimeOut) {
   addEvents(kFiscalEvents);
 }
 

@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-KeySwitch::KeySwitch() : SimDispatch(Role::KeySwitch, "VokSim.KeySwitch") { addEvents(kKeyEvents); }
+KeySwitch::KeySwitch() : SimDispatch(codes::Slot::KeySwitch) { addEvents(kKeyEvents); }
 
 void KeySwitch::onRegisterEvent(const RegisterEvent& e) {
   if (e.kind != RegisterEvent::Kind::KeyTurned) return;

@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-KeyboardControl::KeyboardControl() : SimDispatch(Role::Keyboard, "VokSim.Keyboard") {
+KeyboardControl::KeyboardControl() : SimDispatch(codes::Slot::Keyboard) {
   addEvents(kKeyboardEvents);
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "devices/sim/controls/sim_control.h"
+#include "lib/codes/control_slots.h"
 
 namespace vok::sim {
 
@@ -41,18 +42,18 @@ class DisplayControl : public SimDispatch<DisplayControl> {
   HRESULT getBlink(Variant& v) { return showShort(v, 0); }
 
  protected:
-  DisplayControl(Role role, std::string_view progId) : SimDispatch(role, progId) {}
+  explicit DisplayControl(codes::Slot slot) : SimDispatch(slot) {}
   Display& display();
 };
 
 class CustomerDisplay final : public DisplayControl {
  public:
-  CustomerDisplay() : DisplayControl(Role::CustomerDisplay, "VokSim.CustomerDisplay") {}
+  CustomerDisplay() : DisplayControl(codes::Slot::CustomerDisplay) {}
 };
 
 class OperatorDisplay final : public DisplayControl {
  public:
-  OperatorDisplay() : DisplayControl(Role::OperatorDisplay, "VokSim.OperatorDisplay") {}
+  OperatorDisplay() : DisplayControl(codes::Slot::OperatorDisplay) {}
 };
 
 class BadgeReader final : public SimDispatch<BadgeReader> {

@@ -4,9 +4,7 @@
 
 namespace vok::sim {
 
-PhoneTopUp::PhoneTopUp() : SimDispatch(Role::PhoneTopUp, "VokSim.PhoneTopUp") {
-  addEvents(kTopUpEvents);
-}
+PhoneTopUp::PhoneTopUp() : SimDispatch(codes::Slot::PhoneTopUp) { addEvents(kTopUpEvents); }
 
 // Event 1: (command, description, return code).
 void PhoneTopUp::onRegisterEvent(const RegisterEvent& e) {

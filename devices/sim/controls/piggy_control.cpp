@@ -4,7 +4,7 @@
 
 namespace vok::sim {
 
-PiggyControl::PiggyControl() : SimDispatch(Role::Piggy, "VokSim.Piggy") { addEvents(kPiggyEvents); }
+PiggyControl::PiggyControl() : SimDispatch(codes::Slot::Piggy) { addEvents(kPiggyEvents); }
 
 // Key turns (1: position) and drawer changes (2: parameters state, drawer, so that the
 // server's "%d:%d" of elements 0 and 1 reads "drawer:state").
@@ -23,7 +23,7 @@ HRESULT PiggyControl::writeText(CallArgs& a, Variant& r) {
   const std::string text = a.text(0);
   const int line = a.int16(1);
   if (a.hasError()) return a.error();
-  return answer(r, reg().writeDisplay(Role::Piggy, text, line));
+  return answer(r, reg().writeDisplay(codes::Slot::Piggy, text, line));
 }
 
 HRESULT PiggyControl::keyPosition(CallArgs& a, Variant& r) {

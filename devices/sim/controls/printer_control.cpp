@@ -19,7 +19,7 @@ const char* conditionText(int condition) {
 }
 }  // namespace
 
-PrinterControl::PrinterControl() : SimDispatch(Role::Printer, "VokSim.Printer") {}
+PrinterControl::PrinterControl() : SimDispatch(codes::Slot::Printer) {}
 
 HRESULT PrinterControl::printLine(CallArgs& a, Variant& r) {
   const std::string text = a.text(0);

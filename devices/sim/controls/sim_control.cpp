@@ -1,6 +1,8 @@
 #include "devices/sim/controls/sim_control.h"
 
+#include "devices/sim/class_ids.h"
 #include "devices/sim/host/sim_host.h"
+#include "lib/codes/control_slots.h"
 #include "platform/clock.h"
 
 namespace vok::sim {
@@ -14,8 +16,12 @@ Gate gateOf(DispId id) {
 }
 }  // namespace
 
-SimControl::SimControl(Role role, std::string_view source, Waits waits)
-    : role_(role), source_(source), waits_(waits), register_(&SimHost::attach()), events_(this) {
+SimControl::SimControl(codes::Slot slot, Waits waits)
+    : role_(slot),
+      source_(kSimControlClasses[codes::slotIndex(slot)].progId),
+      waits_(waits),
+      register_(&SimHost::attach()),
+      events_(this) {
   register_->addListener(this);
 }
 

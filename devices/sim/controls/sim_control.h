@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "devices/sim/model/register.h"
+#include "lib/codes/control_slots.h"
 #include "platform/automation.h"
 
 namespace vok::sim {
@@ -57,7 +58,8 @@ class SimControl : public com::DispatchObject,
   static constexpr int32_t kDefaultTimeOutMs = 6000;
   enum class Waits { WithoutLimit, UpToTimeOut };
 
-  SimControl(Role role, std::string_view source, Waits waits = Waits::WithoutLimit);
+  // The control of slot; its exceptions name the slot's ProgID as their source.
+  explicit SimControl(codes::Slot slot, Waits waits = Waits::WithoutLimit);
   ~SimControl() override;
 
   void* answerInterface(const com::Guid& iid) override;
@@ -69,7 +71,7 @@ class SimControl : public com::DispatchObject,
   Register& reg() { return *register_; }
   // A text property written by the server: kept in cell and saved with the state.
   HRESULT storeText(const Variant& v, std::string& cell);
-  Role role() const { return role_; }
+  codes::Slot role() const { return role_; }
   // The return value of a command: stored in r and remembered as the last outcome.
   HRESULT answer(Variant& r, int32_t value);
   // Runs the gate of a method: S_OK with r filled when a fault answers in its place,
@@ -80,7 +82,7 @@ class SimControl : public com::DispatchObject,
   // The return value that answers in place of the method.
   HRESULT answerInstead(Variant* r, int32_t value);
 
-  Role role_;
+  codes::Slot role_;
   std::string source_;
   Waits waits_;
   int32_t timeOutMs_ = kDefaultTimeOutMs;

@@ -3,27 +3,31 @@
 // error number (the server maps n below 1000 to 1000 + n, the application's to 3000 + n).
 #pragma once
 
+#include "lib/codes/register_states.h"
+#include "lib/codes/result_codes.h"
+
 namespace vok::sim {
 
 namespace rc {
+// The values every device control shares with the server's mapping rules.
+using codes::device::kApplicationCondition;
+using codes::device::kBadParameters;
+using codes::device::kBusy;
+using codes::device::kIntegrationRequired;
+using codes::device::kNoAnswer;
+using codes::device::kPrinterCondition;
+using codes::device::kReceiveFailure;
+using codes::device::kSendFailure;
 inline constexpr int kOk = 0;
-inline constexpr int kNoAnswer = -1;
-inline constexpr int kSendFailure = -2;
-inline constexpr int kReceiveFailure = -3;
-inline constexpr int kBadParameters = -4;
-inline constexpr int kBusy = -5;
 inline constexpr int kNotHandled = 2;
 inline constexpr int kBadValues = 3;
 inline constexpr int kWrongState = 5;
-inline constexpr int kPrinterCondition = 7;
-inline constexpr int kApplicationCondition = 8;
 inline constexpr int kFiscalMemoryFull = 30;
 inline constexpr int kOverflow = 32;
 inline constexpr int kBadDiscount = 33;
 inline constexpr int kNegativeTotal = 35;
 inline constexpr int kDateBeforeFiscalisation = 38;
 inline constexpr int kDateAfterToday = 39;
-inline constexpr int kIntegrationRequired = 95;
 inline constexpr int kJournalFull = 101;
 inline constexpr int kBarcodeTooLong = 140;
 }  // namespace rc
@@ -63,17 +67,7 @@ inline constexpr int kPrinting = 996;
 }  // namespace printer
 
 // The receipt states: the number that starts the fiscal printer's status text.
-enum class Status : int {
-  FiscalReport = 40,
-  Ready = 41,
-  FiscalOpen = 42,
-  NonFiscalOpen = 43,
-  AwaitingPayment = 44,
-  AwaitingClose = 45,
-  Appendix = 46,
-  Section = 47,
-  Document = 48,
-};
+using Status = codes::RegisterStatus;
 
 const char* statusText(Status s);
 

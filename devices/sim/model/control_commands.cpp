@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "devices/sim/model/register.h"
+#include "platform/i18n.h"
 #include "platform/text.h"
 
 namespace vok::sim {
@@ -33,70 +34,80 @@ struct Command {
 
 std::string noCheck(const Words&) { return {}; }
 
+// A word of the command line (CP1252) inside a message (UTF-8).
+std::string shown(const std::string& word) { return text::cp1252ToUtf8(word); }
+
+std::string withWord(const char* message, const std::string& word) {
+  return i18n::format(message, shown(word).c_str());
+}
+
 std::string checkKey(const Words& a) {
   return number(a[0], 0, Peripherals::kKeyPositions - 1)
              ? ""
-             : "posizione della chiave non valida: " + a[0];
+             : withWord(_("not a key position: %s"), a[0]);
 }
 
 std::string checkDrawer(const Words& a) {
-  if (!number(a[0], 1, Peripherals::kDrawers)) return "cassetto non valido: " + a[0];
+  if (!number(a[0], 1, Peripherals::kDrawers)) return withWord(_("not a drawer: %s"), a[0]);
   if (a[1] != "open" && a[1] != "close")
-    return "stato del cassetto non valido (open o close): " + a[1];
+    return withWord(_("not a drawer state (open or close): %s"), a[1]);
   return {};
 }
 
 std::string checkFault(const Words& a) {
   const std::string& kind = a[0];
   if (kind == "error") {
-    if (a.size() != 2 || !number(a[1], -5, 9999)) return "fault error vuole un numero di errore";
+    if (a.size() != 2 || !number(a[1], -5, 9999)) return _("fault error needs an error number");
     return {};
   }
   if (kind == "exception") {
-    if (a.size() >= 2 && !number(a[1], 0, 65535)) return "codice di eccezione non valido: " + a[1];
+    if (a.size() >= 2 && !number(a[1], 0, 65535))
+      return withWord(_("not an exception code: %s"), a[1]);
     return {};
   }
   if (kind == "devopen") {
     if (a.size() != 2 || !number(a[1], 1, Faults::kMaxDevOpenFailures))
-      return "fault devopen vuole il numero di aperture che falliscono (1-9999)";
+      return _("fault devopen needs the number of openings that fail (1-9999)");
     return {};
   }
   std::optional<FaultKind> f = faultByName(kind);
-  if (!f) return "guasto sconosciuto: " + kind;
+  if (!f) return withWord(_("unknown fault: %s"), kind);
   if (*f == FaultKind::Integration)
-    return a.size() <= 2 ? "" : text::ansi("fault integration vuole al più un identificativo");
+    return a.size() <= 2 ? "" : _("fault integration takes at most one identifier");
   if (*f == FaultKind::PaperEnd && a.size() == 2)
-    return number(a[1], 0, 100000) ? "" : "numero di righe non valido: " + a[1];
-  return a.size() == 1 ? "" : "troppi argomenti per fault " + kind;
+    return number(a[1], 0, 100000) ? "" : withWord(_("not a number of lines: %s"), a[1]);
+  return a.size() == 1 ? "" : withWord(_("too many arguments for fault %s"), kind);
 }
 
 std::string checkClear(const Words& a) {
   if (a.empty() || a[0] == "all" || a[0] == "error" || a[0] == "exception" || a[0] == "latency" ||
       a[0] == "devopen" || a[0] == "printtime")
     return {};
-  return faultByName(a[0]) ? "" : "guasto sconosciuto: " + a[0];
+  return faultByName(a[0]) ? "" : withWord(_("unknown fault: %s"), a[0]);
 }
 
 std::string checkLatency(const Words& a) {
-  return number(a[0], 0, Faults::kMaxLatencyMs) ? "" : "latenza non valida (0-60000 ms): " + a[0];
+  return number(a[0], 0, Faults::kMaxLatencyMs)
+             ? ""
+             : withWord(_("not a latency (0-60000 ms): %s"), a[0]);
 }
 
 std::string checkPrintTime(const Words& a) {
   if (number(a[0], 0, Faults::kMaxPostponedPrintMs)) return {};
-  return "durata della stampa non valida (0-" + std::to_string(Faults::kMaxPostponedPrintMs) +
-         " ms): " + a[0];
+  return i18n::format(_("not a printing time (0-%d ms): %s"), Faults::kMaxPostponedPrintMs,
+                      shown(a[0]).c_str());
 }
 
 std::string checkCard(const Words& a) {
-  if (a[0] == "remove") return a.size() == 1 ? "" : "card remove non vuole altri argomenti";
-  if (a[0] != "insert") return "card vuole insert o remove";
-  if (a.size() == 3 && !number(a[2], 0, 99999999)) return "saldo non valido: " + a[2];
+  if (a[0] == "remove") return a.size() == 1 ? "" : _("card remove takes no other arguments");
+  if (a[0] != "insert") return _("card needs insert or remove");
+  if (a.size() == 3 && !number(a[2], 0, 99999999)) return withWord(_("not a balance: %s"), a[2]);
   return {};
 }
 
 std::string checkOutcome(const Words& a) {
-  if (a[0] != "topup" && a[0] != "chipcard") return "outcome vuole topup o chipcard";
-  return number(a[1], -99999, 99999) ? "" : "codice di esito non valido: " + a[1];
+  if (a[0] != "topup" && a[0] != "chipcard") return _("outcome needs topup or chipcard");
+  return number(a[1], -99999, 99999) ? "" : withWord(_("not an outcome code: %s"), a[1]);
 }
 
 void runScan(Register& r, const Words& a) { r.scanBarcode(a[0]); }
@@ -190,32 +201,34 @@ void runOutcome(Register& r, const Words& a) {
 }
 
 constexpr auto kCommands = std::to_array<Command>({
-    {"scan", 1, 1, true, "scan CODICE                 legge un codice a barre", noCheck, runScan},
-    {"swipe", 1, 3, true, "swipe T1 [T2 [T3]]          passa un badge", noCheck, runSwipe},
-    {"key", 1, 1, true, "key POSIZIONE               gira la chiave (0-4)", checkKey, runKey},
-    {"keyboard", 1, 1, true, "keyboard TESTO              digita sulla tastiera", noCheck,
+    {"scan", 1, 1, true, N_("scan CODE                   reads a barcode"), noCheck, runScan},
+    {"swipe", 1, 3, true, N_("swipe T1 [T2 [T3]]          swipes a badge"), noCheck, runSwipe},
+    {"key", 1, 1, true, N_("key POSITION                turns the key (0-4)"), checkKey, runKey},
+    {"keyboard", 1, 1, true, N_("keyboard TEXT               types on the keyboard"), noCheck,
      runKeyboard},
-    {"drawer", 2, 2, true, "drawer N open|close         apre o chiude un cassetto", checkDrawer,
+    {"drawer", 2, 2, true, N_("drawer N open|close         opens or closes a drawer"), checkDrawer,
      runDrawer},
     {"fault", 1, 3, false,
-     "fault GUASTO [ARG]          paper [RIGHE], cover, journal, noanswer, busy, send, receive,\n"
-     "                            error N, exception [CODICE [TESTO]], integration [ID],\n"
-     "                            devopen N (le prossime N aperture rispondono -1)",
+     N_("fault FAULT [ARG]           paper [LINES], cover, journal, noanswer, busy, send,\n"
+        "                            receive, error N, exception [CODE [TEXT]],\n"
+        "                            integration [ID], devopen N (the next N openings\n"
+        "                            answer -1)"),
      checkFault, runFault},
     {"clear", 0, 1, false,
-     "clear [GUASTO|all]          toglie un guasto (tutti senza argomento); anche latency,\n"
-     "                            printtime",
+     N_("clear [FAULT|all]           takes a fault away (all without one); also latency,\n"
+        "                            printtime"),
      checkClear, runClear},
     {"latency", 1, 2, false,
-     "latency MS [METODO]         ritardo di ogni comando (o di un metodo); oltre il TimeOut\n"
-     "                            della stampante fiscale o dell'applicazione: nessuna risposta",
+     N_("latency MS [METHOD]         delay of every command (or of one method); beyond the\n"
+        "                            TimeOut of the fiscal printer or of the application: no\n"
+        "                            answer"),
      checkLatency, runLatency},
     {"printtime", 1, 1, false,
-     "printtime MS                durata della stampa differita (StampaDifferita)", checkPrintTime,
-     runPrintTime},
-    {"card", 1, 3, false, "card insert [ID [SALDO]]|remove  la chip card nel lettore", checkCard,
-     runCard},
-    {"outcome", 2, 2, false, "outcome topup|chipcard CODICE  esito della prossima operazione",
+     N_("printtime MS                how long the postponed printing takes (StampaDifferita)"),
+     checkPrintTime, runPrintTime},
+    {"card", 1, 3, false, N_("card insert [ID [BALANCE]]|remove  the chip card in the reader"),
+     checkCard, runCard},
+    {"outcome", 2, 2, false, N_("outcome topup|chipcard CODE  outcome of the next operation"),
      checkOutcome, runOutcome},
 });
 
@@ -230,12 +243,13 @@ const Command* find(const Words& words) {
 
 std::string checkControlCommand(const Words& words) {
   const Command* c = find(words);
-  if (!c) return words.empty() ? "manca il comando" : "comando sconosciuto: " + words[0];
+  if (!c)
+    return words.empty() ? _("no command given") : withWord(_("unknown command: %s"), words[0]);
   const Words args(words.begin() + 1, words.end());
   if (args.size() < c->minArgs || args.size() > c->maxArgs)
-    return std::string("argomenti errati; uso: ") + c->usage;
+    return i18n::format(_("wrong arguments; usage: %s"), _(c->usage));
   for (const std::string& a : args)
-    if (a.find('\x1f') != std::string::npos) return "carattere non ammesso negli argomenti";
+    if (a.find('\x1f') != std::string::npos) return _("a character that arguments cannot hold");
   return c->check(args);
 }
 
@@ -254,7 +268,7 @@ int runControlCommand(Register& r, const Words& words) {
 
 std::string controlCommandsUsage() {
   std::string out;
-  for (const Command& c : kCommands) out += std::string("  ") + c.usage + "\n";
+  for (const Command& c : kCommands) out += std::string("  ") + _(c.usage) + "\n";
   return out;
 }
 

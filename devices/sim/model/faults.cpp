@@ -33,6 +33,8 @@ const char* statusText(Status s) {
       return "Sezione aperta";
     case Status::Document:
       return "Documento aperto";
+    case Status::PeriodicReceipt:
+      return "Scontrino periodico aperto";
   }
   return "";
 }
@@ -168,7 +170,7 @@ std::string Faults::describe() const {
     out += (out.empty() ? "" : " ") + ("latency " + m + " " + std::to_string(ms));
   if (postponedPrintMs_ != kDefaultPostponedPrintMs)
     out += (out.empty() ? "" : " ") + ("printtime " + std::to_string(postponedPrintMs_));
-  return out.empty() ? "nessuno" : out;
+  return out;
 }
 
 }  // namespace vok::sim

@@ -79,6 +79,7 @@ class Faults {
 
   void save(StateFile& f) const;
   void load(const StateFile& f);
+  // The active faults by their voksimctl names, "paper busy error 5"; "" when there is none.
   std::string describe() const;
 
  private:

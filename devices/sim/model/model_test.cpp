@@ -148,7 +148,8 @@ TEST_F(SimRegister, ADamagedStateFileStartsFromADefinedState) {
 
 TEST_F(SimRegister, ControlCommandsRunOnTheStoredRegister) {
   Register r(dir_.path());
-  EXPECT_EQ(checkControlCommand({"fault", "paper", "x"}), "numero di righe non valido: x");
+  // This program sets up no catalogue: the English message.
+  EXPECT_EQ(checkControlCommand({"fault", "paper", "x"}), "not a number of lines: x");
   EXPECT_EQ(runControlCommand(r, {"fault", "noanswer"}), kControlOk);
   EXPECT_TRUE(r.faults().active(FaultKind::NoAnswer));
   EXPECT_EQ(runControlCommand(r, {"clear", "noanswer"}), kControlOk);

@@ -6,6 +6,7 @@
 #include "devices/sim/model/sim_dir.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/text.h"
 
 namespace vok::sim {
@@ -132,31 +133,38 @@ std::string Register::statusLine() const {
 }
 
 std::string Register::summary() const {
+  // Labels in the user's language (UTF-8); the register's own texts (its state, the displays)
+  // as it has them, converted from CP1252.
   std::string s;
-  auto row = [&s](std::string_view k, const std::string& v) {
-    s += std::string(k) + ": " + v + "\n";
+  auto row = [&s](const char* label, const std::string& utf8) {
+    s += std::string(label) + ": " + utf8 + "\n";
   };
-  row("Stato", statusLine());
+  const auto own = [](const std::string& cp1252) { return text::cp1252ToUtf8(cp1252); };
+  row(_("State"), own(statusLine()));
   if (status_ != Status::Ready)
-    row("Documento in corso",
-        "totale " + formatAmount(receipt_.total()) + ", pagato " + formatAmount(receipt_.paid()));
-  row("Chiusure giornaliere (Z)", std::to_string(memory_.lastNumber()));
-  row("Scontrini dall'ultima chiusura", std::to_string(receiptNumber_));
-  row("Totale giornaliero", formatAmount(day_.total));
-  row("Gran totale", formatAmount(grandTotal_));
-  row("Documenti nel giornale elettronico", std::to_string(journal_.count()));
-  row(text::ansi("Modalità di lavoro"), std::to_string(workingMode()));
-  row("Display cliente", periph_.customer.shown());
-  row("Display operatore", periph_.operatorDisplay.shown());
+    row(_("Document in progress"),
+        i18n::format(_("total %s, paid %s"), formatAmount(receipt_.total()).c_str(),
+                     formatAmount(receipt_.paid()).c_str()));
+  row(_("Daily closes (Z)"), std::to_string(memory_.lastNumber()));
+  row(_("Receipts since the last close"), std::to_string(receiptNumber_));
+  row(_("Daily total"), formatAmount(day_.total));
+  row(_("Grand total"), formatAmount(grandTotal_));
+  row(_("Documents in the electronic journal"), std::to_string(journal_.count()));
+  row(_("Working mode"), std::to_string(workingMode()));
+  row(_("Customer display"), own(periph_.customer.shown()));
+  row(_("Operator display"), own(periph_.operatorDisplay.shown()));
   std::string drawers;
-  for (int d = 1; d <= Peripherals::kDrawers; ++d)
-    drawers += std::to_string(d) + (periph_.drawerOpen[d] ? " aperto " : " chiuso ");
-  row("Cassetti", drawers);
-  row("Chiave", std::to_string(periph_.keyPosition));
-  row("Porta box", periph_.commOpen ? "aperta" : "chiusa");
-  row("Guasti", faults_.describe());
+  for (int d = 1; d <= Peripherals::kDrawers; ++d) {
+    drawers += i18n::format(periph_.drawerOpen[d] ? _("%d open ") : _("%d closed "), d);
+  }
+  row(_("Drawers"), drawers);
+  row(_("Key"), std::to_string(periph_.keyPosition));
+  row(_("Box port"), periph_.commOpen ? _("open") : _("closed"));
+  const std::string faults = faults_.describe();
+  row(_("Faults"), faults.empty() ? std::string(_("none")) : faults);
   if (faults_.active(FaultKind::Integration))
-    row("Identificativo atteso", integrationId_.empty() ? "(qualsiasi)" : integrationId_);
+    row(_("Identifier expected"),
+        integrationId_.empty() ? std::string(_("(any)")) : own(integrationId_));
   return s;
 }
 
@@ -171,21 +179,22 @@ std::optional<int32_t> Register::gate(Gate g) {
 
 // --- Connection -------------------------------------------------------------------------
 
-int Register::devOpen(Role role) {
+int Register::devOpen(codes::Slot role) {
   // An armed failing opening answers "no answer" before anything else, and is used up.
   if (faults_.takeDevOpenFailure()) {
     save();
     return rc::kNoAnswer;
   }
   if (std::optional<int32_t> v = gate(Gate::Query)) return *v;
-  if (role == Role::Drawer && faults_.active(FaultKind::Integration))
+  if (role == codes::Slot::Drawer && faults_.active(FaultKind::Integration))
     return rc::kIntegrationRequired;
-  const bool needsBox = role != Role::Badge && role != Role::Piggy && role != Role::ChipCard;
+  const bool needsBox =
+      role != codes::Slot::Badge && role != codes::Slot::Piggy && role != codes::Slot::ChipCard;
   if (needsBox && !periph_.commOpen) return rc::kNoAnswer;
   return rc::kOk;
 }
 
-int Register::devClose(Role) { return rc::kOk; }
+int Register::devClose(codes::Slot) { return rc::kOk; }
 
 bool Register::directIo(const std::string& text) {
   if (faults_.active(FaultKind::Busy)) return false;

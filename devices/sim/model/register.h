@@ -41,29 +41,10 @@
 #include "devices/sim/model/receipt.h"
 #include "devices/sim/model/reports.h"
 #include "devices/sim/model/roll.h"
+#include "lib/codes/control_slots.h"
 #include "platform/automation_date.h"
 
 namespace vok::sim {
-
-// The roles of the sixteen controls, in the server's order.
-enum class Role {
-  Box = 0,
-  Drawer,
-  KeySwitch,
-  FiscalPrinter,
-  CustomerDisplay,
-  OperatorDisplay,
-  Badge,
-  Clock,
-  Printer,
-  Piggy,
-  Barcode,
-  PhoneTopUp,
-  ChipCard,
-  Keyboard,
-  Application,
-  EcrInfo,
-};
 
 // The register's identity, as its properties show it.
 struct Identity {
@@ -118,7 +99,7 @@ class Register {
   void save();
   // "41 Pronto" and the like.
   std::string statusLine() const;
-  // A human-readable summary for voksimctl status.
+  // A human-readable summary for voksimctl status (UTF-8, labels in the user's language).
   std::string summary() const;
 
   // The gate every command passes: the value it answers instead of running, or nullopt.
@@ -128,8 +109,8 @@ class Register {
   int32_t lastOutcome() const { return lastOutcome_; }
 
   // --- Connection ---------------------------------------------------------------------------
-  int devOpen(Role role);
-  int devClose(Role role);
+  int devOpen(codes::Slot role);
+  int devClose(codes::Slot role);
   // The box's direct input/output: true when the text was taken (the answer follows later).
   bool directIo(const std::string& text);
   // Integration identifier check: 0 when the register was waiting for this identifier (or
@@ -172,7 +153,7 @@ class Register {
   int setOperatorIdPrint(int v);
 
   // --- Peripherals ------------------------------------------------------------------------
-  int writeDisplay(Role role, const std::string& text, int line);
+  int writeDisplay(codes::Slot role, const std::string& text, int line);
   int openDrawer(int drawer);
   int drawerStatus(int drawer, int16_t& state) const;
   void setDrawer(int drawer, bool open);

@@ -18,10 +18,10 @@ size_t fieldCount(std::string_view s) {
 }
 }  // namespace
 
-int Register::writeDisplay(Role role, const std::string& text, int line) {
-  Display& d = role == Role::CustomerDisplay   ? periph_.customer
-               : role == Role::OperatorDisplay ? periph_.operatorDisplay
-                                               : periph_.piggy;
+int Register::writeDisplay(codes::Slot role, const std::string& text, int line) {
+  Display& d = role == codes::Slot::CustomerDisplay   ? periph_.customer
+               : role == codes::Slot::OperatorDisplay ? periph_.operatorDisplay
+                                                      : periph_.piggy;
   if (!d.write(text, line)) return rc::kBadValues;
   save();
   return rc::kOk;

@@ -1,4 +1,4 @@
-// Every member the server's command table, connection calls, status checks, property reads
+// Every member the server's call table, connection calls, status checks, property reads
 // and set-ups use, called by name with the argument kinds its builder passes.
 #include <gtest/gtest.h>
 

@@ -17,6 +17,8 @@ class Processes : public ::testing::Test {
   ProgramResult ctl(std::vector<std::string> args) { return runProgram("voksimctl", args); }
 
   SimEnvironment env_;
+  // voksimctl speaks the user's language: these tests read its Italian messages.
+  vok::testing::ScopedEnv italian_{"LC_ALL", "it_IT.UTF-8"};
 };
 
 TEST_F(Processes, TheDailyCloseCounterSurvivesARestart) {
@@ -93,6 +95,12 @@ TEST_F(Processes, VoksimctlRefusesBadInputClearly) {
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  // The C locale gets the English messages.
+  vok::testing::ScopedEnv english("LC_ALL", "C");
+  ProgramResult r = ctl({"drawer", "1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("wrong arguments; usage: drawer N open|close"), std::string::npos) << r.err;
+  EXPECT_NE(ctl({"--help"}).out.find("Examples:"), std::string::npos);
 }
 
 TEST_F(Processes, VoksimctlChangesTheStoredRegisterAndShowsTheRoll) {

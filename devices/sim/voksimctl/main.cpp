@@ -1,9 +1,11 @@
 // voksimctl: drives the simulated register from outside. Inputs (scan, swipe, key, keyboard,
 // drawer) and faults reach a running process through the simulator's window; faults can also
 // be set on the stored register when no process hosts it. "roll" prints the paper roll and
-// "status" the register's state.
+// "status" the register's state. Exit status: 0 done, 1 the command could not be carried out,
+// 2 a bad command line.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,30 +14,47 @@
 #include "devices/sim/model/sim_dir.h"
 #include "devices/sim/sim_window.h"
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
 namespace {
 
 using namespace vok;
+using i18n::format;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr uint32_t kSendTimeoutMs = 10000;
 
 void usage(FILE* out) {
   std::fprintf(out,
-               "uso: voksimctl [--dir CARTELLA] COMANDO [ARGOMENTI]\n"
-               "comandi:\n"
-               "  roll [N]                    stampa il rotolo (le ultime N righe)\n"
-               "  status                      lo stato del registratore\n"
-               "%s"
-               "La cartella del registratore è VOK_SIM_DIR, oppure <Root>/sim.\n",
-               text::cp1252ToUtf8(sim::controlCommandsUsage()).c_str());
+               _("Usage: voksimctl [--dir FOLDER] COMMAND [ARGUMENTS]\n"
+                 "\n"
+                 "Commands:\n"
+                 "  roll [N]                    prints the paper roll (its last N lines)\n"
+                 "  status                      the register's state\n"
+                 "%s"
+                 "\n"
+                 "The register's folder is VOK_SIM_DIR, else <Root>/sim. Inputs reach a running\n"
+                 "server's controls; faults and the rest also change the stored register when no\n"
+                 "process hosts it.\n"
+                 "\n"
+                 "Examples:\n"
+                 "  voksimctl key 2\n"
+                 "  voksimctl scan 8001234567890\n"
+                 "  voksimctl fault paper\n"
+                 "  voksimctl roll 20\n"
+                 "\n"
+                 "Exit status: 0 done, 1 the command could not be carried out, 2 a bad command "
+                 "line.\n"),
+               sim::controlCommandsUsage().c_str());
 }
 
 int fail(const std::string& message, int status = kExitFailed) {
   std::fprintf(stderr, "voksimctl: %s\n", message.c_str());
+  if (status == kExitUsage) std::fputs(_("Try 'voksimctl --help' for more information.\n"), stderr);
   return status;
 }
 
@@ -47,13 +66,14 @@ std::optional<long> positive(const std::string& s) {
 }
 
 int showRoll(const std::string& dir, const std::vector<std::string>& args) {
-  if (args.size() > 1) return fail("roll vuole al più un numero di righe", kExitUsage);
+  if (args.size() > 1) return fail(_("roll takes at most a number of lines"), kExitUsage);
   std::optional<long> last;
   if (args.size() == 1 && !(last = positive(args[0])))
-    return fail("numero di righe non valido: " + args[0], kExitUsage);
+    return fail(format(_("not a number of lines: %s"), text::cp1252ToUtf8(args[0]).c_str()),
+                kExitUsage);
   std::string roll;
   if (!fs::readFile(fs::join(dir, sim::kRollFile), roll) || roll.empty()) {
-    std::printf("(il rotolo è vuoto)\n");
+    std::fputs(_("(the roll is empty)\n"), stdout);
     return kExitOk;
   }
   // The start of the last N lines.
@@ -76,18 +96,18 @@ win::HWND findSimulator(const std::string& dir) {
 }
 
 int showStatus(const std::string& dir, const std::vector<std::string>& args) {
-  if (!args.empty()) return fail("status non vuole argomenti", kExitUsage);
-  if (!fs::isDirectory(dir)) return fail("nessun registratore simulato in " + dir);
+  if (!args.empty()) return fail(_("status takes no arguments"), kExitUsage);
+  if (!fs::isDirectory(dir)) return fail(format(_("no simulated register in %s"), dir.c_str()));
   sim::Register r(dir);
-  std::printf("Cartella: %s\n", dir.c_str());
-  std::printf("Processo con i controlli: %s\n", findSimulator(dir) ? "attivo" : "nessuno");
-  std::fputs(text::cp1252ToUtf8(r.summary()).c_str(), stdout);
+  std::printf(_("Folder: %s\n"), dir.c_str());
+  std::printf(_("Process with the controls: %s\n"), findSimulator(dir) ? _("running") : _("none"));
+  std::fputs(r.summary().c_str(), stdout);
   return kExitOk;
 }
 
 int control(const std::string& dir, const std::vector<std::string>& words) {
   if (const std::string problem = sim::checkControlCommand(words); !problem.empty())
-    return fail(text::cp1252ToUtf8(problem), kExitUsage);
+    return fail(problem, kExitUsage);
   if (const win::HWND hwnd = findSimulator(dir)) {
     std::string bytes;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -98,28 +118,31 @@ int control(const std::string& dir, const std::vector<std::string>& words) {
                             bytes.data()};
     win::LRESULT result = 0;
     if (!win::SendMessageTimeout(hwnd, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&cds),
-                                 win::SMTO_NORMAL, 10000, &result))
-      return fail("il processo del registratore simulato non risponde");
-    if (result != sim::kControlOk) return fail("comando rifiutato dal registratore simulato");
+                                 win::SMTO_NORMAL, kSendTimeoutMs, &result))
+      return fail(_("the simulated register's process does not answer"));
+    if (result != sim::kControlOk) return fail(_("the simulated register refused the command"));
     return kExitOk;
   }
   if (sim::needsRunningProcess(words))
-    return fail("nessun processo ospita i controlli del registratore simulato in " + dir);
+    return fail(
+        format(_("no process hosts the controls of the simulated register in %s"), dir.c_str()));
   sim::Register r(dir);
-  if (sim::runControlCommand(r, words) != sim::kControlOk) return fail("comando non eseguito");
-  std::printf("nessun processo attivo: modificato lo stato salvato in %s\n", dir.c_str());
+  if (sim::runControlCommand(r, words) != sim::kControlOk)
+    return fail(_("the command was not carried out"));
+  std::printf(_("no process running: the stored state in %s was changed\n"), dir.c_str());
   return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  i18n::setUp();
   std::vector<std::string> words;
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir") {
-      if (i + 1 >= argc) return fail("--dir vuole una cartella", kExitUsage);
+      if (i + 1 >= argc) return fail(_("--dir needs a folder"), kExitUsage);
       dir = argv[++i];
       continue;
     }

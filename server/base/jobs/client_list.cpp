@@ -10,6 +10,14 @@ ClientRow clientRow(int32_t position, const ClientRecord& client) {
   return {number, connectionText(client), clientText(client)};
 }
 
+Registration ClientList::Register(const ClientRecord& client, int32_t cap) {
+  ListLock guard(*this);
+  if (Find(client) != 0) return Registration::kAlreadyListed;
+  if (Count() >= cap) return Registration::kFull;
+  Add(client);
+  return Registration::kAdded;
+}
+
 std::vector<ClientRow> ClientList::DisplayRows() {
   ListLock guard(*this);
   std::vector<ClientRow> rows;

@@ -19,8 +19,18 @@ struct ClientRow {
 };
 ClientRow clientRow(int32_t position, const ClientRecord& client);
 
+// What a registration did.
+enum class Registration {
+  kAdded,          // appended at the tail
+  kAlreadyListed,  // the same client is in the list: nothing changed
+  kFull,           // the list holds its cap of clients: nothing changed
+};
+
 class ClientList : public LockableList<ClientRecord, sameClient> {
  public:
+  // Appends the client unless it is listed already or the list holds cap clients, in one step
+  // under the list's lock.
+  Registration Register(const ClientRecord& client, int32_t cap);
   // Every row, read under the list's lock.
   std::vector<ClientRow> DisplayRows();
 };

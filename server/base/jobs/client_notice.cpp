@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "server/base/jobs/outbox.h"
 #include "server/base/log/log.h"
 
 namespace vok::jobs {
@@ -25,7 +26,7 @@ std::string noticeText(const JobNotice& notice, uint32_t jobId, int32_t code) {
 bool notifyClient(const ClientRecord& client, const JobNotice& notice, uint32_t jobId,
                   int32_t code) {
   if (client.mode == kModeLocal) {
-    return win::PostMessage(client.window, notice.message, jobId, code);
+    return outboxes().post(client.window, notice.message, jobId, code);
   }
   if (client.mode != kModeNetwork) return false;
   const std::string text = noticeText(notice, jobId, code);

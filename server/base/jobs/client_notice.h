@@ -1,4 +1,5 @@
-// Notices to one client about one job: a window message posted to a local client, a datagram
+// Notices to one client about one job: a window message posted to a local client (through its
+// outbox, outbox.h, so it keeps its place among the client's other notices), a datagram
 // "<KEYWORD>%li-%li" sent to a network client. A record of no mode (the empty record of a job
 // that is not in the queue) reaches nobody.
 //
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/wire/keywords.h"
 #include "lib/wire/messages.h"
 #include "server/base/jobs/client_record.h"
 
@@ -36,16 +38,18 @@ struct JobNotice {
   bool logDelivery;          // an end notice logs the token that reached a network client
 };
 
-inline constexpr JobNotice kNoticeEnd{core::VOK_END, "END", true};
-inline constexpr JobNotice kNoticeEndCommand{core::VOK_ENDCOMMAND, "ENDCOMMAND", true};
-inline constexpr JobNotice kNoticeEndDirect{core::VOK_ENDDIRECT, "ENDDIRECT", true};
-inline constexpr JobNotice kNoticeQueryClient{core::VOK_QRYCLIENT, "QRYCLIENT", false};
+inline constexpr JobNotice kNoticeEnd{core::VOK_END, protocol::token::kEnd, true};
+inline constexpr JobNotice kNoticeEndCommand{core::VOK_ENDCOMMAND, protocol::token::kEndCommand,
+                                             true};
+inline constexpr JobNotice kNoticeEndDirect{core::VOK_ENDDIRECT, protocol::token::kEndDirect, true};
+inline constexpr JobNotice kNoticeQueryClient{core::VOK_QRYCLIENT, protocol::token::kQryClient,
+                                              false};
 
 // The datagram text: "<KEYWORD>jobId-code".
 std::string noticeText(const JobNotice& notice, uint32_t jobId, int32_t code);
 
-// Posts or sends the notice. True when it left; a failed datagram logs "Thread : %d" and
-// " >> Error sending datagram to client : %d".
+// Queues (local) or sends (network) the notice. True when it was queued or left; a failed datagram
+// logs "Thread : %d" and " >> Error sending datagram to client : %d".
 bool notifyClient(const ClientRecord& client, const JobNotice& notice, uint32_t jobId,
                   int32_t code);
 

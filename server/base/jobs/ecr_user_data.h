@@ -22,6 +22,9 @@ class EcrUserData {
   std::atomic<uint32_t> lockHook{0};  // the lock id, 0 when none
   std::atomic<uint32_t> sessionStart{0};  // tick count of the locked session's last activity
   std::atomic<uint32_t> sessionTimeOut{kDefaultSessionTimeOut};  // idle time that drops the lock
+  // 1 once a stop signal came: no new job or lock is taken, and no waiting work takes the
+  // peripherals any more. Never cleared (Reset leaves it): the server is on its way out.
+  std::atomic<uint32_t> closing{0};
 
   // Where lock ids come from: 1..32767 (never 0) from the C runtime's generator, or a test's
   // own source (an empty one restores the generator).
@@ -37,7 +40,7 @@ class EcrUserData {
   void SetIdSource(IdSource source);
   // No lock id.
   void ReleaseHook() { lockHook.store(0); }
-  // Not locked, not in use, no lock id, no session start (the time-out stays).
+  // Not locked, not in use, no lock id, no session start (the time-out and closing stay).
   void Reset();
   // True when more than sessionTimeOut ms passed since sessionStart (tick counts wrap).
   bool SessionTimedOut(uint32_t now) const;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "server/base/jobs/client_notice.h"
@@ -23,11 +24,11 @@ JobRecord withId(uint32_t id) {
 // whose outcome is recorded first. The exclusive job is told by its state: asking for the lock
 // id with no lock held would draw a new one, which could be the id of this very job.
 void cancelJob(JobRecord& job, const CancelRecorder& record) {
-  if (job.thread) job.thread->requestStop(kCancelledCode);
+  if (job.thread) job.thread->requestStop(codes::kStopped);
   job.thread.reset();
   const bool exclusive = job.state == kStateExclusive;
-  if (!exclusive && record) record(job.id, kCancelledCode);
-  notifyClient(job.client, exclusive ? kNoticeEndCommand : kNoticeEnd, job.id, kCancelledCode);
+  if (!exclusive && record) record(job.id, codes::kStopped);
+  notifyClient(job.client, exclusive ? kNoticeEndCommand : kNoticeEnd, job.id, codes::kStopped);
 }
 
 }  // namespace
@@ -40,6 +41,16 @@ JobRow jobRow(const JobRecord& job) {
 }
 
 int32_t JobQueue::FindId(uint32_t id) const { return Find(withId(id)); }
+
+int32_t JobQueue::FindWorker(uint32_t id) const {
+  ScopedLock guard(mutex());
+  int32_t position = 0;
+  for (const auto& job : entries()) {
+    ++position;
+    if (job->id == id && job->state != kStateExclusive) return position;
+  }
+  return 0;
+}
 
 int32_t JobQueue::FindRunning() const {
   ScopedLock guard(mutex());
@@ -65,7 +76,7 @@ uint32_t JobQueue::AddUnderFreeId(JobRecord job, const IdSource& draw) {
     if (candidate.id == 0) break;
   }
   for (const WorkerHandle& worker : notTaken) {
-    if (worker) worker->requestStop(kCancelledCode);
+    if (worker) worker->requestStop(codes::kStopped);
   }
   if (chosen.id == 0) return 0;
   job.id = chosen.id;
@@ -131,6 +142,26 @@ int JobQueue::EndRunningJob(const QueueActionTargets& targets) {
     win::PostMessage(targets.mainWindow, core::VOK_MW_JOBLIST, core::kListRowRemoved, position);
   }
   return 1;
+}
+
+int32_t JobQueue::StopWorkers(int32_t exitCode) {
+  ListLock guard(*this);
+  int32_t asked = 0;
+  for (const auto& job : entries()) {
+    if (!job->thread) continue;
+    job->thread->requestStop(exitCode);
+    ++asked;
+  }
+  return asked;
+}
+
+int32_t JobQueue::WorkerCount() {
+  ListLock guard(*this);
+  int32_t n = 0;
+  for (const auto& job : entries()) {
+    if (job->thread) ++n;
+  }
+  return n;
 }
 
 std::vector<JobRow> JobQueue::DisplayRows() {

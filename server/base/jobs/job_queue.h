@@ -1,9 +1,9 @@
 // The job queue: one record for every job that has not ended, in arrival order, and the two
 // operator actions on it (cancel all jobs, end the running job).
 //
-// Thread: any (see lockable_list.h). AddUnderFreeId, AddExclusiveJob, RemoveJob, AbortAllJobs
-// and EndRunningJob take the queue's lock themselves. The queue's lock is never held while the
-// client list's is taken.
+// Thread: any (see lockable_list.h). AddUnderFreeId, AddExclusiveJob, RemoveJob, AbortAllJobs,
+// EndRunningJob, StopWorkers and WorkerCount take the queue's lock themselves. The queue's lock is
+// never held while the client list's is taken.
 #pragma once
 
 #include <functional>
@@ -17,9 +17,6 @@
 #include "server/base/jobs/lockable_list.h"
 
 namespace vok::jobs {
-
-// The exit code a stopped worker and its client are given.
-inline constexpr int32_t kCancelledCode = 2006;
 
 // One candidate for a new job's id, with the worker whose thread id it is (none for a lock id).
 struct IdCandidate {
@@ -56,6 +53,9 @@ class JobQueue : public LockableList<JobRecord, sameJob> {
  public:
   // Position of the job of that id; 0 when none.
   int32_t FindId(uint32_t id) const;
+  // Position of the worker's job of that id, never a lock's exclusive job (a thread id may
+  // equal a lock id); 0 when none. O(N), the queue is short.
+  int32_t FindWorker(uint32_t id) const;
   // Position of the first job in state 3 or 2; 0 when none.
   int32_t FindRunning() const;
   // Enters the job under the first id from draw that is neither 0 nor the id of a job in the
@@ -82,6 +82,14 @@ class JobQueue : public LockableList<JobRecord, sameJob> {
   // Ends the first job in state 3 or 2 as AbortAllJobs ends each, clears its file from the
   // exchange folders and tells the main window. 1 when there was one, else 0 (nothing done).
   int EndRunningJob(const QueueActionTargets& targets);
+
+  // The stop of the server: asks every job's worker to stop with exitCode and keeps the
+  // records, so each worker's own end notice removes its job and tells its client (with that
+  // code unless the worker had already ended). The exclusive job has no worker and stays.
+  // Returns the number of workers asked. O(N).
+  int32_t StopWorkers(int32_t exitCode);
+  // The number of jobs that have a worker (all but the exclusive one). O(N).
+  int32_t WorkerCount();
 
   // Every row, read under the lock.
   std::vector<JobRow> DisplayRows();

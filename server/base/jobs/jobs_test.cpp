@@ -278,6 +278,17 @@ TEST(JobQueue, FindRunningTakesStatesThreeAndTwo) {
   EXPECT_EQ(q.FindRunning(), 3);
 }
 
+TEST(JobQueue, FindWorkerPassesOverTheExclusiveJobOfTheSameId) {
+  JobQueue q;
+  q.Add(job(7, kStateExclusive));
+  EXPECT_EQ(q.FindWorker(7), 0);
+  q.Add(job(8, kStateWaiting));
+  q.Add(job(7, kStateWaiting));
+  EXPECT_EQ(q.FindId(7), 1);
+  EXPECT_EQ(q.FindWorker(7), 3);
+  EXPECT_EQ(q.FindWorker(8), 2);
+}
+
 TEST(JobQueue, DisplayRows) {
   JobQueue q;
   q.Add(job(42, kStateWaiting, "PC1-receipt.xml"));
@@ -311,6 +322,30 @@ TEST(ClientList, DisplayRows) {
   // The port as stored: 2001 in network byte order read as a number of this host.
   const sockaddr_in a = address("192.168.1.20", 2001);
   EXPECT_EQ(rows[1].client, "[IP],[Port] 192.168.1.20 , " + std::to_string(a.sin_port));
+}
+
+TEST(ClientList, RegisterAddsEachClientOnceUpToTheCap) {
+  ClientList list;
+  struct Step {
+    ClientRecord client;
+    Registration expected;
+  };
+  const Step steps[] = {
+      {localClient(7), Registration::kAdded},
+      {networkClient(address("10.0.0.5", 2001)), Registration::kAdded},
+      {localClient(7), Registration::kAlreadyListed},
+      {networkClient(address("10.0.0.5", 2001)), Registration::kAlreadyListed},
+      {networkClient(address("10.0.0.5", 2002)), Registration::kAdded},  // another port
+      {localClient(8), Registration::kFull},
+      {networkClient(address("10.0.0.5", 2001)), Registration::kAlreadyListed},  // even when full
+  };
+  for (const Step& s : steps) EXPECT_EQ(list.Register(s.client, 3), s.expected);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Find(localClient(8)), 0);
+  // A record of no mode is never the same client: only the cap stops it.
+  ClientList none;
+  for (int i = 0; i < 5; ++i) none.Register(ClientRecord{}, 2);
+  EXPECT_EQ(none.Count(), 2);
 }
 
 TEST(EcrUserData, HookDrawsOneNonZeroIdUntilReleased) {

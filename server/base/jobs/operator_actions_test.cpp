@@ -1,3 +1,4 @@
+#include "lib/codes/result_codes.h"
 #include "server/base/jobs/job_queue.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/jobs/outbox.h"
 
 namespace vok::jobs {
 namespace {
@@ -76,7 +78,10 @@ class OperatorActions : public ::testing::Test {
     win::DestroyWindow(core_);
   }
 
+  static constexpr uint32_t kDrainMs = 5000;
+
   std::vector<Posted> posted(win::HWND hwnd) {
+    outboxes().stop(kDrainMs);  // the client's notices leave through its outbox
     std::vector<Posted> out;
     win::MSG m;
     while (win::PeekMessage(&m, hwnd, 0, 0, win::PM_REMOVE)) {
@@ -132,15 +137,15 @@ TEST_F(OperatorActions, AbortAllJobsEndsTheExclusiveJobWithEndCommandAndTheOther
 
   EXPECT_EQ(queue_.Count(), 0);
   const std::vector<Posted> expected{
-      {core::VOK_ENDCOMMAND, lockId, kCancelledCode},
-      {core::VOK_END, lockId + 1, kCancelledCode},
+      {core::VOK_ENDCOMMAND, lockId, codes::kStopped},
+      {core::VOK_END, lockId + 1, codes::kStopped},
   };
   EXPECT_EQ(posted(client_), expected);
   EXPECT_EQ(port_.sent, std::vector<std::string>{"<END>" + std::to_string(lockId + 2) + "-2006"});
   EXPECT_EQ(port_.port, htons(3000));
   // The workers were asked to stop with 2006.
   EXPECT_TRUE(command.thread->stopRequested());
-  EXPECT_EQ(command.thread->exitCode(), kCancelledCode);
+  EXPECT_EQ(command.thread->exitCode(), codes::kStopped);
   EXPECT_TRUE(remoteJob.thread->stopRequested());
   // The register is free again, the session timer stopped, the folders cleared, the view told.
   EXPECT_EQ(userData_.locked.load(), 0u);
@@ -161,7 +166,35 @@ TEST_F(OperatorActions, AbortAllJobsWithoutALockEndsEveryJobWithEnd) {
 
   EXPECT_EQ(queue_.AbortAllJobs(targets_), 1);
 
-  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 321, kCancelledCode}}));
+  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 321, codes::kStopped}}));
+}
+
+// The server's stop: the workers are asked to stop, but nobody is told and nothing is removed
+// before each worker reports its own end; the lock's exclusive job has no worker to ask.
+TEST_F(OperatorActions, StopWorkersAsksEveryWorkerAndLeavesTheRecordsToTheirEndNotices) {
+  JobRecord exclusive = exclusiveJob(localClient(client_));
+  exclusive.id = 7;
+  queue_.Add(exclusive);
+  JobRecord running = workerJob(8, kStateRunning, "PC1-run.xml", localClient(client_));
+  JobRecord waiting = workerJob(9, kStateWaiting, "PC1-wait.xml", localClient(client_));
+  running.thread->requestStop(0);  // a worker asked before keeps its first code
+  queue_.Add(running);
+  queue_.Add(waiting);
+  EXPECT_EQ(queue_.WorkerCount(), 2);
+
+  EXPECT_EQ(queue_.StopWorkers(codes::kStopped), 2);
+
+  EXPECT_EQ(queue_.Count(), 3);
+  EXPECT_EQ(queue_.WorkerCount(), 2);
+  EXPECT_EQ(running.thread->exitCode(), 0);
+  EXPECT_TRUE(waiting.thread->stopRequested());
+  EXPECT_EQ(waiting.thread->exitCode(), codes::kStopped);
+  EXPECT_TRUE(posted(client_).empty());
+  EXPECT_TRUE(started_.empty());
+  queue_.RemoveAt(queue_.FindId(8));
+  queue_.RemoveAt(queue_.FindId(9));
+  EXPECT_EQ(queue_.WorkerCount(), 0);
+  EXPECT_EQ(queue_.StopWorkers(codes::kStopped), 0);
 }
 
 TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
@@ -179,7 +212,7 @@ TEST_F(OperatorActions, EndRunningJobEndsTheFirstRunningJobAndClearsItsFile) {
     ListLock hold(queue_);
     EXPECT_FALSE(queue_.GetAt(2)->thread->stopRequested());
   }
-  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 12, kCancelledCode}}));
+  EXPECT_EQ(posted(client_), (std::vector<Posted>{{core::VOK_END, 12, codes::kStopped}}));
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0].args, (std::vector<std::string>{io_.path(), "PC1-run.xml"}));
   EXPECT_EQ(posted(main_), (std::vector<Posted>{{core::VOK_MW_JOBLIST, 0, 2}}));

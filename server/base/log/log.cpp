@@ -7,8 +7,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <array>
+
 #include "lib/settings/config.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vok::log {
 namespace {
@@ -40,7 +43,35 @@ std::string archiveName(const std::string& folder, uint32_t counter, const clock
   return fs::join(folder, buf);
 }
 
+// What marks a line as a failure, compared ignoring case.
+constexpr std::array<std::string_view, 2> kFailureMarks = {"error", "fail"};
+
 }  // namespace
+
+int syslogPriority(std::string_view text) {
+  const std::string lower = text::lowerAscii(text);
+  for (std::string_view mark : kFailureMarks) {
+    if (lower.find(mark) != std::string::npos) return kPriorityError;
+  }
+  return kPriorityInfo;
+}
+
+std::string journalEntry(std::string_view text) {
+  const std::string prefix = "<" + std::to_string(syslogPriority(text)) + ">";
+  std::string entry;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) {
+      entry += prefix;
+      entry += text::cp1252ToUtf8(text.substr(start, end - start));
+      entry += '\n';
+    }
+    start = end + 1;
+  }
+  return entry;
+}
 
 ServerLog::ServerLog(LocalClock clock) : clock_(std::move(clock)) {}
 
@@ -102,7 +133,9 @@ void ServerLog::CloseLog() {
   closeFileLocked();
 }
 
-bool ServerLog::LogActive() const { return fileActive_.load() || monitorOn_.load(); }
+bool ServerLog::LogActive() const {
+  return fileActive_.load() || monitorOn_.load() || journalFd_.load() >= 0;
+}
 
 bool ServerLog::FileActive() const { return fileActive_.load(); }
 
@@ -118,8 +151,16 @@ void ServerLog::writeLocked(std::string_view line) {
   if (fd_ >= 0 && fileActive_.load()) (void)fs::writeAll(fd_, line);  // one write per line
 }
 
+// One write(2) per line, so the journal never gets half of one.
+void ServerLog::copyToJournal(std::string_view text, int level) const {
+  const int fd = journalFd_.load();
+  if (fd < 0 || level != kLevelRequest) return;
+  (void)fs::writeAll(fd, journalEntry(text));
+}
+
 int ServerLog::WriteLog(std::string_view text, int level) {
   if (level > level_.load()) return 0;
+  copyToJournal(text, level);
   std::shared_ptr<const MonitorSink> sink;
   if (monitorOn_.load()) {
     std::lock_guard lock(sinkLock_);
@@ -156,6 +197,8 @@ void ServerLog::SetMonitorSink(MonitorSink sink) {
 }
 
 void ServerLog::SetMonitorOn(bool on) { monitorOn_ = on; }
+
+void ServerLog::SetJournalCopy(int fd) { journalFd_ = fd; }
 
 ServerLog& serverLog() {
   static ServerLog instance;

@@ -9,6 +9,11 @@
 // Archives: "<FolderArchive>/VOKLog-%02d-%02d%02d%04d_%02d%02d.txt" (counter, day, month, year,
 // hour, minute).
 //
+// Under a service manager the lines at level 1 are also copied to a journal descriptor
+// (standard error), each behind its syslog priority: "<3>" for a failure, "<6>" otherwise. The
+// copy holds the text without its time stamp (the journal stamps it), in UTF-8, one entry per
+// text line; the file is written as without it.
+//
 // Thread: any. Each line reaches the file with one write(2) on a descriptor opened for
 // appending, so lines of different threads never mix; opening and closing exclude writers.
 #pragma once
@@ -36,6 +41,15 @@ inline constexpr int kLevelRequest = 1;    // requests, results, errors
 inline constexpr int kLevelLockId = 2;     // lock ids of the register's user data
 inline constexpr int kLevelTimerTick = 3;  // the session timer's tick
 
+// The syslog priorities of the journal copy.
+inline constexpr int kPriorityError = 3;
+inline constexpr int kPriorityInfo = 6;
+// The priority of a line's text: a failure ("error", "fail" in any letter case) is an error.
+int syslogPriority(std::string_view text);
+// The journal copy of a text: each of its text lines (split at CR and LF, empty ones dropped)
+// as "<priority>line\n", in UTF-8.
+std::string journalEntry(std::string_view text);
+
 class ServerLog {
  public:
   explicit ServerLog(LocalClock clock = clock::localNow);
@@ -50,7 +64,8 @@ class ServerLog {
   // Writes the block end, increments BlockID in the registry and closes the file.
   // Nothing happens when the file is not open.
   void CloseLog();
-  // True when the file is active or the monitor is on: callers test it before formatting.
+  // True when the file is active, the monitor is on or the journal copy is on: callers test it
+  // before formatting.
   [[nodiscard]] bool LogActive() const;
   // 0 when level is above the detail level (nothing written); else 1.
   int WriteLog(std::string_view text, int level);
@@ -67,12 +82,15 @@ class ServerLog {
   void SetMonitorSink(MonitorSink sink);
   void SetMonitorOn(bool on);
   bool FileActive() const;
+  // The journal copy of the level-1 lines goes to fd (not owned); -1 turns it off (the default).
+  void SetJournalCopy(int fd);
 
  private:
   std::string stamp() const;
   void writeLocked(std::string_view line);
   uint32_t archiveOrKeep(const std::string& path, uint32_t blockId);
   void closeFileLocked();
+  void copyToJournal(std::string_view text, int level) const;
 
   LocalClock clock_;
   mutable std::shared_mutex fileLock_;  // shared: writers; exclusive: open and close
@@ -82,6 +100,7 @@ class ServerLog {
   mutable std::mutex sinkLock_;
   std::shared_ptr<const MonitorSink> sink_;
   std::atomic<bool> monitorOn_{false};
+  std::atomic<int> journalFd_{-1};
 };
 
 // The server's one logger, and the interface the server's modules call.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -326,6 +329,84 @@ TEST_F(ServerLogTest, FormattedLinesThroughTheServerLogger) {
   EXPECT_NE(data.find(" , Load socket server success\r\n"), std::string::npos);
   EXPECT_EQ(data.find("Lock id"), std::string::npos);
   EXPECT_EQ(data.find("inattivo"), std::string::npos);
+}
+
+TEST(JournalPriority, AFailureIsAnErrorEverythingElseInformation) {
+  const std::pair<const char*, int> cases[] = {
+      {"Start load component application", kPriorityInfo},
+      {"Load socket server success", kPriorityInfo},
+      {"Load socket server failed", kPriorityError},
+      {" >> Control \"VokSim.Box\" open connection FAILED (-1)", kPriorityError},
+      {"Invoke() error: 0x80020009", kPriorityError},
+      {" >> Error sending datagram to client : 111", kPriorityError},
+      {"Errore: 3", kPriorityError},
+      {"Ricevuto VOK_LOCK: Client: 1f", kPriorityInfo},
+  };
+  for (const auto& [text, priority] : cases) EXPECT_EQ(syslogPriority(text), priority) << text;
+}
+
+// The read end of a pipe that stands for the journal.
+class JournalPipe {
+ public:
+  JournalPipe() { EXPECT_EQ(::pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0); }
+  ~JournalPipe() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int writeEnd() const { return fds_[1]; }
+  std::string drain() const {
+    std::string out;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(ServerLogTest, JournalGetsTheLevelOneLinesWithTheirPriorityAndTheFileStaysAsItIs) {
+  JournalPipe journal;
+  ServerLog log = makeLog();
+  log.SetLogLevel(3);
+  log.SetJournalCopy(journal.writeEnd());
+  ASSERT_TRUE(log.OpenLog());
+  EXPECT_EQ(log.WriteLog("Start load component application", kLevelRequest), 1);
+  EXPECT_EQ(log.WriteLog("Load socket server failed", kLevelRequest), 1);
+  EXPECT_EQ(log.WriteLog("lock id", kLevelLockId), 1);
+  EXPECT_EQ(log.WriteLog("timer", kLevelTimerTick), 1);
+  EXPECT_EQ(log.WriteLog("Client: 1f ECR gi\xe0 in uso\r\n\tseconda riga", kLevelRequest), 1);
+  log.CloseLog();
+  EXPECT_EQ(journal.drain(),
+            "<6>Start load component application\n"
+            "<3>Load socket server failed\n"
+            "<6>Client: 1f ECR gi\u00e0 in uso\n"
+            "<6>\tseconda riga\n");
+  EXPECT_EQ(contentOf(logPath_), startLine(0) +
+                                     "09:05.04 , Start load component application\r\n"
+                                     "09:05.04 , Load socket server failed\r\n"
+                                     "09:05.04 , lock id\r\n"
+                                     "09:05.04 , timer\r\n"
+                                     "09:05.04 , Client: 1f ECR gi\xe0 in uso\r\n\tseconda riga\r\n"
+                                     "//END-BLOCK\r\n");
+}
+
+TEST_F(ServerLogTest, JournalCopyWorksWithoutTheFileAndFollowsTheDetailLevel) {
+  JournalPipe journal;
+  config::setUseLog(false);
+  ServerLog log = makeLog();
+  log.SetLogLevel(0);  // DebugLevel missing: no line is accepted
+  log.SetJournalCopy(journal.writeEnd());
+  EXPECT_FALSE(log.OpenLog());
+  EXPECT_TRUE(log.LogActive());
+  EXPECT_EQ(log.WriteLog("nascosta", kLevelRequest), 0);
+  log.SetLogLevel(1);
+  EXPECT_EQ(log.WriteLog("Ricevuto WM_CLOSE", kLevelRequest), 1);
+  log.SetJournalCopy(-1);
+  EXPECT_FALSE(log.LogActive());
+  EXPECT_EQ(log.WriteLog("dopo", kLevelRequest), 1);
+  EXPECT_EQ(journal.drain(), "<6>Ricevuto WM_CLOSE\n");
 }
 
 }  // namespace

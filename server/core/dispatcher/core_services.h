@@ -25,7 +25,8 @@ struct StartedWorker {
 
 class CoreServices {
  public:
-  // --- Workers (made suspended; resume() starts them at below-normal priority).
+  // --- Workers (made suspended; resume() starts them at below-normal priority). A command or
+  // direct-I/O worker keeps at most the 515 characters its record holds of the text.
   virtual StartedWorker makeJobWorker(const std::string& jobFile) = 0;
   virtual StartedWorker makeCommandWorker(uint32_t lockId, const std::string& line) = 0;
   virtual StartedWorker makeDirectIoWorker(uint32_t lockId, const std::string& text) = 0;

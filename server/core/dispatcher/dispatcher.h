@@ -4,8 +4,17 @@
 // the session timer, the job records of the work it starts, and the notices to the clients and
 // to the main window.
 //
-// Dispatch is one table of {message, handler, origin}; in front of it one gate: a message from
-// another process is only taken in its integer forms (protocol/local_forms.h).
+// Dispatch is one private table of {message, name, log form, handler} (dispatcher.cpp). In
+// front of it one gate: a message from another process is only taken in its integer forms
+// (protocol/local_forms.h), and the gate writes the message's "Ricevuto ..." line before its
+// handler runs. The handlers live by kind: client requests (dispatcher_requests.cpp), worker
+// notices (dispatcher_workers.cpp), the window's own life (dispatcher_lifecycle.cpp).
+//
+// Requests that act for a client are checked against their sender: only the lock's client ends
+// the lock (VOK_UNLOCK) or sends direct I/O while it holds it; only a registered client shuts
+// the server down; a process names only its own windows in copy-data; a client is listed once,
+// and the list holds at most MaxClients. Each refusal answers the request's refusal and writes
+// one line "Client: %x <request> rifiutato: <why>".
 //
 // Thread: core only. handle() is the core window's procedure; dispatchPosted() is the core
 // loop's DispatchMessage, which tells the handlers that a message was posted (a record posted
@@ -15,7 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "lib/settings/config.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "server/base/jobs/client_list.h"
@@ -36,9 +48,10 @@ namespace vok::core {
 struct DispatcherSettings {
   uint32_t fiscalTimeout = 6000;  // effective FiscalTimeout (at least 6000 ms)
   uint32_t numRetryCmd = 0;
-  uint32_t timeOutWorkSession = 0;  // 0: the session timer never runs
-  bool multiClient = true;          // SingleClient is not "YES"
-  bool dinamicComm = false;         // connections opened for each use
+  uint32_t timeOutWorkSession = 0;                       // 0: the session timer never runs
+  bool multiClient = true;                               // SingleClient is not "YES"
+  bool dinamicComm = false;                              // connections opened for each use
+  uint32_t maxClients = config::kMaxClientsWhenMissing;  // the client list's cap (MaxClients)
 };
 
 // The texts the main window shows in its status bar (posted by address: they are static).
@@ -73,8 +86,17 @@ class Dispatcher {
   // DispatchMessage of a posted message.
   win::LRESULT dispatchPosted(const win::MSG& msg);
 
-  // The handlers (one per message; public for the table).
+ private:
   struct Call;
+  struct Route;
+  struct Routes;  // the table (dispatcher.cpp)
+
+  // The route of the call's message, after the gate's log line; DefWindowProc when none.
+  win::LRESULT run(const Call& c);
+  // The gate's "Ricevuto ..." line of a call, in its route's log form.
+  void logReceived(const Route& route, const Call& c);
+
+  // --- Client requests (dispatcher_requests.cpp).
   win::LRESULT onStartExecute(const Call& c);
   win::LRESULT onSendToServer(const Call& c);
   win::LRESULT onFolderRequest(const Call& c);
@@ -90,7 +112,10 @@ class Dispatcher {
   win::LRESULT onGetTimeout(const Call& c);
   win::LRESULT onShutdown(const Call& c);
   win::LRESULT onJobOutcome(const Call& c);
+  // A copy-data request is rebuilt into its plain form and run through the table at once.
   win::LRESULT onCopyData(const Call& c);
+
+  // --- Worker notices (dispatcher_workers.cpp).
   win::LRESULT onEndOfJob(const Call& c);
   win::LRESULT onOpenFiscalControl(const Call& c);
   win::LRESULT onCheckFiscalStatus(const Call& c);
@@ -103,27 +128,38 @@ class Dispatcher {
   win::LRESULT onRedoBoxConnection(const Call& c);
   win::LRESULT onEndRtCommand(const Call& c);
   win::LRESULT onGetEcrInfo(const Call& c);
+
+  // --- The window's own life (dispatcher_lifecycle.cpp).
   win::LRESULT onCreate(const Call& c);
   win::LRESULT onClose(const Call& c);
   win::LRESULT onQueryEndSession(const Call& c);
   win::LRESULT onTimer(const Call& c);
 
- private:
-  // The request bodies, shared by the plain and the copy-data forms.
-  int32_t startExecute(const jobs::ClientRecord& client, const std::string& jobText);
-  uint32_t lock(const jobs::ClientRecord& client, bool withoutTimer);
-  int32_t unlock(const jobs::ClientRecord& client, int32_t lockId);
-  int32_t sendCommand(bool synchronous, const std::string& line);
-  uint32_t directIo(const std::string& text);
-
+  // --- Helpers (dispatcher.cpp).
   // Enters a worker's job record under the queue's lock, with an id no other job has: the
   // worker's, or when that one is taken the id of another worker from remake (worker is then
   // that one; empty when no free id was found, nothing entered). Answers the number of jobs.
   int32_t addJob(const jobs::ClientRecord& client, StartedWorker& worker,
                  const std::function<StartedWorker()>& remake, int32_t state,
                  const std::string& fileName);
+  // True, with a log line naming the request (its route's name), once the server is stopping
+  // (ECRUserData's closing): a new job or lock is then refused with the answer of a refusal (0).
+  bool refusedWhileStopping(win::UINT msg) const;
+  // The client of the worker's job of that id, read under the queue's lock; an empty record
+  // when none.
+  jobs::ClientRecord clientOfWorker(uint32_t jobId);
   // The client of the exclusive job (the lock's client); an empty record when none.
   jobs::ClientRecord lockClient();
+  // True when the client is the lock's client.
+  bool holdsLock(const jobs::ClientRecord& client);
+  // The windows of the local clients of the list, read under its lock.
+  std::vector<uint32_t> localClientWindows();
+  // True when the sender of the call is a registered client: another process that owns the
+  // window of a registered local client, or the record at wParam of a request of this process.
+  bool senderRegistered(const Call& c);
+  // Forgets the local clients whose window is gone (their process ended without unregistering);
+  // how many.
+  int32_t forgetGoneLocalClients();
   // The extra information of the command that just ended, to its client.
   void forwardExtraInfo(const jobs::ClientRecord& client);
   // A status datagram ("<KEYWORD>n") to a network client, with the listener-answer logs.

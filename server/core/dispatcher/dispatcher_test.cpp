@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/settings/config.h"
@@ -18,6 +21,7 @@
 #include "platform/testing.h"
 #include "platform/window_testing.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/log/log_capture.h"
 #include "server/base/outcomes/outcome_store.h"
 #include "server/core/dispatcher/check_window.h"
 #include "server/core/dispatcher/server_state.h"
@@ -128,6 +132,56 @@ class DispatcherTest : public ::testing::Test {
     return send(WM_COPYDATA, from, wt::asLParam(&cds));
   }
   static WPARAM ptr(const void* p) { return static_cast<WPARAM>(reinterpret_cast<uintptr_t>(p)); }
+  static jobs::ClientRecord networkAt(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return jobs::networkClient(a);
+  }
+  // A log line "Client: %x <rest>" of the client.
+  static std::string tagged(const std::string& rest, const jobs::ClientRecord& c) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%x",
+                  c.mode == jobs::kModeNetwork ? c.address.sin_addr.s_addr : c.window);
+    return std::string("Client: ") + tag + " " + rest;
+  }
+  // A direct-I/O request made for a worker of its own thread (the worker's thread id is its
+  // job id), which then hands its text to the core as the direct-I/O worker does: the job id,
+  // and VOK_TH_DIRECTIO's result in *result.
+  LRESULT directIoFromWorker(const std::string& text, int32_t* result) {
+    std::promise<uint32_t> id;
+    std::promise<LRESULT> job;
+    std::thread worker([&] {
+      id.set_value(currentThreadId());
+      const LRESULT entered = job.get_future().get();
+      if (entered != 0) send(VOK_TH_DIRECTIO, ptr(text.c_str()), wt::asLParam(result));
+    });
+    services.nextId = id.get_future().get() - 1;
+    const LRESULT entered = copyData(VOK_DIRECTIO, text, client);
+    job.set_value(entered);
+    worker.join();
+    return entered;
+  }
+  // The box answers the oldest request with text.
+  void boxAnswers(const std::string& text) {
+    com::Bstr answer(text);
+    com::Variant arg = com::Variant::refBstr(&answer);
+    const com::DispParams p{&arg, nullptr, 1, 0};
+    EXPECT_EQ(sinks.dispatchEvent(devices::SinkKind::Box, 300, p), com::S_OK);
+  }
+  // Copies of the entries at a position, read under their list's lock (the core window's
+  // thread changes the lists); an empty record outside the list.
+  jobs::JobRecord jobAt(int32_t position) {
+    jobs::ListLock hold(queue);
+    const jobs::JobRecord* job = queue.GetAt(position);
+    return job != nullptr ? *job : jobs::JobRecord{};
+  }
+  jobs::ClientRecord clientAt(int32_t position) {
+    jobs::ListLock hold(clients);
+    const jobs::ClientRecord* entry = clients.GetAt(position);
+    return entry != nullptr ? *entry : jobs::ClientRecord{};
+  }
   std::vector<Got> pump(std::vector<Got>& box, size_t atLeast) {
     wt::pumpUntil([&] { return box.size() >= atLeast; }, 3000);
     return std::exchange(box, {});
@@ -164,10 +218,13 @@ class DispatcherTest : public ::testing::Test {
   struct NoEvents final : events::EventServices {
     void notifyAllClients(const events::EventCode&, std::string_view) override {}
     void setExtraInfo(std::string_view) override {}
-    void directIoEnded(int32_t) override {}
+    void directIoEnded(uint32_t jobId, int32_t result) override {
+      ended.emplace_back(jobId, result);
+    }
     void keyPositionChanged() override {}
     void topUpNotification(int16_t, int32_t, std::string_view) override {}
     void chipCardNotification(int16_t, int32_t, std::string_view, std::string_view) override {}
+    std::vector<std::pair<uint32_t, int32_t>> ended;  // the direct-I/O ends, as the sinks see them
   } noEvents;
   events::SinkContainer sinks{noEvents};
   events::ClientEvents clientEvents{clients, queue};
@@ -191,9 +248,9 @@ TEST_F(DispatcherTest, LockIsExclusiveAndUnlockNeedsItsId) {
   ASSERT_NE(lockId, 0u);
   EXPECT_LE(lockId, 32767u);
   EXPECT_EQ(queue.Count(), 1);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateExclusive);
-  EXPECT_EQ(queue.GetAt(1)->id, lockId);
-  EXPECT_EQ(*queue.GetAt(1)->fileName, "no source file");
+  EXPECT_EQ(jobAt(1).state, jobs::kStateExclusive);
+  EXPECT_EQ(jobAt(1).id, lockId);
+  EXPECT_EQ(*jobAt(1).fileName, "no source file");
 
   EXPECT_EQ(send(VOK_LOCK, ptr(&me), 0), 0);  // locked already
   userData.inUse = 1;
@@ -231,15 +288,16 @@ TEST_F(DispatcherTest, SingleClientTakesTwoRegistrationsAndRefusesTheThird) {
   EXPECT_EQ(clients.Count(), 2);
   EXPECT_EQ(send(VOK_UNREGCLIENT, 101, 2), 0);
   EXPECT_EQ(clients.Count(), 1);
-  EXPECT_EQ(clients.GetAt(1)->window, 102u);
+  EXPECT_EQ(clientAt(1).window, 102u);
 }
 
 TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
   const jobs::ClientRecord me = jobs::localClient(client);
+  ASSERT_EQ(send(VOK_REGCLIENT, client, 2), 1);
   const auto lockId = send(VOK_LOCK, ptr(&me), 0);
-  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 0);  // the exclusive job counts
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&me), 0), 0);  // the exclusive job counts
   send(VOK_UNLOCK, ptr(&me), lockId);
-  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 1);
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&me), 0), 1);
   EXPECT_EQ(userData.locked.load(), 1u);
   EXPECT_EQ(userData.inUse.load(), 1u);
   EXPECT_EQ(send(VOK_LOCK, ptr(&me), 0), 0);  // closing: nothing else starts
@@ -249,6 +307,115 @@ TEST_F(DispatcherTest, ShutdownIsRefusedWhileAJobIsQueued) {
     return closed;
   });
   EXPECT_TRUE(closed);
+}
+
+// A stopping server takes no new job or lock, locally or over the network; the work it has
+// goes on and ends as usual.
+TEST_F(DispatcherTest, AStoppingServerRefusesNewJobsAndLocks) {
+  const LRESULT running = copyData(VOK_STARTEXECUTE, std::string("vm-a.xml") + '\0', client);
+  ASSERT_NE(running, 0);
+  const jobs::ClientRecord net = networkAt(4321);
+  userData.closing = 1;
+
+  EXPECT_EQ(copyData(VOK_STARTEXECUTE, std::string("vm-b.xml") + '\0', client), 0);
+  EXPECT_EQ(send(VOK_STARTEXECUTE, ptr(&net), reinterpret_cast<LPARAM>("pc2-c.xml")), 0);
+  EXPECT_EQ(copyData(VOK_LOCK, "", client), 0);
+  EXPECT_EQ(send(VOK_LOCK, ptr(&net), 0), 0);
+  EXPECT_EQ(services.made, std::vector<std::string>{"job:vm-a.xml"});
+  EXPECT_EQ(port.texts(), (std::vector<std::string>{"<START>0", "<LOCKSTS>0"}));
+  EXPECT_EQ(userData.locked.load(), 0u);
+  EXPECT_EQ(queue.Count(), 1);
+
+  PostMessage(core.hwnd(), VOK_TH_ENDTHREAD, static_cast<WPARAM>(running), 0);
+  std::vector<Got> got = pump(clientBox, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, VOK_END);
+  EXPECT_EQ(got[0].wp, static_cast<WPARAM>(running));
+  EXPECT_EQ(queue.Count(), 0);
+}
+
+TEST_F(DispatcherTest, ShutdownOnlyFromARegisteredClient) {
+  log::testing::LogCapture log;
+  const jobs::ClientRecord local = jobs::localClient(client);
+  const jobs::ClientRecord net = networkAt(4321);
+  EXPECT_EQ(send(VOK_SHUTDOWN, 0, 0), 0);  // nobody
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&local), 0), 0);
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&net), 0), 0);
+  EXPECT_EQ(log.count(tagged("VOK_SHUTDOWN rifiutato: client non registrato", local)), 1u);
+  EXPECT_EQ(userData.locked.load(), 0u);  // nothing changed
+  ASSERT_EQ(send(VOK_REGCLIENT, ptr(&net), 1), 1);
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&local), 0), 0);  // another client registered
+  EXPECT_EQ(send(VOK_SHUTDOWN, ptr(&net), 0), 1);
+}
+
+TEST_F(DispatcherTest, UnlockAndDirectIoUnderALockOnlyFromTheLocksClient) {
+  log::testing::LogCapture log;
+  wt::ScopedWindow other{clientClass.name()};
+  const jobs::ClientRecord holder = jobs::localClient(client);
+  const jobs::ClientRecord stranger = jobs::localClient(other);
+  const jobs::ClientRecord net = networkAt(4321);
+  // Without a lock direct I/O is anybody's.
+  EXPECT_EQ(copyData(VOK_DIRECTIO, "PING", other), 5001);
+  const auto lockId = static_cast<int32_t>(copyData(VOK_LOCK, "", client));
+  ASSERT_NE(lockId, 0);
+
+  // The right id from anybody else is refused, and the lock stays.
+  EXPECT_EQ(copyData(VOK_UNLOCK, std::to_string(lockId), other), 1);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&net), lockId), 1);
+  EXPECT_EQ(port.texts(), std::vector<std::string>{"<UNLOCKSTS>1"});
+  EXPECT_EQ(log.count(tagged("VOK_UNLOCK rifiutato: non detiene il blocco", stranger)), 1u);
+  EXPECT_EQ(userData.locked.load(), 1u);
+  EXPECT_NE(queue.FindId(static_cast<uint32_t>(lockId)), 0);
+
+  // So is direct I/O: no worker is made for it.
+  EXPECT_EQ(copyData(VOK_DIRECTIO, "ESC", other), 0);
+  EXPECT_EQ(send(VOK_DIRECTIO, ptr(&net), wt::asLParam("ESC")), 0);
+  EXPECT_EQ(send(VOK_DIRECTIO, 0, wt::asLParam("ESC")), 0);  // no client at all
+  EXPECT_EQ(services.made.size(), 1u);
+  EXPECT_EQ(log.count(tagged("VOK_DIRECTIO rifiutato: non detiene il blocco", stranger)), 1u);
+
+  // The holder's own requests go through.
+  EXPECT_EQ(copyData(VOK_DIRECTIO, "PING", client), 5002);
+  EXPECT_EQ(services.made.back(), "dio:" + std::to_string(lockId) + ":PING");
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&holder), lockId), 0);
+  EXPECT_EQ(userData.locked.load(), 0u);
+}
+
+TEST_F(DispatcherTest, ARegisteredClientIsListedOnceAndTheListHasACap) {
+  log::testing::LogCapture log;
+  DispatcherSettings s = dispatcher.settings();
+  s.maxClients = 3;
+  dispatcher.setSettings(s);
+  auto second = std::make_unique<wt::ScopedWindow>(clientClass.name());
+  wt::ScopedWindow third{clientClass.name()}, fourth{clientClass.name()};
+  const jobs::ClientRecord net = networkAt(4321);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(send(VOK_REGCLIENT, client, 2), 1);
+    EXPECT_EQ(send(VOK_REGCLIENT, ptr(&net), 1), 1);
+  }
+  EXPECT_EQ(clients.Count(), 2);
+  EXPECT_EQ(log.count(tagged("già registrato", jobs::localClient(client))), 2u);
+  EXPECT_EQ(send(VOK_REGCLIENT, second->get(), 2), 1);
+  // Full: refused while every listed client is alive.
+  EXPECT_EQ(send(VOK_REGCLIENT, third, 2), 0);
+  EXPECT_EQ(clients.Count(), 3);
+  EXPECT_EQ(log.count(tagged("VOK_REGCLIENT rifiutato: elenco dei client pieno",
+                             jobs::localClient(third))),
+            1u);
+  EXPECT_EQ(send(VOK_REGCLIENT, client, 2), 1);  // a listed one still is
+  // A local client whose window went without unregistering gives its place up.
+  const uint32_t gone = second->get();
+  second.reset();
+  EXPECT_EQ(send(VOK_REGCLIENT, third, 2), 1);
+  EXPECT_EQ(clients.Find(jobs::localClient(gone)), 0);
+  EXPECT_EQ(clientAt(3).window, third.get());
+  EXPECT_EQ(send(VOK_REGCLIENT, fourth, 2), 0);
+  // The main window saw three rows added, the gone one removed (position 3), one more added.
+  std::vector<UINT> rows;
+  for (const Got& g : pump(mainBox, 5)) {
+    if (g.msg == VOK_MW_CLIENTLIST) rows.push_back(static_cast<UINT>(g.wp * 10 + g.lp));
+  }
+  EXPECT_EQ(rows, (std::vector<UINT>{10, 10, 10, 3, 10}));
 }
 
 TEST_F(DispatcherTest, CopyDataCommandPrefixes) {
@@ -263,8 +430,8 @@ TEST_F(DispatcherTest, CopyDataCommandPrefixes) {
   EXPECT_EQ(copyData(VOK_SENDCOMMAND, "wait;BEEP", client), 5002);     // the local form counts case
   EXPECT_EQ(copyData(VOK_SENDCOMMAND, "GETFISSTATUS", client), 2005);  // no prefix at all
   EXPECT_EQ(queue.FindId(5001), 2);
-  EXPECT_EQ(queue.GetAt(2)->state, jobs::kStateRunning);
-  EXPECT_EQ(queue.GetAt(2)->client.window, client.get());  // the lock's client
+  EXPECT_EQ(jobAt(2).state, jobs::kStateRunning);
+  EXPECT_EQ(jobAt(2).client.window, client.get());  // the lock's client
   // The synchronous command forwarded its extra information to the lock's client.
   std::vector<Got> got = pump(clientBox, 3);
   ASSERT_GE(got.size(), 1u);
@@ -293,16 +460,16 @@ TEST_F(DispatcherTest, JobsEndWithTheirNoticeToTheirClient) {
   EXPECT_EQ(id, 5001);
   EXPECT_EQ(services.made.back(), "job:vm-ticket.xml");
   EXPECT_EQ(services.resumed, 1);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateWaiting);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateWaiting);
 
   // A question, then the end.
   send(VOK_TH_RQTOCLIENT, static_cast<WPARAM>(id), 1011);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateWaitingClient);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateWaitingClient);
   EXPECT_EQ(send(VOK_REMOVEJOB, static_cast<WPARAM>(id), 0), 0);  // waiting for its client: kept
   sync::Handle ok = sync::CreateEvent(true, false, kClientOkEventName);
   send(VOK_SENDTOSERVER, static_cast<WPARAM>(id), 1);
   EXPECT_EQ(sync::WaitForSingleObject(ok, 0), sync::WAIT_OBJECT_0);
-  EXPECT_EQ(queue.GetAt(1)->state, jobs::kStateRunning);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateRunning);
   PostMessage(core.hwnd(), VOK_TH_ENDTHREAD, static_cast<WPARAM>(id), 0);
   std::vector<Got> got = pump(clientBox, 2);
   ASSERT_EQ(got.size(), 2u);
@@ -377,13 +544,15 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   services.extra = "CORVO";
   // Sent rather than posted, so the core has handled each before the test goes on.
   send(VOK_TH_ENDCOMMAND, static_cast<WPARAM>(cmd), 0);
-  const LRESULT dio = copyData(VOK_DIRECTIO, "ESC", client);
-  EXPECT_EQ(queue.GetAt(queue.FindId(static_cast<uint32_t>(dio)))->state, jobs::kStateWaiting);
   int32_t result = -1;
-  send(VOK_TH_DIRECTIO, ptr("ESC"), wt::asLParam(&result));
+  const LRESULT dio = directIoFromWorker("ESC", &result);
+  EXPECT_EQ(jobAt(queue.FindId(static_cast<uint32_t>(dio))).state, jobs::kStateWaiting);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(sinks.directIoPending(), 1);
-  send(VOK_TH_ENDDIRECT, 0, 0);  // the box answered
+  boxAnswers("ACK ESC");
+  ASSERT_EQ(noEvents.ended.size(), 1u);
+  EXPECT_EQ(noEvents.ended[0], std::make_pair(static_cast<uint32_t>(dio), 0));
+  send(VOK_TH_ENDDIRECT, static_cast<WPARAM>(dio), 0);  // as the server posts the box's answer
   std::vector<Got> got = pump(clientBox, 4);
   ASSERT_EQ(got.size(), 4u);
   // Each end notice comes after its extra information (sent before the notice is posted; sent
@@ -413,6 +582,32 @@ TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   services.boxTakes = false;
   send(VOK_TH_DIRECTIO, ptr("ESC"), wt::asLParam(&result));
   EXPECT_EQ(result, 2000);
+}
+
+TEST_F(DispatcherTest, AWorkersEndNeverEndsTheLockOfTheSameId) {
+  // A worker made under the lock's id is given up for another; an end that names the lock id
+  // then ends nothing, and the command's own end reaches its job.
+  userData.lockHook = 7001;
+  const jobs::ClientRecord me = jobs::localClient(client);
+  ASSERT_EQ(send(VOK_LOCK, ptr(&me), 0), 7001);
+  services.nextId = 7000;
+  const LRESULT cmd = copyData(VOK_SENDCOMMAND, "NOWAIT;BEEP", client);
+  ASSERT_EQ(cmd, 7002);
+  send(VOK_TH_ENDCOMMAND, 7001, 1008);
+  EXPECT_EQ(queue.Count(), 2);
+  send(VOK_TH_ENDCOMMAND, 7002, 1008);
+  ASSERT_EQ(queue.Count(), 1);
+  EXPECT_EQ(jobAt(1).state, jobs::kStateExclusive);
+  // An answer of the box that no request awaited ends nothing.
+  send(VOK_TH_ENDDIRECT, 0, 0);
+  EXPECT_EQ(queue.Count(), 1);
+  std::vector<Got> got = pump(clientBox, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, VOK_ENDCOMMAND);
+  EXPECT_EQ(got[0].wp, 7002u);
+  EXPECT_EQ(got[0].lp, 1008);
+  EXPECT_EQ(send(VOK_UNLOCK, ptr(&me), 7001), 0);
+  EXPECT_EQ(queue.Count(), 0);
 }
 
 TEST_F(DispatcherTest, AServerJobEndsWithATestResultForTheMainWindow) {
@@ -463,6 +658,51 @@ TEST_F(DispatcherTest, CloseTellsEveryClientAndReleasesTheLibraries) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].dwData, VOK_SERVEREVENT);
   EXPECT_EQ(got[0].text, "END-APPSERVER");
+}
+
+TEST_F(DispatcherTest, TheGateWritesEachMessagesLineOnceBeforeItsHandler) {
+  log::testing::LogCapture log;
+  const auto hex = [](uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return std::string(text);
+  };
+  const std::string me = hex(client.get());
+  const auto lockId = static_cast<int32_t>(copyData(VOK_LOCK, "", client));
+  ASSERT_NE(lockId, 0);
+  copyData(VOK_SENDCOMMAND, "WAIT;GETFISSTATUS", client);
+  const auto cmd = static_cast<uint32_t>(copyData(VOK_SENDCOMMAND, "NOWAIT;BEEP", client));
+  send(VOK_TH_ENDCOMMAND, cmd, 0);
+  int32_t result = 0;
+  send(VOK_TH_EXECUTECMD, ptr("BEEP"), wt::asLParam(&result));
+  send(VOK_GETTIMEOUT, 3, 4);
+  send(WM_USER + 999, 0, 0);  // no route: nothing written
+  copyData(VOK_UNLOCK, std::to_string(lockId), client);
+  const std::vector<std::string> lines{
+      "Ricevuto WM_COPYDATA - VOK_LOCK",
+      "Ricevuto VOK_LOCK: Client: " + me,
+      ">>LOCK Periphericals: " + std::to_string(lockId),
+      "Ricevuto WM_COPYDATA - VOK_SENDCOMMAND",
+      "Ricevuto VOK_SENDCOMMAND: GETFISSTATUS, wParam: 1",
+      "Ricevuto VOK_SENDCOMMAND: BEEP, wParam: 0",
+      "Ricevuto VOK_TH_ENDCOMMAND, Client: " + me,
+      "VokCore: VOK_TH_EXECUTECMD",
+      "Ricevuto VOK_GETTIMEOUT: wParam 3, lparam: 4",
+      "Ricevuto WM_COPYDATA - VOK_UNLOCK",
+      "Ricevuto VOK_UNLOCK: Client: " + me,
+      "Ricevuto VOK_UNLOCK: lParam: " + std::to_string(lockId),
+      "ECR locked",
+      ">>UNLOCK Periphericals: " + std::to_string(lockId),
+      ">>UNLOCK Status: 0",
+  };
+  EXPECT_TRUE(log.inOrder(lines)) << ::testing::PrintToString(log.lines());
+  for (const std::string& line : lines) {
+    if (line.rfind("Ricevuto", 0) == 0 && line.find("COPYDATA") == std::string::npos) {
+      EXPECT_EQ(log.count(line), 1u) << line;
+    }
+  }
+  EXPECT_EQ(log.count("Ricevuto WM_COPYDATA - VOK_SENDCOMMAND"), 2u);
+  EXPECT_EQ(log.lines().size(), lines.size() + 1) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAliveAndRefusals) {

@@ -1,5 +1,4 @@
-// The server state answered to clients: 33 while starting (and while the box connection is
-// redone), 34 when every component works, 35 when a component is in error.
+// The server state answered to clients (its values are lib/wire/server_states.h's).
 //
 // Thread: any (written by the main and core threads, read by the check thread).
 #pragma once
@@ -7,11 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace vok::core {
+#include "lib/wire/server_states.h"
 
-inline constexpr int32_t kStateStarting = 33;
-inline constexpr int32_t kStateReady = 34;
-inline constexpr int32_t kStateComponentError = 35;
+namespace vok::core {
 
 std::atomic<int32_t>& serverState();
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lib/codes/result_codes.h"
+
 namespace vok::core {
 
 struct TestResultRecord {
@@ -15,6 +17,6 @@ struct TestResultRecord {
   int32_t result = 0;  // the job's end code, 1000 for success
 };
 
-inline constexpr int32_t kTestResultSuccess = 1000;
+inline constexpr int32_t kTestResultSuccess = codes::kJobDone;
 
 }  // namespace vok::core

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "lib/wire/messages.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/jobs/outbox.h"
 #include "server/base/log/log.h"
 
 namespace vok::events {
@@ -35,6 +37,17 @@ bool ClientEvents::sendCopyData(win::HWND window, uint32_t dwData, std::string_v
                                  win::SMTO_NORMAL, kCopyDataTimeoutMs, &result) != 0;
 }
 
+void ClientEvents::setCoreWindow(win::HWND coreWindow) {
+  core_ = coreWindow;
+  jobs::outboxes().setDropHandler([coreWindow](win::HWND window) {
+    win::PostMessage(coreWindow, core::VOK_UNREGCLIENT, window, jobs::kModeLocal);
+  });
+}
+
+bool ClientEvents::queueCopyData(win::HWND window, uint32_t dwData, std::string_view text) const {
+  return jobs::outboxes().copyData(window, core_, dwData, text);
+}
+
 int ClientEvents::notifyAllClients(const EventCode& event, std::string_view text) {
   const std::string datagram = datagramOf(event, text);
   int reached = 0;
@@ -43,7 +56,7 @@ int ClientEvents::notifyAllClients(const EventCode& event, std::string_view text
     const jobs::ClientRecord client = *clients_.GetAt(i);  // 1..Count under the lock: a hit
     bool sent = false;
     if (client.mode == jobs::kModeNetwork) sent = sendDatagram(client.address, datagram);
-    if (client.mode == jobs::kModeLocal) sent = sendCopyData(client.window, event.dwData, text);
+    if (client.mode == jobs::kModeLocal) sent = queueCopyData(client.window, event.dwData, text);
     if (sent) ++reached;
   }
   return reached;
@@ -64,7 +77,7 @@ bool ClientEvents::notifySessionEnd(uint32_t lockId) {
     return sent;
   }
   if (client.mode == jobs::kModeLocal) {
-    const bool sent = sendCopyData(client.window, kServerEvent.dwData, kKillSession);
+    const bool sent = queueCopyData(client.window, kServerEvent.dwData, kKillSession);
     log::WriteLogF(log::kLevelRequest, ">>NotifyTerminateSession WorkLockID: %x, window: %ld",
                    lockId, static_cast<long>(client.window));
     return sent;

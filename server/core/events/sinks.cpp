@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/codes/result_codes.h"
+
 namespace vok::events {
 namespace {
 
@@ -17,15 +19,16 @@ constexpr size_t kBarcodeMax = 255;
 constexpr size_t kNotificationTextMax = 255;
 constexpr std::string_view kJournalReadEnd = "EJ END READ";
 
-// Results of a failed direct-I/O request, by the box's status.
+// Results of a failed direct-I/O request, by the box's status; another status leaves the last
+// result as it is.
 constexpr int32_t directIoFailure(int16_t status, int32_t last) {
   switch (status) {
     case 1:
-      return 2002;
+      return codes::kTimeOut;
     case 2:
-      return 2005;
+      return codes::kWrongParameters;
     case 3:
-      return 2004;
+      return codes::kSendFailed;
     default:
       return last;
   }
@@ -128,20 +131,20 @@ struct SinkContainer::Handlers {
                                      textArg(p, 0, kNotificationTextMax));
   }
 
-  static constexpr std::array<Entry, 12> kTable{{
-      {SinkKind::Box, 300, 1, boxData},
-      {SinkKind::Box, 301, 1, boxStatus},
-      {SinkKind::Key, 1, 1, keySwitch},
-      {SinkKind::Badge, 1, 3, badge},
-      {SinkKind::Piggy, 1, 1, keyPosition},
-      {SinkKind::Piggy, 2, 2, drawer},
-      {SinkKind::Rct, 1, 3, topUp},
-      {SinkKind::Ccr, 2, 4, chipCard},
-      {SinkKind::Fiscal, 1, 1, fiscalText},
-      {SinkKind::Fiscal, 2, 0, journalReadEnd},
-      {SinkKind::Kbd, 1, 1, keyboard},
-      {SinkKind::Brc, 1, 1, barcode},
-  }};
+  static constexpr Entry kTable[] = {
+      {SinkKind::Box, 300, 1, boxData},          // the box's answer to a direct I/O
+      {SinkKind::Box, 301, 1, boxStatus},        // a direct I/O failed
+      {SinkKind::Key, 1, 1, keySwitch},          // KEYEVENT, the working mode read again
+      {SinkKind::Badge, 1, 3, badge},            // BADGEEVENT of the three tracks
+      {SinkKind::Piggy, 1, 1, keyPosition},      // KEYEVENT
+      {SinkKind::Piggy, 2, 2, drawer},           // DRAWEREVENT
+      {SinkKind::Rct, 1, 3, topUp},              // a top-up's notification
+      {SinkKind::Ccr, 2, 4, chipCard},           // a chip card's notification
+      {SinkKind::Fiscal, 1, 1, fiscalText},      // FISCALEVENT with the printer's text
+      {SinkKind::Fiscal, 2, 0, journalReadEnd},  // FISCALEVENT "EJ END READ"
+      {SinkKind::Kbd, 1, 1, keyboard},           // KBDEVENT
+      {SinkKind::Brc, 1, 1, barcode},            // BARCODEEVENT
+  };
 };
 
 SinkContainer::SinkContainer(EventServices& services) : services_(services) {
@@ -188,8 +191,12 @@ HRESULT SinkContainer::dispatchEvent(SinkKind kind, DispId id, const DispParams&
 
 void SinkContainer::directIoDone(int32_t result) {
   lastResult_ = result;
-  if (pending_.load() > 0) --pending_;
-  services_.directIoEnded(result);
+  uint32_t jobId = 0;
+  if (!pending_.empty()) {
+    jobId = pending_.front();
+    pending_.pop_front();
+  }
+  services_.directIoEnded(jobId, result);
 }
 
 }  // namespace vok::events

@@ -8,13 +8,13 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 #include "lib/wire/event_codes.h"
 #include "platform/automation.h"
-#include "server/exec/device_manager/event_sinks.h"
+#include "server/exec/sink_port/sink_port.h"
 
 namespace vok::events {
 
@@ -26,8 +26,9 @@ class EventServices {
   // The box's direct-I/O answer (CP1252, at most 511 characters) into the command
   // extra-information buffer.
   virtual void setExtraInfo(std::string_view text) = 0;
-  // A direct-I/O request has ended with result: the dispatcher ends its job.
-  virtual void directIoEnded(int32_t result) = 0;
+  // The direct-I/O request of job jobId has ended with result: the dispatcher ends that job.
+  // jobId is 0 for an answer that no request awaited.
+  virtual void directIoEnded(uint32_t jobId, int32_t result) = 0;
   // The key switch moved: the working mode is read again when the fiscal control is loaded.
   virtual void keyPositionChanged() = 0;
   // The phone top-up device and the chip-card reader finished an operation: handed to their
@@ -57,12 +58,13 @@ class SinkContainer final : public devices::EventSinkPort {
   // The sink of a kind (for tests that call it as a control would).
   com::Dispatch& sink(devices::SinkKind kind) const;
 
-  // --- The box's direct-I/O state.
-  // One more request handed to the box (the dispatcher's VOK_TH_DIRECTIO).
-  void directIoSent() { ++pending_; }
+  // --- The box's direct-I/O state. The box answers its requests in the order it took them:
+  // each answer ends the request that has waited longest.
+  // The request of job jobId handed to the box (the dispatcher's VOK_TH_DIRECTIO).
+  void directIoSent(uint32_t jobId) { pending_.push_back(jobId); }
   // True while fewer than the limit await an answer (VOK_TH_CHECKDIRECTIO).
-  bool directIoMaySend() const { return pending_.load() < kDirectIoLimit; }
-  int32_t directIoPending() const { return pending_.load(); }
+  bool directIoMaySend() const { return directIoPending() < kDirectIoLimit; }
+  int32_t directIoPending() const { return static_cast<int32_t>(pending_.size()); }
   int32_t lastDirectIoResult() const { return lastResult_; }
 
   // Called by the sinks.
@@ -78,7 +80,7 @@ class SinkContainer final : public devices::EventSinkPort {
   EventServices& services_;
   std::array<Sink*, devices::kSinkKindCount> sinks_{};
   std::array<uint32_t, devices::kSinkKindCount> cookies_{};
-  std::atomic<int32_t> pending_{0};
+  std::deque<uint32_t> pending_;  // the jobs of the requests awaiting an answer, oldest first
   int32_t lastResult_ = 0;
 };
 

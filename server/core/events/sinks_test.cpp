@@ -23,7 +23,10 @@ class FakeServices final : public EventServices {
     events.push_back({std::string(e.keyword), e.dwData, std::string(text)});
   }
   void setExtraInfo(std::string_view text) override { extraInfo = text; }
-  void directIoEnded(int32_t result) override { ends.push_back(result); }
+  void directIoEnded(uint32_t jobId, int32_t result) override {
+    ends.push_back(result);
+    endedJobs.push_back(jobId);
+  }
   void keyPositionChanged() override { ++keyMoves; }
   void topUpNotification(int16_t command, int32_t rc, std::string_view d) override {
     topUps.push_back({command, rc, std::string(d), ""});
@@ -41,6 +44,7 @@ class FakeServices final : public EventServices {
   std::vector<Recorded> events;
   std::string extraInfo;
   std::vector<int32_t> ends;
+  std::vector<uint32_t> endedJobs;
   int keyMoves = 0;
   std::vector<Notification> topUps, chipCards;
 };
@@ -160,7 +164,7 @@ TEST_F(SinksTest, TextsAreCutToTheirLimits) {
 }
 
 TEST_F(SinksTest, BoxAnswersEndTheDirectIoRequests) {
-  for (int i = 0; i < 3; ++i) sinks.directIoSent();
+  for (uint32_t job : {71u, 72u, 73u}) sinks.directIoSent(job);
   EXPECT_FALSE(sinks.directIoMaySend());
 
   b0 = Bstr(std::string(600, 'z'));
@@ -179,6 +183,8 @@ TEST_F(SinksTest, BoxAnswersEndTheDirectIoRequests) {
     EXPECT_EQ(sinks.lastDirectIoResult(), c.result) << c.status;
   }
   EXPECT_EQ(services.ends, (std::vector<int32_t>{0, 2005, 2002, 2004, 2004}));
+  // Each answer ends the request that waited longest; an answer nobody awaited ends no job.
+  EXPECT_EQ(services.endedJobs, (std::vector<uint32_t>{71, 72, 73, 0, 0}));
   EXPECT_EQ(sinks.directIoPending(), 0);  // never below zero
 }
 

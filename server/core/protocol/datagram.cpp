@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lib/wire/keywords.h"
 #include "platform/text.h"
 
 namespace vok::protocol {
@@ -34,10 +35,10 @@ JobAnswer parseJobAnswer(std::string_view argument) {
 
 CommandRequest parseCommandRequest(std::string_view argument) {
   CommandRequest c;
-  const size_t semicolon = argument.find(';');
+  const size_t semicolon = argument.find(kPrefixSeparator);
   if (semicolon == std::string_view::npos) return c;
   c.hasSemicolon = true;
-  c.synchronous = text::equalsNoCase(argument.substr(0, semicolon), "WAIT");
+  c.synchronous = text::equalsNoCase(argument.substr(0, semicolon), kWaitPrefix);
   c.line = std::string(argument.substr(semicolon + 1));
   return c;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/core/protocol/keywords.h"
+#include "lib/wire/keywords.h"
 
 namespace vok::protocol {
 

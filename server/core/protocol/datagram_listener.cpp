@@ -1,8 +1,9 @@
 #include "server/core/protocol/datagram_listener.h"
 
-#include <array>
+#include <iterator>
 #include <memory>
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
@@ -19,6 +20,7 @@ struct Context {
   const ListenerTargets& targets;
   const Request& request;
   const sockaddr_in& from;
+  const ServerSocket& socket;
 };
 
 win::LPARAM pointerParam(const void* p) {
@@ -36,7 +38,14 @@ int32_t ask(win::HWND window, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
 Outcome reply(std::string text) { return Outcome{std::move(text), false}; }
 Outcome none() { return Outcome{}; }
 
-Outcome onExit(const Context&) { return Outcome{std::nullopt, true}; }
+// Only the server itself may end its listener: anybody else would cut off every network client.
+Outcome onExit(const Context& c) {
+  if (c.socket.sentByItself(c.from)) return Outcome{std::nullopt, true};
+  const jobs::AddressBytes a = jobs::addressBytes(c.from);
+  log::WriteLogF(log::kLevelRequest, "<EXIT> rifiutato: [IP],[Port] %d.%d.%d.%d , %d", a.b[0],
+                 a.b[1], a.b[2], a.b[3], static_cast<int>(c.from.sin_port));
+  return none();
+}
 
 Outcome onFile(const Context& c) {
   // The dispatcher sends "<START>" itself.
@@ -101,15 +110,20 @@ Outcome onCloseWork(const Context& c) {
 
 Outcome onSendCommand(const Context& c) {
   const CommandRequest command = parseCommandRequest(c.request.argument);
-  if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, kCommandWithoutPrefix));
+  // Without a ';' there is no prefix: the request is refused as a bad request.
+  if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, codes::kWrongParameters));
   return reply(tokenNumber(token::kCommandSts,
                            ask(c.targets.coreWindow, core::VOK_SENDCOMMAND,
                                command.synchronous ? 1 : 0, pointerParam(command.line.c_str()))));
 }
 
+// DIRECTIO and SHUTDOWN carry the sender, whom the core window checks (the lock's holder, a
+// registered client).
 Outcome onDirectIo(const Context& c) {
-  return reply(tokenNumber(token::kDirectIoSts, ask(c.targets.coreWindow, core::VOK_DIRECTIO, 0,
-                                                    pointerParam(c.request.argument.c_str()))));
+  const jobs::ClientRecord client = jobs::networkClient(c.from);
+  return reply(tokenNumber(token::kDirectIoSts,
+                           ask(c.targets.coreWindow, core::VOK_DIRECTIO, pointerWParam(&client),
+                               pointerParam(c.request.argument.c_str()))));
 }
 
 Outcome onRemoveJob(const Context& c) {
@@ -133,7 +147,9 @@ Outcome onGetServerInfo(const Context& c) {
       tokenNumber(token::kGetServerInfo, ask(c.targets.checkWindow, core::VOK_SERVERINFO, 0, 0)));
 }
 Outcome onShutdown(const Context& c) {
-  return reply(tokenNumber(token::kShutdown, ask(c.targets.coreWindow, core::VOK_SHUTDOWN, 0, 0)));
+  const jobs::ClientRecord client = jobs::networkClient(c.from);
+  return reply(tokenNumber(
+      token::kShutdown, ask(c.targets.coreWindow, core::VOK_SHUTDOWN, pointerWParam(&client), 0)));
 }
 Outcome onCheckFromClient(const Context&) {
   return reply(tokenText(token::kCheckFromClient, kCheckFromClientAnswer));
@@ -156,7 +172,7 @@ struct Handler {
   Outcome (*run)(const Context&);
 };
 
-constexpr std::array<Handler, 23> kHandlers{{
+constexpr Handler kHandlers[] = {
     {Keyword::Exit, onExit},
     {Keyword::File, onFile},
     {Keyword::SendSrv, onSendSrv},
@@ -180,7 +196,18 @@ constexpr std::array<Handler, 23> kHandlers{{
     {Keyword::CheckFromClient, onCheckFromClient},
     {Keyword::JobOutcome, onJobOutcome},
     {Keyword::GetRefused, onGetRefused},
-}};
+};
+
+// Every keyword of the table has exactly one handler, and no handler is for anything else.
+constexpr bool eachKeywordHandledOnce() {
+  for (const KeywordEntry& k : kKeywords) {
+    int handlers = 0;
+    for (const Handler& h : kHandlers) handlers += h.code == k.code ? 1 : 0;
+    if (handlers != 1) return false;
+  }
+  return std::size(kHandlers) == std::size(kKeywords);
+}
+static_assert(eachKeywordHandledOnce(), "a keyword without its one handler");
 
 }  // namespace
 
@@ -188,7 +215,7 @@ DatagramListener::Outcome DatagramListener::handle(const Request& request,
                                                    const sockaddr_in& from) {
   if (targets_.names == nullptr) return {};
   for (const Handler& h : kHandlers) {
-    if (h.code == request.code) return h.run(Context{targets_, request, from});
+    if (h.code == request.code) return h.run(Context{targets_, request, from, socket_});
   }
   return {};  // not a request: no reply
 }

@@ -5,10 +5,11 @@
 // clients is dropped before it is read, without a pause (allowed_clients.h): a host outside the
 // list cannot slow the clients inside it down.
 //
-// The requests the dispatcher answers itself (FILE, LOCK, UNLOCK) carry a client record {mode
-// network, window 0, the sender's address}. FILE and the others are sent, and the listener waits
-// for the core window; LOCK and UNLOCK are posted with a heap copy of the record, which the core
-// window owns and frees, and the listener goes on.
+// The requests the dispatcher answers itself (FILE, LOCK, UNLOCK) and those whose sender it
+// checks (DIRECTIO, SHUTDOWN) carry a client record {mode network, window 0, the sender's
+// address}. FILE and the others are sent, and the listener waits for the core window; LOCK and
+// UNLOCK are posted with a heap copy of the record, which the core window owns and frees, and the
+// listener goes on. EXIT ends the listener only when the server's own socket sent it.
 //
 // Thread: start() and stop() by the owner (the core thread at start-up, the process's end); the
 // loop on its own thread.
@@ -29,9 +30,6 @@
 
 namespace vok::protocol {
 
-// The result a SENDCOMMAND datagram without ';' answers: the request is refused as a bad
-// request, as the client control reads such a code.
-inline constexpr int32_t kCommandWithoutPrefix = 2005;
 // What CHECKFROMCLIENT answers after its keyword.
 inline constexpr std::string_view kCheckFromClientAnswer = "1";
 

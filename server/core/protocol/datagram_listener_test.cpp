@@ -137,8 +137,10 @@ class ListenerTest : public ::testing::Test {
         r.client = *reinterpret_cast<const jobs::ClientRecord*>(w);
         recorder_.add(r);
         return 1;
-      case core::VOK_SENDCOMMAND:
       case core::VOK_DIRECTIO:
+        r.client = *reinterpret_cast<const jobs::ClientRecord*>(w);
+        [[fallthrough]];
+      case core::VOK_SENDCOMMAND:
         r.text = reinterpret_cast<const char*>(l);
         recorder_.add(r);
         return m == core::VOK_SENDCOMMAND ? 1005 : 88;
@@ -150,7 +152,10 @@ class ListenerTest : public ::testing::Test {
       case core::VOK_CLOSESESSION:
       case core::VOK_REMOVEJOB:
       case core::VOK_GETTIMEOUT:
+        recorder_.add(r);
+        return m == core::VOK_GETTIMEOUT ? (2 << 16 | 6000) : m == core::VOK_REMOVEJOB ? 0 : 7;
       case core::VOK_SHUTDOWN:
+        r.client = *reinterpret_cast<const jobs::ClientRecord*>(w);
         recorder_.add(r);
         return m == core::VOK_GETTIMEOUT ? (2 << 16 | 6000) : m == core::VOK_REMOVEJOB ? 0 : 7;
       default:
@@ -240,6 +245,10 @@ TEST_F(ListenerTest, EachRequestReachesTheCoreAndIsAnswered) {
     if (k.msg == core::VOK_DIRECTIO) {
       EXPECT_EQ(got[0].text, "ESC1234");
     }
+    // The requests whose sender the core window checks carry the sender.
+    if (k.msg == core::VOK_DIRECTIO || k.msg == core::VOK_SHUTDOWN) {
+      EXPECT_TRUE(sameAddress(got[0].client, c.self())) << k.request;
+    }
   }
 }
 
@@ -274,11 +283,20 @@ TEST_F(ListenerTest, RequestsWithoutReplyReachTheCore) {
   EXPECT_EQ(c.receive(300), "");  // none of them is answered by the listener
 }
 
-TEST_F(ListenerTest, ExitEndsTheListener) {
+TEST_F(ListenerTest, OnlyTheServersOwnSocketEndsTheListenerWithExit) {
+  log::testing::LogCapture captured;
   startListener();
   Client c(socket_);
-  EXPECT_EQ(c.ask("<CHECKSTATUS>"), "<CHECKSTATUS>34");
   c.send("<EXIT>");
+  EXPECT_EQ(c.ask("<CHECKSTATUS>"), "<CHECKSTATUS>34");  // a client's EXIT is refused
+  EXPECT_TRUE(listener_->running());
+  EXPECT_TRUE(captured.has("<EXIT> rifiutato: [IP],[Port] 127.0.0.1 , " +
+                           std::to_string(c.self().sin_port)));
+  // The same datagram from the server's socket itself ends the listener.
+  sockaddr_in self = socket_.boundAddress();
+  if (self.sin_addr.s_addr == htonl(INADDR_ANY)) self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_TRUE(socket_.sentByItself(self));
+  socket_.sendOnce("<EXIT>", self);
   ASSERT_TRUE(wt::pumpUntil([&] { return !listener_->running(); }));
   EXPECT_EQ(c.ask("<CHECKSTATUS>"), "");
 }

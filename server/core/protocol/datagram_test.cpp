@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
+#include "lib/wire/keywords.h"
 #include "lib/wire/tokens.h"
-#include "server/core/protocol/keywords.h"
 
 namespace vok::protocol {
 namespace {

@@ -8,16 +8,18 @@
 
 #include <cstdint>
 
+#include "lib/wire/keywords.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/jobs/job_queue.h"
 
 namespace vok::protocol {
 
-inline constexpr jobs::JobNotice kNoticeSetJobStatus{core::VOK_SETJOBSTATUS, "SETJOBSTATUS", false};
+inline constexpr jobs::JobNotice kNoticeSetJobStatus{core::VOK_SETJOBSTATUS, token::kSetJobStatus,
+                                                     false};
 
-// Sets the state of the job under the queue's lock (unless it waits for its client's answer by
-// now) and tells its client. False when the job is not in the queue (nobody is told) or the
-// notice did not leave.
+// Sets the state of the job under the queue's lock, unless the job waits for its client's
+// answer or is the lock's exclusive job, and tells its client. False when the job is not in
+// the queue (nobody is told) or the notice did not leave.
 bool notifyJobStatus(jobs::JobQueue& queue, uint32_t jobId, int32_t status);
 
 }  // namespace vok::protocol

@@ -1,8 +1,8 @@
 #include "server/core/protocol/local_forms.h"
 
-#include <array>
 #include <cstring>
 
+#include "lib/wire/keywords.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/jobs/client_record.h"
@@ -13,7 +13,7 @@ namespace {
 using namespace vok::core;
 
 // Client requests that carry only integers when another process sends them.
-constexpr std::array<win::UINT, 11> kIntegerRequests = {
+constexpr win::UINT kIntegerRequests[] = {
     VOK_SENDTOSERVER, VOK_GETFOLDERIN,  VOK_GETFOLDEROUT, VOK_GETDTDFILE,
     VOK_OPENSESSION,  VOK_CLOSESESSION, VOK_REMOVEJOB,    VOK_GETTIMEOUT,
     VOK_SHUTDOWN,     VOK_JOBOUTCOME,   win::WM_COPYDATA,
@@ -24,13 +24,20 @@ struct CopyDataForm {
   std::string_view logLine;
 };
 
-constexpr std::array<CopyDataForm, 5> kCopyDataForms{{
+constexpr CopyDataForm kCopyDataForms[] = {
     {VOK_STARTEXECUTE, "Ricevuto WM_COPYDATA - VOK_STARTEXECUTE"},
     {VOK_LOCK, "Ricevuto WM_COPYDATA - VOK_LOCK"},
     {VOK_UNLOCK, "Ricevuto WM_COPYDATA - VOK_UNLOCK"},
     {VOK_SENDCOMMAND, "Ricevuto WM_COPYDATA - VOK_SENDCOMMAND"},
     {VOK_DIRECTIO, "Ricevuto WM_COPYDATA - VOK_DIRECTIO"},
-}};
+};
+
+const CopyDataForm* copyDataForm(uintptr_t dwData) {
+  for (const CopyDataForm& f : kCopyDataForms) {
+    if (f.request == dwData) return &f;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -44,15 +51,11 @@ bool acceptedFromOtherProcess(win::UINT msg, win::LPARAM lParam) {
 }
 
 bool localPrefixIsWait(std::string_view prefix) {
-  constexpr std::string_view kWait = "WAIT";
-  return prefix.size() <= kWait.size() && kWait.substr(0, prefix.size()) == prefix;
+  return prefix.size() <= kWaitPrefix.size() && kWaitPrefix.substr(0, prefix.size()) == prefix;
 }
 
 std::optional<CopyDataRequest> decodeCopyData(uintptr_t dwData, const void* bytes, uint32_t size) {
-  const CopyDataForm* form = nullptr;
-  for (const CopyDataForm& f : kCopyDataForms) {
-    if (f.request == dwData) form = &f;
-  }
+  const CopyDataForm* form = copyDataForm(dwData);
   if (form == nullptr) return std::nullopt;
   CopyDataRequest r;
   r.request = form->request;
@@ -71,6 +74,11 @@ std::optional<CopyDataRequest> decodeCopyData(uintptr_t dwData, const void* byte
     }
   }
   return r;
+}
+
+std::string_view copyDataLogLine(uintptr_t dwData) {
+  const CopyDataForm* form = copyDataForm(dwData);
+  return form != nullptr ? form->logLine : std::string_view();
 }
 
 }  // namespace vok::protocol

@@ -35,6 +35,9 @@ inline constexpr size_t kCopyDataTextMax = 512;
 
 // nullopt for a dwData that is not one of the five (the core answers 1 without action).
 std::optional<CopyDataRequest> decodeCopyData(uintptr_t dwData, const void* bytes, uint32_t size);
+// The log line of a copy-data record ("Ricevuto WM_COPYDATA - VOK_..."); "" for a dwData that is
+// not one of the five.
+std::string_view copyDataLogLine(uintptr_t dwData);
 
 // The local form's prefix rule: the text before the first ';' compared byte for byte with
 // "WAIT" over its own length ("", "W", "WA", "WAI", "WAIT" match; case counts).

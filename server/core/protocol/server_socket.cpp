@@ -30,6 +30,22 @@ in_addr_t serverBindAddress(const char* hostName) {
   return first;
 }
 
+namespace {
+
+// An address of one of this machine's interfaces: a socket can be bound to it.
+bool isLocalAddress(in_addr address) {
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr = address;
+  const bool local = ::bind(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  ::close(probe);
+  return local;
+}
+
+}  // namespace
+
 ServerSocket::~ServerSocket() {
   if (fd_ >= 0) ::close(fd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
@@ -55,6 +71,14 @@ bool ServerSocket::start() {
   socklen_t len = sizeof bound_;
   if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound_), &len) != 0) bound_ = addr;
   return true;
+}
+
+bool ServerSocket::sentByItself(const sockaddr_in& from) const {
+  if (fd_ < 0 || bound_.sin_port == 0 || from.sin_port != bound_.sin_port) return false;
+  if (bound_.sin_addr.s_addr != htonl(INADDR_ANY)) {
+    return from.sin_addr.s_addr == bound_.sin_addr.s_addr;
+  }
+  return isLocalAddress(from.sin_addr);
 }
 
 long ServerSocket::receive(char* buffer, size_t capacity, sockaddr_in* from, int timeoutMs) {

@@ -34,6 +34,10 @@ class ServerSocket {
   bool valid() const { return fd_ >= 0; }
   // The address bound (port in network order); zero before a successful start.
   sockaddr_in boundAddress() const { return bound_; }
+  // True when a datagram from this address was sent by this socket itself: from the bound port
+  // and the bound address or, bound to any address, from an address of this machine (the
+  // system refuses such a source address from outside). No other socket can hold the port.
+  bool sentByItself(const sockaddr_in& from) const;
 
   // Waits at most timeoutMs for one datagram. The bytes received (at most capacity are kept,
   // the rest of a longer datagram is dropped), 0 on time-out, -1 on an error or after stop();

@@ -1,17 +1,20 @@
 // The builders of every command family, driven as the executor drives them: the command's
-// index from the catalogue, its entry in the command table, and prepareCall on the line.
+// index from the catalogue, its row in the call table, and prepareCall on the line.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/builders/builders_testing.h"
-#include "server/exec/builders/command_table.h"
+#include "server/exec/builders/call_table.h"
 
 namespace vok::builders {
 namespace {
 
+using codes::Slot;
 using testing::describeArgs;
 using testing::FakeContext;
 
@@ -239,7 +242,7 @@ TEST(PresettingBuilders, EPresetWithAnotherOperationIsRefused) {
     FakeContext context;
     BuildOutcome outcome = build(line, context);
     EXPECT_FALSE(outcome.ready());
-    EXPECT_EQ(outcome.code, kWrongValues);
+    EXPECT_EQ(outcome.code, codes::kWrongValues);
     EXPECT_EQ(outcome.hr, com::S_OK);
     EXPECT_TRUE(outcome.call.method.empty());
     EXPECT_TRUE(outcome.call.args.empty());
@@ -313,9 +316,9 @@ TEST(ReportBuilders, KeyPositionFollowsTheSetting) {
   BuildOutcome outcome = build("GETKEYPOS", context);
   ASSERT_TRUE(outcome.ready());
   EXPECT_EQ(outcome.call.method, "GetKeyPosition");
-  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Role::PiggyBack);
+  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Slot::Piggy);
   context.piggyBackKeys = false;
-  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Role::KeySwitch);
+  EXPECT_EQ(controlRole(rowOfLine("GETKEYPOS"), context), Slot::KeySwitch);
 }
 
 TEST(PeripheralBuilders, BuildTheArgumentsOfEachShape) {
@@ -440,7 +443,7 @@ TEST(TopUpAndChipCardBuilders, CardAmountWithoutADirectionIsRefused) {
     SCOPED_TRACE(line);
     FakeContext context;
     BuildOutcome outcome = build(line, context);
-    EXPECT_EQ(outcome.code, kWrongValues);
+    EXPECT_EQ(outcome.code, codes::kWrongValues);
     EXPECT_TRUE(outcome.call.method.empty());
     EXPECT_TRUE(outcome.call.args.empty());
   }

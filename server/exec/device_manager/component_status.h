@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "lib/codes/control_slots.h"
 #include "server/exec/device_manager/control_table.h"
 
 namespace vok::devices {
@@ -20,14 +21,14 @@ inline constexpr int32_t kSummarySomeFailed = 2;
 inline constexpr int32_t kSummaryNoBox = 3;
 
 struct ComponentStatusList {
-  std::array<int32_t, kControlCount> status{};
+  std::array<int32_t, codes::kSlotCount> status{};
 
   ComponentStatusList() { status.fill(kStatusNotUsed); }
 
   int32_t& operator[](int n) { return status[static_cast<size_t>(n)]; }
   int32_t operator[](int n) const { return status[static_cast<size_t>(n)]; }
-  int32_t& operator[](Control c) { return (*this)[number(c)]; }
-  int32_t operator[](Control c) const { return (*this)[number(c)]; }
+  int32_t& operator[](codes::Slot c) { return (*this)[codes::slotNumber(c)]; }
+  int32_t operator[](codes::Slot c) const { return (*this)[codes::slotNumber(c)]; }
 
   // 3 when control 0 is 103; else 0 when every status is 100 or 102; else 1 when the statuses
   // 101 and 102 together number 15; else 2.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lib/codes/control_slots.h"
 #include "platform/automation.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
@@ -29,7 +30,7 @@ struct ConnectionCall {
   OpenArg arg;
 };
 
-inline constexpr std::array<ConnectionCall, kControlCount> kConnectionCalls{{
+inline constexpr std::array<ConnectionCall, codes::kSlotCount> kConnectionCalls{{
     {"", "", OpenArg::BoxPort},                   // 0 box
     {"DevOpen", "DevClose", OpenArg::Box},        // 1 drawer
     {"DevOpen", "DevClose", OpenArg::Box},        // 2 key switch

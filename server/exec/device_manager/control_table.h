@@ -1,37 +1,14 @@
-// The sixteen device control slots: their numbers and roles, the component statuses and the
-// result codes of the control manager, and the notices it posts. Header-only.
+// The component statuses of the sixteen device control slots (lib/codes/control_slots.h) and the
+// register's working modes. The notices the control manager posts are lib/wire/messages.h's
+// VOK_TH_UPDATECONNECTION (to the core window) and VOK_MW_COMPONENTS (to the main window).
+// Header-only.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/window.h"
+#include "lib/codes/control_slots.h"
 
 namespace vok::devices {
-
-inline constexpr int kControlCount = 16;
-
-// Control numbers and their fixed roles.
-enum class Control : int {
-  Box = 0,     // connection box
-  Drawer = 1,  // cash drawer
-  KeySwitch = 2,
-  FiscalPrinter = 3,
-  CustomerDisplay = 4,
-  OperatorDisplay = 5,
-  Badge = 6,
-  Clock = 7,
-  Printer = 8,
-  Piggy = 9,  // piggy-back unit
-  Barcode = 10,
-  PhoneTopUp = 11,
-  ChipCard = 12,
-  Keyboard = 13,
-  Application = 14,
-  EcrInfo = 15,
-};
-
-constexpr int number(Control c) { return static_cast<int>(c); }
-constexpr bool validControl(int n) { return n >= 0 && n < kControlCount; }
 
 // Component status of one control.
 inline constexpr int32_t kStatusConnected = 100;
@@ -39,22 +16,9 @@ inline constexpr int32_t kStatusConnectFailed = 101;
 inline constexpr int32_t kStatusNotUsed = 102;
 inline constexpr int32_t kStatusCreateFailed = 103;
 
-// Results of the manager's operations.
-inline constexpr int32_t kLoadOk = 0;
-inline constexpr int32_t kLoadNoAutomation = 10002;  // the thread cannot be initialised
-inline constexpr int32_t kLoadNoBox = 10004;         // control 0 cannot be created
-inline constexpr int32_t kControlMissing = 2008;     // ReconnectControl without box or control
-inline constexpr int32_t kIntegrationWanted = 95;    // a DevOpen asking for the integration string
-
 // Working mode of the register.
 inline constexpr int32_t kModeFiscal = 0;
 inline constexpr int32_t kModeManagement = 1;
 inline constexpr int32_t kModeMixed = 2;
-
-// Notices the manager posts. To the core window: the outcome of a reconnection (wParam the
-// control number, lParam non-zero when it works). To the main window: the component states
-// changed (wParam the address of the component status list, lParam 0).
-inline constexpr win::UINT VOK_TH_UPDATECONNECTION = win::WM_USER + 208;  // 1232
-inline constexpr win::UINT kComponentStatesChanged = win::WM_USER + 300;  // 1324
 
 }  // namespace vok::devices

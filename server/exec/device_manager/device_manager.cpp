@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cassert>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/box_io.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/working_mode.h"
 
 namespace vok::devices {
+
+using codes::Slot;
 
 using log::kLevelRequest;
 using log::WriteLogF;
@@ -36,11 +40,11 @@ void DeviceManager::setNoticeWindows(win::HWND coreWindow, win::HWND mainWindow)
   mainWindow_ = mainWindow;
 }
 
-com::Dispatch* DeviceManager::control(Control role) const { return control(number(role)); }
+com::Dispatch* DeviceManager::control(Slot role) const { return control(codes::slotNumber(role)); }
 
 com::Dispatch* DeviceManager::control(int n) const {
   checkThread();
-  return validControl(n) ? slots_[static_cast<size_t>(n)].get() : nullptr;
+  return codes::validSlot(n) ? slots_[static_cast<size_t>(n)].get() : nullptr;
 }
 
 uint32_t DeviceManager::retryLimit() {
@@ -59,18 +63,18 @@ void DeviceManager::checkThread() const {
 
 void DeviceManager::postUpdate(int n, bool working) const {
   if (coreWindow_ == 0) return;
-  win::PostMessage(coreWindow_, VOK_TH_UPDATECONNECTION, static_cast<win::WPARAM>(n),
+  win::PostMessage(coreWindow_, core::VOK_TH_UPDATECONNECTION, static_cast<win::WPARAM>(n),
                    working ? 1 : 0);
 }
 
 void DeviceManager::postStatesChanged(ComponentStatusList& list) const {
   if (mainWindow_ == 0) return;
-  win::PostMessage(mainWindow_, kComponentStatesChanged, reinterpret_cast<win::WPARAM>(&list), 0);
+  win::PostMessage(mainWindow_, core::VOK_MW_COMPONENTS, reinterpret_cast<win::WPARAM>(&list), 0);
 }
 
 int32_t DeviceManager::DirectIO(std::string_view text) {
   checkThread();
-  return directIoCall(control(Control::Box), text, retryLimit(), kDirectIoRetryPauseMs,
+  return directIoCall(control(Slot::Box), text, retryLimit(), kDirectIoRetryPauseMs,
                       kDirectIoMaxChars);
 }
 
@@ -98,7 +102,7 @@ bool DeviceManager::IntegrationExchange(bool waitForAnswer, bool logSteps) {
 
 int32_t DeviceManager::ReadWorkingMode() {
   checkThread();
-  workingMode_ = devices::ReadWorkingMode(control(Control::Application));
+  workingMode_ = devices::ReadWorkingMode(control(Slot::Application));
   return workingMode_;
 }
 

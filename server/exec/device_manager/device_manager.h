@@ -12,11 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "lib/codes/control_slots.h"
 #include "platform/automation.h"
 #include "platform/window.h"
 #include "server/exec/device_manager/component_status.h"
 #include "server/exec/device_manager/control_table.h"
-#include "server/exec/device_manager/event_sinks.h"
+#include "server/exec/sink_port/sink_port.h"
 
 namespace vok::devices {
 
@@ -37,7 +38,7 @@ struct EventFlags {
 class ControlLookup {
  public:
   // The control of that role, or null when it is not loaded.
-  virtual com::Dispatch* control(Control role) const = 0;
+  virtual com::Dispatch* control(codes::Slot role) const = 0;
 
  protected:
   ~ControlLookup() = default;
@@ -92,7 +93,7 @@ class DeviceManager final : public ControlLookup {
   // Creates the sixteen controls: 0; 10002 when the thread cannot take automation objects;
   // 10004 when control 0 cannot be created (the controls created before it stay).
   [[nodiscard]] int32_t LoadControls(ComponentStatusList& list);
-  com::Dispatch* control(Control role) const override;
+  com::Dispatch* control(codes::Slot role) const override;
   com::Dispatch* control(int n) const;
 
   // --- Connections.
@@ -153,7 +154,7 @@ class DeviceManager final : public ControlLookup {
   win::HWND coreWindow_ = 0;
   win::HWND mainWindow_ = 0;
   char* answerBuffer_ = nullptr;
-  std::array<com::Ref<com::Dispatch>, kControlCount> slots_;
+  std::array<com::Ref<com::Dispatch>, codes::kSlotCount> slots_;
   int32_t workingMode_ = kModeFiscal;
   uint32_t ownerThread_ = 0;
 };

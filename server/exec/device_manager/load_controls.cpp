@@ -5,12 +5,16 @@
 #include <array>
 #include <string>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 
 namespace vok::devices {
+
+using codes::Slot;
 
 using namespace vok::com;
 using log::kLevelRequest;
@@ -22,7 +26,7 @@ namespace {
 enum class SinkFlag { Always, Key, Badge, Piggy, Barcode, Kbd };
 
 struct SinkAttachment {
-  Control control;
+  Slot control;
   SinkKind kind;
   SinkFlag flag;
   const char* logLine;      // one %s: the outcome
@@ -30,23 +34,23 @@ struct SinkAttachment {
 };
 
 constexpr std::array<SinkAttachment, 9> kSinkAttachments{{
-    {Control::Box, SinkKind::Box, SinkFlag::Always, "   >> Load sink object for Box event: %s",
+    {Slot::Box, SinkKind::Box, SinkFlag::Always, "   >> Load sink object for Box event: %s",
      "success"},
-    {Control::KeySwitch, SinkKind::Key, SinkFlag::Key, " >> Load sink object for Key event: %s",
+    {Slot::KeySwitch, SinkKind::Key, SinkFlag::Key, " >> Load sink object for Key event: %s",
      "sucess"},
-    {Control::FiscalPrinter, SinkKind::Fiscal, SinkFlag::Always,
+    {Slot::FiscalPrinter, SinkKind::Fiscal, SinkFlag::Always,
      "   >> Load sink object for Fiscal event: %s", "success"},
-    {Control::Badge, SinkKind::Badge, SinkFlag::Badge, "   >> Load sink object for Badge event: %s",
+    {Slot::Badge, SinkKind::Badge, SinkFlag::Badge, "   >> Load sink object for Badge event: %s",
      "success"},
-    {Control::Piggy, SinkKind::Piggy, SinkFlag::Piggy, "   >> Load sink object for Piggy event: %s",
+    {Slot::Piggy, SinkKind::Piggy, SinkFlag::Piggy, "   >> Load sink object for Piggy event: %s",
      "success"},
-    {Control::Barcode, SinkKind::Brc, SinkFlag::Barcode, "   >> Load sink object for Brc event: %s",
+    {Slot::Barcode, SinkKind::Brc, SinkFlag::Barcode, "   >> Load sink object for Brc event: %s",
      "success"},
-    {Control::PhoneTopUp, SinkKind::Rct, SinkFlag::Always,
-     "   >> Load sink object for Rct event: %s", "success"},
-    {Control::ChipCard, SinkKind::Ccr, SinkFlag::Always, "   >> Load sink object for Ccr event: %s",
+    {Slot::PhoneTopUp, SinkKind::Rct, SinkFlag::Always, "   >> Load sink object for Rct event: %s",
      "success"},
-    {Control::Keyboard, SinkKind::Kbd, SinkFlag::Kbd, "   >> Load sink object for Kbd event: %s",
+    {Slot::ChipCard, SinkKind::Ccr, SinkFlag::Always, "   >> Load sink object for Ccr event: %s",
+     "success"},
+    {Slot::Keyboard, SinkKind::Kbd, SinkFlag::Kbd, "   >> Load sink object for Kbd event: %s",
      "success"},
 }};
 
@@ -80,7 +84,7 @@ Ref<Dispatch> createControl(int n, ComponentStatusList& list) {
   if (failed(clsidFromProgId(progId, &clsid))) {
     // A ProgID that is not registered leaves the control not used (102), logged; only the
     // box, without which nothing loads, counts as a creation failure.
-    if (n == number(Control::Box)) list[n] = kStatusCreateFailed;
+    if (n == codes::slotNumber(Slot::Box)) list[n] = kStatusCreateFailed;
     WriteLogF(kLevelRequest, ">> Error to get CLSID for control[%d]", n);
     logNotUsed(n);
     return {};
@@ -107,19 +111,19 @@ Ref<Dispatch> createControl(int n, ComponentStatusList& list) {
 
 int32_t DeviceManager::LoadControls(ComponentStatusList& list) {
   bindOrCheckThread();
-  if (failed(initializeThread())) return kLoadNoAutomation;
+  if (failed(initializeThread())) return codes::kNoAutomation;
   for (Ref<Dispatch>& slot : slots_) slot.reset();
 
-  for (int n = 0; n < kControlCount; ++n) {
+  for (int n = 0; n < codes::kSlotCount; ++n) {
     list[n] = kStatusNotUsed;
     if (!config::useCtrl(n)) {
       WriteLogF(kLevelRequest, " >>Controls[%d] not used, will be unload", n);
       continue;
     }
     Ref<Dispatch> created = createControl(n, list);
-    if (!created && n == number(Control::Box)) {
+    if (!created && n == codes::slotNumber(Slot::Box)) {
       WriteLogF(kLevelRequest, " >> Load ocx controls[%d] failed", n);
-      return kLoadNoBox;
+      return codes::kNoBox;
     }
     slots_[static_cast<size_t>(n)] = std::move(created);
     if (slots_[static_cast<size_t>(n)]) setUpControl(n, list);
@@ -129,12 +133,12 @@ int32_t DeviceManager::LoadControls(ComponentStatusList& list) {
       WriteLogF(kLevelRequest, " >> Load ocx controls[%d] success", n);
     }
   }
-  return kLoadOk;
+  return codes::kOk;
 }
 
 void DeviceManager::attachSink(int n) {
   for (const SinkAttachment& a : kSinkAttachments) {
-    if (number(a.control) != n) continue;
+    if (codes::slotNumber(a.control) != n) continue;
     if (!flagOn(a.flag, flags_)) return;
     const bool ok = sinks_ && sinks_->connect(a.kind, *slots_[static_cast<size_t>(n)]);
     WriteLogF(kLevelRequest, a.logLine, ok ? a.successWord : "failed");
@@ -144,8 +148,8 @@ void DeviceManager::attachSink(int n) {
 
 void DeviceManager::setUpControl(int n, ComponentStatusList& list) {
   Dispatch& c = *slots_[static_cast<size_t>(n)];
-  switch (static_cast<Control>(n)) {
-    case Control::FiscalPrinter:
+  switch (static_cast<Slot>(n)) {
+    case Slot::FiscalPrinter:
       attachSink(n);
       (void)dispatch::writeProperty(c, "TimeOut",
                                     Variant::i4(static_cast<int32_t>(fiscalTimeout_)));
@@ -155,9 +159,9 @@ void DeviceManager::setUpControl(int n, ComponentStatusList& list) {
         flags_.key = false;
       }
       return;
-    case Control::CustomerDisplay:
-    case Control::OperatorDisplay: {
-      const bool discard = static_cast<Control>(n) == Control::CustomerDisplay
+    case Slot::CustomerDisplay:
+    case Slot::OperatorDisplay: {
+      const bool discard = static_cast<Slot>(n) == Slot::CustomerDisplay
                                ? config::discartDsyResponse()
                                : config::discartDsoResponse();
       if (!discard) return;
@@ -165,7 +169,7 @@ void DeviceManager::setUpControl(int n, ComponentStatusList& list) {
       WriteLogF(kLevelRequest, "   >> Set CallMethod to DiscartResult");
       return;
     }
-    case Control::Badge:
+    case Slot::Badge:
       if (config::badgeComm() == 0) {
         slots_[static_cast<size_t>(n)].reset();
         list[n] = kStatusNotUsed;

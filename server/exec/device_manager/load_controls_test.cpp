@@ -1,16 +1,20 @@
 // LoadControls against the scriptable test controls.
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/manager_test_support.h"
 
 namespace vok::devices::testing {
+
+using codes::Slot;
 namespace {
 
 using namespace vok::com;
 
 TEST_F(ManagerTest, LoadsEverySlotAndAttachesTheSinksOfEnabledEvents) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
-  for (int n = 0; n < kControlCount; ++n) {
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
+  for (int n = 0; n < codes::kSlotCount; ++n) {
     EXPECT_NE(manager_.control(n), nullptr) << n;
     EXPECT_TRUE(log_.has(" >> Load ocx controls[" + std::to_string(n) + "] success")) << n;
   }
@@ -34,7 +38,7 @@ TEST_F(ManagerTest, LoadsEverySlotAndAttachesTheSinksOfEnabledEvents) {
 TEST_F(ManagerTest, EventsSwitchedOffAttachNoSinkAndAMissingPointFails) {
   manager_.setEventFlags(EventFlags{});
   script(0).events.clear();  // the box offers no event interface
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   for (SinkKind off :
        {SinkKind::Key, SinkKind::Badge, SinkKind::Piggy, SinkKind::Brc, SinkKind::Kbd})
     for (const auto& a : sinks_.attempts()) EXPECT_NE(a.kind, off);
@@ -52,7 +56,7 @@ TEST_F(ManagerTest, UnusedUnknownAndNonDispatchControlsAreReportedAndLoadingGoes
                 registry_.dir() + "/missing.so");
   ASSERT_TRUE(config::setCtrlProgId(4, "DevmgrTest.NoLibrary"));
 
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(list_[7], kStatusNotUsed);
   EXPECT_TRUE(log_.has(" >>Controls[7] not used, will be unload"));
   EXPECT_EQ(list_[8], kStatusNotUsed) << "a ProgID that is not registered: not used";
@@ -69,7 +73,7 @@ TEST_F(ManagerTest, UnusedUnknownAndNonDispatchControlsAreReportedAndLoadingGoes
 
 TEST_F(ManagerTest, AMissingBoxStopsTheLoading) {
   ASSERT_TRUE(config::setCtrlProgId(0, "Nessuno.Box"));
-  EXPECT_EQ(manager_.LoadControls(list_), kLoadNoBox);
+  EXPECT_EQ(manager_.LoadControls(list_), codes::kNoBox);
   EXPECT_EQ(list_[0], kStatusCreateFailed);
   EXPECT_TRUE(log_.has(" >> Load ocx controls[0] failed"));
   EXPECT_EQ(manager_.control(1), nullptr) << "nothing after the box is created";
@@ -78,38 +82,38 @@ TEST_F(ManagerTest, AMissingBoxStopsTheLoading) {
 
 TEST_F(ManagerTest, ABadgeReaderWithoutPortIsReleased) {
   ASSERT_TRUE(config::setBadgeComm(0));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
-  EXPECT_EQ(manager_.control(Control::Badge), nullptr);
-  EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
+  EXPECT_EQ(manager_.control(Slot::Badge), nullptr);
+  EXPECT_EQ(list_[Slot::Badge], kStatusNotUsed);
   EXPECT_FALSE(manager_.eventFlags().badge);
   EXPECT_FALSE(sinks_.connected(SinkKind::Badge));
   EXPECT_TRUE(log_.has(" >> WARNING: controls[6] not used, will be unload"));
   for (const testrig::Call& c : rig_->calls) EXPECT_NE(c.progId, progIdOf(6)) << c.member;
 
   EXPECT_EQ(manager_.OpenConnections(list_), 1) << "a reader not used does not fail the opening";
-  EXPECT_EQ(list_[Control::Badge], kStatusNotUsed);
+  EXPECT_EQ(list_[Slot::Badge], kStatusNotUsed);
   EXPECT_TRUE(log_.has(" >> Control \"DevmgrTest.Ctrl6\" skip open connection"));
 }
 
 TEST_F(ManagerTest, AZefRegisterSwitchesKeyEventsOffForTheNextStart) {
   ASSERT_TRUE(config::setKeyEvent(true));
   ASSERT_TRUE(config::setEcrType("crf zef"));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(config::readFlagText(config::setting::kKeyEvent), "NO");
   EXPECT_FALSE(manager_.eventFlags().key);
   EXPECT_TRUE(sinks_.connected(SinkKind::Key)) << "the sink of this run stays";
-  EXPECT_NE(manager_.control(Control::KeySwitch), nullptr);
+  EXPECT_NE(manager_.control(Slot::KeySwitch), nullptr);
 
   // Other types keep the setting.
   ASSERT_TRUE(config::setKeyEvent(true));
   ASSERT_TRUE(config::setEcrType("CRF ZEF 2"));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_TRUE(config::keyEvent());
 }
 
 TEST_F(ManagerTest, DisplaysDiscardTheirRepliesWhenAsked) {
   ASSERT_TRUE(config::setDiscartDsyResponse(true));
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(asInt32(property(4, "CALLMETHOD")), 2);
   EXPECT_TRUE(property(5, "CALLMETHOD").isEmpty());
   EXPECT_TRUE(log_.has("   >> Set CallMethod to DiscartResult"));
@@ -140,7 +144,7 @@ TEST_F(ManagerTest, SettingsGiveTheFlagsAndTimeOutsHaveTheirFloors) {
   manager_.setTimeouts(9000, 4500);
   EXPECT_EQ(manager_.generalTimeout(), 4500u);
   EXPECT_EQ(manager_.fiscalTimeout(), 9000u);
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   EXPECT_EQ(asInt32(property(3, "TIMEOUT")), 9000);
 }
 

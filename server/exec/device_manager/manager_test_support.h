@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/device_manager/event_sinks.h"
 #include "server/exec/device_manager/test_controls.h"
@@ -103,7 +105,7 @@ class ManagerTest : public SettingsFixture {
           i == testrig::kNoDispatchIndex ? testrig::kNoDispatchProgId : progIdOf(i);
       registerClass(progId, testrig::classIdText(i), testControlsLibrary());
     }
-    for (int n = 0; n < kControlCount; ++n) {
+    for (int n = 0; n < codes::kSlotCount; ++n) {
       ASSERT_TRUE(config::setCtrlProgId(n, progIdOf(n)));
       ASSERT_TRUE(config::setUseCtrl(n, true));
     }
@@ -137,7 +139,7 @@ class ManagerTest : public SettingsFixture {
   }
   // Loads and opens, expecting the loading to succeed.
   int32_t loadAndOpen() {
-    EXPECT_EQ(manager_.LoadControls(list_), kLoadOk);
+    EXPECT_EQ(manager_.LoadControls(list_), codes::kOk);
     return manager_.OpenConnections(list_);
   }
 

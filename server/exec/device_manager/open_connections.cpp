@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/box_io.h"
@@ -12,6 +14,8 @@
 #include "server/exec/device_manager/working_mode.h"
 
 namespace vok::devices {
+
+using codes::Slot;
 
 using namespace vok::com;
 using log::kLevelRequest;
@@ -56,15 +60,15 @@ std::string serialSettings(uint32_t rate) {
 
 void DeviceManager::setPort(ComponentStatusList& list, bool* ok) {
   *ok = false;
-  Dispatch* box = control(Control::Box);
+  Dispatch* box = control(Slot::Box);
   const BoxPort p = readBoxPort();
   const bool portSet = box && dispatch::putProperty(*box, "CommPort", Variant::i2(p.port)).ok();
   if (!portSet) {
-    list[Control::Box] = kStatusConnectFailed;
+    list[Slot::Box] = kStatusConnectFailed;
     WriteLogF(kLevelRequest, "Set controls port open %d FAILED", p.port);
     return;
   }
-  list[Control::Box] = kStatusConnected;
+  list[Slot::Box] = kStatusConnected;
   WriteLogF(kLevelRequest, "Set controls port open %d SUCCESSFUL", p.port);
 
   const std::string settings = p.usb ? p.productId : serialSettings(p.rate);
@@ -95,8 +99,8 @@ void DeviceManager::openControl(int n, ComponentStatusList& list, bool* integrat
     if (ready) setups_->chipCardEndCall();
     return;
   }
-  const Control role = static_cast<Control>(n);
-  if (role == Control::Badge && config::badgeComm() == 0) {
+  const Slot role = static_cast<Slot>(n);
+  if (role == Slot::Badge && config::badgeComm() == 0) {
     WriteLogF(kLevelRequest, ">> Controls \"%s\" skippend open connection", progId.c_str());
     list[n] = kStatusNotUsed;
     return;
@@ -108,9 +112,10 @@ void DeviceManager::openControl(int n, ComponentStatusList& list, bool* integrat
   const dispatch::CallResult r = connectionCall(*c, call.open, arg);
   const int32_t value = r.returnValue();
   list[n] = connected(r) ? kStatusConnected : kStatusConnectFailed;
-  if (role == Control::Badge && !flags_.badgeAsync) writeAsyncMode(*c, 0);
-  if (role == Control::Barcode) writeAsyncMode(*c, flags_.brcAsync ? 1 : 0);
-  if (role == Control::Drawer && r.ok() && value == kIntegrationWanted) *integration = true;
+  if (role == Slot::Badge && !flags_.badgeAsync) writeAsyncMode(*c, 0);
+  if (role == Slot::Barcode) writeAsyncMode(*c, flags_.brcAsync ? 1 : 0);
+  if (role == Slot::Drawer && r.ok() && value == codes::device::kIntegrationRequired)
+    *integration = true;
   if (connected(r)) {
     WriteLogF(kLevelRequest, " >> Control \"%s\" open connection SUCCESS (0)", progId.c_str());
   } else {
@@ -124,17 +129,17 @@ int32_t DeviceManager::OpenConnections(ComponentStatusList& list) {
   bool portOk = false;
   setPort(list, &portOk);
   if (!portOk) return 0;
-  if (Dispatch* badge = control(Control::Badge)) setBadgePort(*badge);
+  if (Dispatch* badge = control(Slot::Badge)) setBadgePort(*badge);
   if (SetCommOpen(true) != 1) return 0;
 
   bool integration = false;
-  for (int n = 1; n < kControlCount; ++n) openControl(n, list, &integration);
-  if (control(Control::PhoneTopUp)) {
+  for (int n = 1; n < codes::kSlotCount; ++n) openControl(n, list, &integration);
+  if (control(Slot::PhoneTopUp)) {
     const bool ready = setups_ && setups_->topUpSetUp();
-    list[Control::PhoneTopUp] = ready ? kStatusConnected : kStatusConnectFailed;
+    list[Slot::PhoneTopUp] = ready ? kStatusConnected : kStatusConnectFailed;
   }
-  const int32_t result =
-      integration ? kIntegrationWanted : (list.summary() == kSummaryAllWorking ? 1 : 0);
+  const int32_t result = integration ? codes::device::kIntegrationRequired
+                                     : (list.summary() == kSummaryAllWorking ? 1 : 0);
   logWorkingMode(ReadWorkingMode());
   return result;
 }
@@ -143,7 +148,7 @@ int32_t DeviceManager::OpenConnectionsWithIntegration(ComponentStatusList& list,
                                                       bool waitForAnswer) {
   checkThread();
   const int32_t first = OpenConnections(list);
-  if (first != kIntegrationWanted) return first;
+  if (first != codes::device::kIntegrationRequired) return first;
   (void)IntegrationExchange(waitForAnswer);
   CloseConnections(true);
   return OpenConnections(list);
@@ -151,13 +156,13 @@ int32_t DeviceManager::OpenConnectionsWithIntegration(ComponentStatusList& list,
 
 int32_t DeviceManager::SetCommOpen(bool open) {
   checkThread();
-  return setCommOpen(control(Control::Box), open);
+  return setCommOpen(control(Slot::Box), open);
 }
 
 int32_t DeviceManager::CloseConnections(bool closeBoxPort) {
   checkThread();
   if (closeBoxPort) (void)SetCommOpen(false);
-  for (int n = 1; n < kControlCount; ++n) {
+  for (int n = 1; n < codes::kSlotCount; ++n) {
     const std::string progId = config::ctrlProgId(n);
     Dispatch* c = control(n);
     if (!c) {

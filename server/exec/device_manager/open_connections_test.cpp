@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -11,19 +13,21 @@
 #include "server/exec/device_manager/manager_test_support.h"
 
 namespace vok::devices::testing {
+
+using codes::Slot;
 namespace {
 
 using namespace vok::com;
 
 TEST_F(ManagerTest, EveryControlConnectsWithItsOwnCall) {
   ASSERT_EQ(loadAndOpen(), 1);
-  for (int n = 0; n < kControlCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << n;
+  for (int n = 0; n < codes::kSlotCount; ++n) EXPECT_EQ(list_[n], kStatusConnected) << n;
   EXPECT_EQ(list_.summary(), kSummaryAllWorking);
   EXPECT_EQ(setups_.chipCards, 1);
   EXPECT_EQ(setups_.chipCardEnds, 1);
   EXPECT_EQ(setups_.topUps, 1);
 
-  Dispatch* box = manager_.control(Control::Box);
+  Dispatch* box = manager_.control(Slot::Box);
   for (int n : {1, 2, 3, 4, 5, 7, 8, 10, 13, 14, 15}) {
     const auto opens = calls(n, "DEVOPEN");
     ASSERT_EQ(opens.size(), 1u) << n;
@@ -112,7 +116,7 @@ TEST_F(ManagerTest, FailedOpeningsAndSetUpsGive101) {
 }
 
 TEST_F(ManagerTest, TheBadgeReaderIsSkippedWhenItsPortWentAway) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   ASSERT_TRUE(config::setBadgeComm(0));
   EXPECT_EQ(manager_.OpenConnections(list_), 1);
   EXPECT_TRUE(log_.has(">> Controls \"DevmgrTest.Ctrl6\" skippend open connection"));
@@ -170,7 +174,7 @@ TEST_F(ManagerTest, CloseConnectionsClosesEveryLoadedControlButTheBox) {
 }
 
 TEST_F(ManagerTest, CommOpenReportsAMissingOrRefusedMember) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   script(0).failing = {"CommOpen"};
   EXPECT_EQ(manager_.SetCommOpen(true), 0);
   EXPECT_TRUE(log_.has("-->SetCommOpen() Invoke CommOpen"));
@@ -182,7 +186,7 @@ TEST_F(ManagerTest, CommOpenReportsAMissingOrRefusedMember) {
 }
 
 TEST_F(ManagerTest, DirectIoRetriesUntilTakenAndRefusesLongTexts) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   script(0).directIoAnswers = {0, 3, -1};
   EXPECT_EQ(manager_.DirectIO("STATO"), 1);
   const auto sent = calls(0, "DIRECTIO");
@@ -217,11 +221,11 @@ TEST_F(ManagerTest, TheIntegrationStringIsSentWhenTheDrawerAsksForIt) {
   script(0).directIoReply = "OK INTEGRAZIONE";
   deferThroughTimers(*rig_);
   script(1).devOpenAnswers = {95, 0};
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
-  EXPECT_EQ(manager_.OpenConnections(list_), kIntegrationWanted);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
+  EXPECT_EQ(manager_.OpenConnections(list_), codes::device::kIntegrationRequired);
   EXPECT_EQ(list_[1], kStatusConnectFailed);
 
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);  // fresh controls, asking again
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);  // fresh controls, asking again
   rig_->calls.clear();
   EXPECT_EQ(manager_.OpenConnectionsWithIntegration(list_, true), 1);
   EXPECT_EQ(asText(calls(0, "DIRECTIO").at(0).args.at(0)), "ID-1374-X");
@@ -232,7 +236,7 @@ TEST_F(ManagerTest, TheIntegrationStringIsSentWhenTheDrawerAsksForIt) {
 }
 
 TEST_F(ManagerTest, WaitingForTheBoxIsBoundedByTheGeneralTimeOut) {
-  ASSERT_EQ(manager_.LoadControls(list_), kLoadOk);
+  ASSERT_EQ(manager_.LoadControls(list_), codes::kOk);
   std::strcpy(answer_, "");
   const uint32_t start = clock::tickCount();
   EXPECT_EQ(manager_.WaitForBoxResponse(answer_), 0);

@@ -2,6 +2,8 @@
 // attempts (a register asking for the integration string gets it and is asked again).
 #include "server/exec/device_manager/device_manager.h"
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "server/base/log/log.h"
@@ -9,15 +11,11 @@
 
 namespace vok::devices {
 
+using codes::Slot;
+
 using namespace vok::com;
 using log::kLevelRequest;
 using log::WriteLogF;
-
-namespace {
-
-bool asksAgain(int32_t value) { return value == -1 || value == 1; }
-
-}  // namespace
 
 int32_t DeviceManager::RedoBoxConnection() {
   checkThread();
@@ -29,7 +27,7 @@ int32_t DeviceManager::RedoBoxConnection() {
 
 int32_t DeviceManager::RedoConnections(ComponentStatusList& list) {
   checkThread();
-  for (int n = 1; n < kControlCount; ++n) {
+  for (int n = 1; n < codes::kSlotCount; ++n) {
     if (list[n] != kStatusConnectFailed) continue;
     if (ReconnectControl(n) == 1) list[n] = kStatusConnected;
   }
@@ -39,13 +37,13 @@ int32_t DeviceManager::RedoConnections(ComponentStatusList& list) {
 
 int32_t DeviceManager::ReconnectControl(int n) {
   checkThread();
-  Dispatch* box = control(Control::Box);
+  Dispatch* box = control(Slot::Box);
   Dispatch* c = n > 0 ? control(n) : nullptr;
-  if (!box || !c) return kControlMissing;
+  if (!box || !c) return codes::kControlMissing;
   WriteLogF(kLevelRequest, "--> ReconnectControl() ...");
   const uint32_t limit = retryLimit();
   const ConnectionCall& call = connectionOf(n);
-  const bool badge = static_cast<Control>(n) == Control::Badge;
+  const bool badge = static_cast<Slot>(n) == Slot::Badge;
 
   auto closeControl = [&] {
     if (connectionCall(*c, call.close, &slots_[0]).ok()) return true;
@@ -56,7 +54,7 @@ int32_t DeviceManager::ReconnectControl(int n) {
 
   uint32_t counted = 0;             // attempts that count against the limit
   uint32_t integrationAnswers = 0;  // 95 answers; only those beyond limit + 1 count
-  int32_t last = -1;
+  int32_t last = codes::device::kNoAnswer;
   for (;;) {
     (void)RedoBoxConnection();
     if (badge) setBadgePort(*c);
@@ -65,16 +63,16 @@ int32_t DeviceManager::ReconnectControl(int n) {
     if (!r.ok()) {
       // A control that cannot take the call will not answer a repetition either.
       WriteLogF(kLevelRequest, "--> ReconnectControl() Invoke() for DevOpen failure!");
-      last = -1;
+      last = codes::device::kNoAnswer;
       break;
     }
     last = r.returnValue();
     bool repeat = false;
-    if (asksAgain(last)) {
+    if (codes::device::isNoAnswer(last)) {
       ++counted;
       WriteLogF(kLevelRequest, "  >>Retry %u failed", counted);
       repeat = true;
-    } else if (last == kIntegrationWanted) {
+    } else if (last == codes::device::kIntegrationRequired) {
       (void)IntegrationExchange(true, true);
       if (++integrationAnswers > limit + 1) ++counted;
       repeat = true;
@@ -86,8 +84,8 @@ int32_t DeviceManager::ReconnectControl(int n) {
     if (!closeControl()) return 0;
   }
   // Only a control that connected is reported as working, as the first opening judges it.
-  postUpdate(n, last == 0);
-  return last == 0 ? 1 : 0;
+  postUpdate(n, last == codes::kOk);
+  return last == codes::kOk ? 1 : 0;
 }
 
 }  // namespace vok::devices

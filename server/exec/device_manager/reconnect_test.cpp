@@ -1,12 +1,17 @@
 // RedoConnections, ReconnectControl and RedoBoxConnection against the scriptable test controls.
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
+#include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/device_manager/manager_test_support.h"
 
 namespace vok::devices::testing {
+
+using codes::Slot;
 namespace {
 
 using namespace vok::com;
@@ -17,7 +22,7 @@ class ReconnectTest : public ManagerTest {
   std::vector<std::pair<int, int>> updates() {
     std::vector<std::pair<int, int>> out;
     for (const win::MSG& m : core_.take()) {
-      EXPECT_EQ(m.message, VOK_TH_UPDATECONNECTION);
+      EXPECT_EQ(m.message, core::VOK_TH_UPDATECONNECTION);
       out.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
     }
     return out;
@@ -50,7 +55,7 @@ TEST_F(ReconnectTest, AControlAnsweringAgainThenZeroIsReconnected) {
   EXPECT_EQ(updates(), (std::vector<std::pair<int, int>>{{5, 1}}));
   const auto states = main_.take();
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0].message, kComponentStatesChanged);
+  EXPECT_EQ(states[0].message, core::VOK_MW_COMPONENTS);
   EXPECT_EQ(states[0].wParam, reinterpret_cast<win::WPARAM>(&list_));
 
   const auto lines = log_.lines();
@@ -60,7 +65,7 @@ TEST_F(ReconnectTest, AControlAnsweringAgainThenZeroIsReconnected) {
   for (const std::string& l : expected) EXPECT_TRUE(log_.has(l)) << l;
   // Each attempt closes, redoes the box port and opens again with the box.
   EXPECT_EQ(calls(5, "DEVCLOSE").size(), 2u);
-  EXPECT_EQ(calls(5, "DEVCLOSE")[0].args.at(0).dispatchValue(), manager_.control(Control::Box));
+  EXPECT_EQ(calls(5, "DEVCLOSE")[0].args.at(0).dispatchValue(), manager_.control(Slot::Box));
   EXPECT_EQ(calls(5, "DEVOPEN").size(), 2u);
   EXPECT_EQ(calls(0, "COMMOPEN").size(), 4u);
   EXPECT_TRUE(calls(4, "DEVOPEN").empty()) << "only failed controls are redone";
@@ -118,9 +123,9 @@ TEST_F(ReconnectTest, ARegisterThatKeepsAskingForIntegrationIsBounded) {
 TEST_F(ReconnectTest, MissingControlsAndFailedClosesEndAtOnce) {
   ASSERT_TRUE(config::setUseCtrl(7, false));
   ASSERT_EQ(loadAndOpen(), 1);
-  EXPECT_EQ(manager_.ReconnectControl(7), kControlMissing);
-  EXPECT_EQ(manager_.ReconnectControl(0), kControlMissing);
-  EXPECT_EQ(manager_.ReconnectControl(16), kControlMissing);
+  EXPECT_EQ(manager_.ReconnectControl(7), codes::kControlMissing);
+  EXPECT_EQ(manager_.ReconnectControl(0), codes::kControlMissing);
+  EXPECT_EQ(manager_.ReconnectControl(16), codes::kControlMissing);
 
   script(3).failing = {"DevClose"};
   EXPECT_EQ(manager_.ReconnectControl(3), 0);
@@ -143,15 +148,15 @@ TEST_F(ReconnectTest, ThePiggyBackTakesOverTheDrawerWhenTheUpdateArrives) {
   script(1).devOpenAnswers = {-1, 0};
   script(13).devOpenAnswers = {-1, 0};
   EXPECT_EQ(loadAndOpen(), 0);
-  ASSERT_EQ(list_[Control::Piggy], kStatusConnected);
+  ASSERT_EQ(list_[Slot::Piggy], kStatusConnected);
   EXPECT_EQ(manager_.RedoConnections(list_), 1);
-  EXPECT_EQ(list_[Control::Drawer], kStatusConnected);
-  EXPECT_EQ(list_[Control::Keyboard], kStatusConnected);
+  EXPECT_EQ(list_[Slot::Drawer], kStatusConnected);
+  EXPECT_EQ(list_[Slot::Keyboard], kStatusConnected);
   // The core window applies the notices as they come.
   for (const auto& [n, working] : updates())
     list_.applyUpdate(n, working ? kStatusConnected : kStatusConnectFailed);
-  EXPECT_EQ(list_[Control::Drawer], kStatusNotUsed);
-  EXPECT_EQ(list_[Control::Keyboard], kStatusConnected);
+  EXPECT_EQ(list_[Slot::Drawer], kStatusNotUsed);
+  EXPECT_EQ(list_[Slot::Keyboard], kStatusConnected);
 }
 
 }  // namespace

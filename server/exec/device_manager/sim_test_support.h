@@ -8,6 +8,7 @@
 
 #include "devices/sim/host/sim_host.h"
 #include "devices/sim/sim_classes.h"
+#include "lib/codes/control_slots.h"
 #include "platform/text.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/device_manager/event_sinks.h"
@@ -25,7 +26,7 @@ class SimTest : public SettingsFixture {
   void SetUp() override {
     SettingsFixture::SetUp();
     ASSERT_TRUE(sim::registerSimClasses(simLibrary()));
-    for (int n = 0; n < kControlCount; ++n) {
+    for (int n = 0; n < codes::kSlotCount; ++n) {
       ASSERT_TRUE(config::setCtrlProgId(n, simProgId(n)));
       ASSERT_TRUE(config::setUseCtrl(n, true));
     }
@@ -60,7 +61,7 @@ class SimTest : public SettingsFixture {
   }
 
   com::Variant boxProperty(std::string_view name) {
-    com::Dispatch* box = manager_.control(Control::Box);
+    com::Dispatch* box = manager_.control(codes::Slot::Box);
     if (!box) return {};
     return dispatch::getProperty(*box, name).value;
   }

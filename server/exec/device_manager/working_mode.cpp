@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/control_table.h"
@@ -15,7 +16,6 @@ using namespace vok::com;
 namespace {
 
 constexpr int32_t kWorkingModePreset = 362;
-constexpr int32_t kNoAnswer = -1;
 constexpr const char* kRule = "=============================";
 
 // The mode's line (UTF-8 here, written in CP1252), by mode; the last one for any other mode.
@@ -34,7 +34,7 @@ int32_t ReadWorkingMode(Dispatch* application) {
   std::array<Variant, 2> args = {Variant::refBstr(&answer), Variant::i4(kWorkingModePreset)};
   const dispatch::CallResult r = dispatch::callMethod(*application, "Preset_Read_ValoriNumerici",
                                                       args, dispatch::kControlLookup);
-  if (!r.ok() || r.returnValue() == kNoAnswer) return kModeFiscal;
+  if (!r.ok() || r.returnValue() == codes::device::kNoAnswer) return kModeFiscal;
   return text::atoi32(answer.cText());
 }
 

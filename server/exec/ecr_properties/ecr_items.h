@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lib/codes/control_slots.h"
 #include "server/exec/device_manager/control_table.h"
 
 namespace vok::ecr {
@@ -36,59 +37,59 @@ struct EcrItem {
   ItemKind kind;
   std::string_view section;
   std::string_view key;
-  devices::Control control;
+  codes::Slot control;
   std::string_view property;
 };
 
-using devices::Control;
+using codes::Slot;
 using enum ItemKind;
 
 // Index = item - 1. Property and key names are spelled as the controls and the files spell
 // them ("BlinkCapale", "Drawners", "Receive" for the receipt station, "Underline").
 inline constexpr std::array<EcrItem, kItemCount> kEcrItems{{
-    {1, Text, kSecEcr, "Number", Control::FiscalPrinter, "Matricola"},
-    {2, Text, kSecEcr, "Type", Control::FiscalPrinter, "Tipo"},
-    {3, Date, kSecEcr, "DataFiscale", Control::FiscalPrinter, "DataFisc"},
-    {4, Date, kSecEcr, "DataEuro", Control::FiscalPrinter, "DataEuro"},
-    {5, Text, kSecEcr, "Software", Control::FiscalPrinter, "ReleaseSW"},
-    {6, Text, kSecEcr, "Nazione", Control::FiscalPrinter, "Nazionalita"},
-    {7, Number, kSecEcr, "Header", Control::FiscalPrinter, "FrasiIntestazione"},
-    {8, Number, kSecEcr, "Footer", Control::FiscalPrinter, "FrasiCortesia"},
-    {9, Currency, kSecEcr, "Euro", Control::FiscalPrinter, "Valuta"},
-    {10, Number, kSecCustomer, "Type", Control::CustomerDisplay, "DisplayType"},
-    {11, Number, kSecCustomer, "NLine", Control::CustomerDisplay, "Rows"},
-    {12, Number, kSecCustomer, "NChar", Control::CustomerDisplay, "Columns"},
-    {13, Flag, kSecCustomer, "Brightness", Control::CustomerDisplay, "BrightCapable"},
-    {14, Flag, kSecCustomer, "Blinking", Control::CustomerDisplay, "BlinkCapale"},
-    {15, Number, kSecOperator, "Type", Control::OperatorDisplay, "DisplayType"},
-    {16, Number, kSecOperator, "NLine", Control::OperatorDisplay, "Rows"},
-    {17, Number, kSecOperator, "NChar", Control::OperatorDisplay, "Columns"},
-    {18, Flag, kSecOperator, "Brightness", Control::OperatorDisplay, "BrightCapable"},
-    {19, Flag, kSecOperator, "Blinking", Control::OperatorDisplay, "BlinkCapale"},
-    {20, Number, kSecPrinter, "NChar", Control::Printer, "Cols"},
-    {21, Number, kSecPrinter, "Fonts", Control::Printer, "Fonts"},
-    {22, Number, kSecPrinter, "Font", Control::Printer, "Font"},
-    {23, Flag, kSecPrinter, "Bold", Control::Printer, "Bold"},
-    {24, Flag, kSecPrinter, "DoubleHeight", Control::Printer, "DoubleHeight"},
-    {25, Flag, kSecPrinter, "DoubleWidth", Control::Printer, "DoubleWidth"},
-    {26, Flag, kSecPrinter, "Underline", Control::Printer, "Underlined"},
-    {27, Flag, kSecPrinter, "Cutter", Control::Printer, "Cutter"},
-    {28, Flag, kSecPrinter, "Journal", Control::Printer, "Journal"},
-    {29, Flag, kSecPrinter, "Receive", Control::Printer, "Receipt"},
-    {30, Number, kSecPiggy, "Posizioni", Control::Piggy, "Positions"},
-    {31, Number, kSecPiggy, "DisplayType", Control::Piggy, "DisplayType"},
-    {32, Number, kSecPiggy, "Rows", Control::Piggy, "Rows"},
-    {33, Number, kSecPiggy, "Cols", Control::Piggy, "Columns"},
-    {34, Flag, kSecPiggy, "Brightness", Control::Piggy, "BrightCapable"},
-    {35, Flag, kSecPiggy, "Blinking", Control::Piggy, "BlinkCapale"},
-    {36, Number, kSecPiggy, "Drawners", Control::Piggy, "Drawers"},
-    {37, Number, kSecDrawers, "Drawners", Control::Drawer, "Drawers"},
-    {38, Number, kSecKey, "Posizioni", Control::KeySwitch, "Positions"},
-    {39, Text, kSecEcr, "VersioneVok", Control::EcrInfo, "VOKVersion"},
-    {40, Text, kSecEcr, "VersioneVokFis", Control::EcrInfo, "VOKFiscVersion"},
-    {41, Text, kSecEcr, "VersioneVokGest", Control::EcrInfo, "VOKGestVersion"},
-    {42, Text, kSecEcr, "VersioneVokDB", Control::EcrInfo, "VOKDBVersion"},
-    {43, Text, kSecEcr, "VersioneSW", Control::EcrInfo, "SWVersion"},
+    {1, Text, kSecEcr, "Number", Slot::FiscalPrinter, "Matricola"},
+    {2, Text, kSecEcr, "Type", Slot::FiscalPrinter, "Tipo"},
+    {3, Date, kSecEcr, "DataFiscale", Slot::FiscalPrinter, "DataFisc"},
+    {4, Date, kSecEcr, "DataEuro", Slot::FiscalPrinter, "DataEuro"},
+    {5, Text, kSecEcr, "Software", Slot::FiscalPrinter, "ReleaseSW"},
+    {6, Text, kSecEcr, "Nazione", Slot::FiscalPrinter, "Nazionalita"},
+    {7, Number, kSecEcr, "Header", Slot::FiscalPrinter, "FrasiIntestazione"},
+    {8, Number, kSecEcr, "Footer", Slot::FiscalPrinter, "FrasiCortesia"},
+    {9, Currency, kSecEcr, "Euro", Slot::FiscalPrinter, "Valuta"},
+    {10, Number, kSecCustomer, "Type", Slot::CustomerDisplay, "DisplayType"},
+    {11, Number, kSecCustomer, "NLine", Slot::CustomerDisplay, "Rows"},
+    {12, Number, kSecCustomer, "NChar", Slot::CustomerDisplay, "Columns"},
+    {13, Flag, kSecCustomer, "Brightness", Slot::CustomerDisplay, "BrightCapable"},
+    {14, Flag, kSecCustomer, "Blinking", Slot::CustomerDisplay, "BlinkCapale"},
+    {15, Number, kSecOperator, "Type", Slot::OperatorDisplay, "DisplayType"},
+    {16, Number, kSecOperator, "NLine", Slot::OperatorDisplay, "Rows"},
+    {17, Number, kSecOperator, "NChar", Slot::OperatorDisplay, "Columns"},
+    {18, Flag, kSecOperator, "Brightness", Slot::OperatorDisplay, "BrightCapable"},
+    {19, Flag, kSecOperator, "Blinking", Slot::OperatorDisplay, "BlinkCapale"},
+    {20, Number, kSecPrinter, "NChar", Slot::Printer, "Cols"},
+    {21, Number, kSecPrinter, "Fonts", Slot::Printer, "Fonts"},
+    {22, Number, kSecPrinter, "Font", Slot::Printer, "Font"},
+    {23, Flag, kSecPrinter, "Bold", Slot::Printer, "Bold"},
+    {24, Flag, kSecPrinter, "DoubleHeight", Slot::Printer, "DoubleHeight"},
+    {25, Flag, kSecPrinter, "DoubleWidth", Slot::Printer, "DoubleWidth"},
+    {26, Flag, kSecPrinter, "Underline", Slot::Printer, "Underlined"},
+    {27, Flag, kSecPrinter, "Cutter", Slot::Printer, "Cutter"},
+    {28, Flag, kSecPrinter, "Journal", Slot::Printer, "Journal"},
+    {29, Flag, kSecPrinter, "Receive", Slot::Printer, "Receipt"},
+    {30, Number, kSecPiggy, "Posizioni", Slot::Piggy, "Positions"},
+    {31, Number, kSecPiggy, "DisplayType", Slot::Piggy, "DisplayType"},
+    {32, Number, kSecPiggy, "Rows", Slot::Piggy, "Rows"},
+    {33, Number, kSecPiggy, "Cols", Slot::Piggy, "Columns"},
+    {34, Flag, kSecPiggy, "Brightness", Slot::Piggy, "BrightCapable"},
+    {35, Flag, kSecPiggy, "Blinking", Slot::Piggy, "BlinkCapale"},
+    {36, Number, kSecPiggy, "Drawners", Slot::Piggy, "Drawers"},
+    {37, Number, kSecDrawers, "Drawners", Slot::Drawer, "Drawers"},
+    {38, Number, kSecKey, "Posizioni", Slot::KeySwitch, "Positions"},
+    {39, Text, kSecEcr, "VersioneVok", Slot::EcrInfo, "VOKVersion"},
+    {40, Text, kSecEcr, "VersioneVokFis", Slot::EcrInfo, "VOKFiscVersion"},
+    {41, Text, kSecEcr, "VersioneVokGest", Slot::EcrInfo, "VOKGestVersion"},
+    {42, Text, kSecEcr, "VersioneVokDB", Slot::EcrInfo, "VOKDBVersion"},
+    {43, Text, kSecEcr, "VersioneSW", Slot::EcrInfo, "SWVersion"},
 }};
 
 constexpr bool validItem(int item) { return item >= 1 && item <= kItemCount; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "lib/codes/command_list.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "server/exec/ecr_properties/ecr_type.h"
@@ -17,23 +18,23 @@ constexpr std::string_view kNotFilled = "NO";
 
 // The items an information command answers: index 1 .. count gives firstItem .. .
 struct InfoCommand {
-  int command;
+  codes::Cmd command;
   int count;
   int firstItem;
 };
 
-constexpr std::array<InfoCommand, 7> kInfoCommands{{
-    {kCmdGetDsoInfo, 5, 15},
-    {kCmdGetDsyInfo, 5, 10},
-    {kCmdGetDrwInfo, 1, 37},
-    {kCmdGetKeyInfo, 1, 38},
-    {kCmdGetPrnInfo, 10, 20},
-    {kCmdGetPigInfo, 7, 30},
-    {kCmdGetEcrInfo, 5, 39},
-}};
+constexpr auto kInfoCommands = std::to_array<InfoCommand>({
+    {codes::Cmd::GETDSOINFO, 5, 15},
+    {codes::Cmd::GETDSYINFO, 5, 10},
+    {codes::Cmd::GETDRWINFO, 1, 37},
+    {codes::Cmd::GETKEYINFO, 1, 38},
+    {codes::Cmd::GETPRNINFO, 10, 20},
+    {codes::Cmd::GETPIGINFO, 7, 30},
+    {codes::Cmd::GETECRINFO, 5, 39},
+});
 
 // The items the dialog shows with their number.
-constexpr std::array<int, 6> kNumberRows{11, 12, 16, 17, 20, 37};
+constexpr auto kNumberRows = std::to_array<int>({11, 12, 16, 17, 20, 37});
 
 bool formatsAsText(int item) {
   return (item >= 1 && item <= 9) || (item >= 39 && item <= kItemCount);
@@ -139,7 +140,7 @@ bool EcrProperties::GetEcrItem(int item, std::string& out) const {
 const std::string& EcrProperties::GetEcrInfoForCommand(int commandIndex, int itemIndex) {
   commandAnswer_.clear();
   for (const InfoCommand& c : kInfoCommands) {
-    if (c.command != commandIndex) continue;
+    if (codes::indexOf(c.command) != commandIndex) continue;
     if (itemIndex < 1 || itemIndex > c.count) break;
     (void)GetEcrItem(c.firstItem + itemIndex - 1, commandAnswer_);
     if (commandAnswer_.size() > kCommandAnswerMax) commandAnswer_.resize(kCommandAnswerMax);

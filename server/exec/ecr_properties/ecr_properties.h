@@ -20,15 +20,6 @@
 
 namespace vok::ecr {
 
-// Command indexes of the information commands (the catalogue's order).
-inline constexpr int kCmdGetDsoInfo = 42;
-inline constexpr int kCmdGetDsyInfo = 43;
-inline constexpr int kCmdGetDrwInfo = 44;
-inline constexpr int kCmdGetKeyInfo = 45;
-inline constexpr int kCmdGetPrnInfo = 46;
-inline constexpr int kCmdGetPigInfo = 47;
-inline constexpr int kCmdGetEcrInfo = 113;
-
 class EcrProperties {
  public:
   static constexpr size_t kTextMax = 512;            // bytes kept of a text item

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -17,7 +19,7 @@ namespace vok::ecr {
 namespace {
 
 using namespace vok::com;
-using devices::Control;
+using codes::Slot;
 
 // A device control that answers property reads from a map; names not in it are unknown.
 class PropertyControl final : public DispatchObject {
@@ -49,21 +51,21 @@ class PropertyControl final : public DispatchObject {
 
 class FakeControls final : public devices::ControlLookup {
  public:
-  Dispatch* control(Control role) const override {
+  Dispatch* control(Slot role) const override {
     auto it = controls.find(role);
     return it == controls.end() ? nullptr : it->second.get();
   }
-  PropertyControl& at(Control role) {
+  PropertyControl& at(Slot role) {
     Ref<PropertyControl>& c = controls[role];
     if (!c) c = Ref<PropertyControl>::adopt(new PropertyControl);
     return *c;
   }
-  std::map<Control, Ref<PropertyControl>> controls;
+  std::map<Slot, Ref<PropertyControl>> controls;
 };
 
 // The register the tests ask: every property of the item table with a value of its own.
 void fillRegister(FakeControls& c) {
-  auto& fp = c.at(Control::FiscalPrinter).values;
+  auto& fp = c.at(Slot::FiscalPrinter).values;
   fp["Matricola"] = Variant::text("99MEY012345");
   fp["Tipo"] = Variant::text("CRF ASTRA JET");
   fp["DataFisc"] = Variant::date(*dateFromParts({2003, 1, 15}));
@@ -73,28 +75,28 @@ void fillRegister(FakeControls& c) {
   fp["FrasiIntestazione"] = Variant::i2(6);
   fp["FrasiCortesia"] = Variant::i4(3);
   fp["Valuta"] = Variant::i2(2);
-  auto& cd = c.at(Control::CustomerDisplay).values;
+  auto& cd = c.at(Slot::CustomerDisplay).values;
   cd["DisplayType"] = Variant::i2(1);
   cd["Rows"] = Variant::i2(2);
   cd["Columns"] = Variant::i2(20);
   cd["BrightCapable"] = Variant::boolean(true);
   cd["BlinkCapale"] = Variant::i2(0);
-  auto& od = c.at(Control::OperatorDisplay).values;
+  auto& od = c.at(Slot::OperatorDisplay).values;
   od["DisplayType"] = Variant::i2(2);
   od["Rows"] = Variant::i2(1);
   od["Columns"] = Variant::i2(16);
   od["BrightCapable"] = Variant::i2(5);
   od["BlinkCapale"] = Variant::boolean(true);
-  auto& pr = c.at(Control::Printer).values;
+  auto& pr = c.at(Slot::Printer).values;
   pr["Cols"] = Variant::i2(42);
   pr["Fonts"] = Variant::i2(2);
   pr["Font"] = Variant::i2(1);
   for (const char* flag :
        {"Bold", "DoubleHeight", "DoubleWidth", "Underlined", "Cutter", "Journal", "Receipt"})
     pr[flag] = Variant::i2(1);
-  c.at(Control::Drawer).values["Drawers"] = Variant::i2(2);
-  c.at(Control::KeySwitch).values["Positions"] = Variant::i2(5);
-  auto& pg = c.at(Control::Piggy).values;
+  c.at(Slot::Drawer).values["Drawers"] = Variant::i2(2);
+  c.at(Slot::KeySwitch).values["Positions"] = Variant::i2(5);
+  auto& pg = c.at(Slot::Piggy).values;
   pg["Positions"] = Variant::i2(4);
   pg["DisplayType"] = Variant::i2(3);
   pg["Rows"] = Variant::i2(2);
@@ -102,7 +104,7 @@ void fillRegister(FakeControls& c) {
   pg["BrightCapable"] = Variant::i2(0);
   pg["BlinkCapale"] = Variant::i2(1);
   pg["Drawers"] = Variant::i2(1);
-  auto& ei = c.at(Control::EcrInfo).values;
+  auto& ei = c.at(Slot::EcrInfo).values;
   ei["VOKVersion"] = Variant::text("1.82.01");
   ei["VOKFiscVersion"] = Variant::text("1.22");
   ei["VOKGestVersion"] = Variant::text("1.12");
@@ -189,10 +191,10 @@ TEST_F(EcrPropertiesTest, AFileNotFilledIsRefilledFromTheRegister) {
   EXPECT_EQ(item(18), "1") << "a flag is 1 for any value other than 0";
 
   // Filled now: the next refresh reads the file and asks nothing.
-  const int reads = controls_.at(Control::FiscalPrinter).reads;
-  controls_.at(Control::FiscalPrinter).values["Matricola"] = Variant::text("ALTRA");
+  const int reads = controls_.at(Slot::FiscalPrinter).reads;
+  controls_.at(Slot::FiscalPrinter).values["Matricola"] = Variant::text("ALTRA");
   props_.RefreshEcrProperties(false);
-  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, reads);
+  EXPECT_EQ(controls_.at(Slot::FiscalPrinter).reads, reads);
   EXPECT_EQ(item(1), "99MEY012345");
   // Forced: asked again.
   props_.RefreshEcrProperties(true);
@@ -219,7 +221,7 @@ TEST_F(EcrPropertiesTest, SettingInOtherLettersCountsAsFilled) {
                                   "[ECR]\r\nSetting=no\r\nType=DAL FILE\r\nHeader=4\r\n"
                                   "[CHIAVE]\r\nPosizioni=7\r\n"));
   props_.RefreshEcrProperties(false);
-  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
+  EXPECT_EQ(controls_.at(Slot::FiscalPrinter).reads, 0);
   EXPECT_EQ(item(2), "DAL FILE");
   EXPECT_EQ(item(7), "4");
   EXPECT_EQ(item(38), "7");
@@ -236,7 +238,7 @@ TEST_F(EcrPropertiesTest, AMissingFileComesFromTheTemplateOfTheRegisterType) {
   props_.LoadEcrProperties();
   EXPECT_EQ(fileValue("ECR", "Type"), "DEFAstraJet");
   EXPECT_EQ(item(2), "") << "made from the template, nothing read";
-  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
+  EXPECT_EQ(controls_.at(Slot::FiscalPrinter).reads, 0);
 
   // Existing now: loading reads it, though the template says not filled, asks the register
   // nothing and writes nothing (a load follows a start with a failed component).
@@ -246,7 +248,7 @@ TEST_F(EcrPropertiesTest, AMissingFileComesFromTheTemplateOfTheRegisterType) {
   EXPECT_EQ(item(2), "DEFAstraJet");
   EXPECT_EQ(item(6), "XXX");
   EXPECT_EQ(item(38), "3");
-  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
+  EXPECT_EQ(controls_.at(Slot::FiscalPrinter).reads, 0);
   ASSERT_TRUE(fs::readFile(file_, after));
   EXPECT_EQ(after, before);
   // A filled file is read likewise.
@@ -254,7 +256,7 @@ TEST_F(EcrPropertiesTest, AMissingFileComesFromTheTemplateOfTheRegisterType) {
   ASSERT_TRUE(profile::writeString(file_, "ECR", "Number", "DAL FILE"));
   props_.LoadEcrProperties();
   EXPECT_EQ(item(1), "DAL FILE");
-  EXPECT_EQ(controls_.at(Control::FiscalPrinter).reads, 0);
+  EXPECT_EQ(controls_.at(Slot::FiscalPrinter).reads, 0);
 
   for (const auto& [type, expected] :
        {std::pair{"CRF ZEF", "DEFGen"}, std::pair{"", "DEFGen"}, std::pair{"Corvo", "DEFCorvo"}}) {
@@ -275,19 +277,20 @@ TEST_F(EcrPropertiesTest, WithoutATemplateTheFileIsWrittenKeyByKey) {
 }
 
 TEST_F(EcrPropertiesTest, InformationCommandsAnswerTheirItems) {
-  controls_.at(Control::EcrInfo).values["SWVersion"] = Variant::text(std::string(70, 'v'));
+  controls_.at(Slot::EcrInfo).values["SWVersion"] = Variant::text(std::string(70, 'v'));
   props_.RefreshEcrProperties(true);
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDrwInfo, 1), "2");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDrwInfo, 2), "");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetEcrInfo, 6), "");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetEcrInfo, 5), std::string(64, 'v'));
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetEcrInfo, 1), "1.82.01");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDsoInfo, 3), "16");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetDsyInfo, 1), "1");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetPrnInfo, 10), "1");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetPigInfo, 4), "40");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetKeyInfo, 1), "5");
-  EXPECT_EQ(props_.GetEcrInfoForCommand(kCmdGetKeyInfo, 0), "");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDRWINFO), 1), "2");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDRWINFO), 2), "");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETECRINFO), 6), "");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETECRINFO), 5),
+            std::string(64, 'v'));
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETECRINFO), 1), "1.82.01");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDSOINFO), 3), "16");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETDSYINFO), 1), "1");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETPRNINFO), 10), "1");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETPIGINFO), 4), "40");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETKEYINFO), 1), "5");
+  EXPECT_EQ(props_.GetEcrInfoForCommand(codes::indexOf(codes::Cmd::GETKEYINFO), 0), "");
   EXPECT_EQ(props_.GetEcrInfoForCommand(41, 1), "") << "not an information command";
   EXPECT_EQ(props_.text(43).size(), 70u) << "kept whole, cut only in the answer";
 
@@ -298,11 +301,11 @@ TEST_F(EcrPropertiesTest, InformationCommandsAnswerTheirItems) {
 }
 
 TEST_F(EcrPropertiesTest, TheRegisterIsReadWithItsKindsAndFailuresKeepValues) {
-  auto& fp = controls_.at(Control::FiscalPrinter);
+  auto& fp = controls_.at(Slot::FiscalPrinter);
   fp.values["Valuta"] = Variant::i2(1);
   fp.values["FrasiIntestazione"] = Variant::i4(70000);
-  controls_.at(Control::Printer).failing["Cols"] = true;
-  controls_.controls.erase(Control::KeySwitch);
+  controls_.at(Slot::Printer).failing["Cols"] = true;
+  controls_.controls.erase(Slot::KeySwitch);
   props_.QueryEcrProperties();
   EXPECT_EQ(item(9), "Lire");
   EXPECT_EQ(props_.number(7), static_cast<int16_t>(70000 & 0xFFFF)) << "the 16-bit value";
@@ -313,7 +316,7 @@ TEST_F(EcrPropertiesTest, TheRegisterIsReadWithItsKindsAndFailuresKeepValues) {
   // The printer properties alone, the file untouched.
   fp.values["Valuta"] = Variant::i2(2);
   fp.values["Matricola"] = Variant::text("NUOVA");
-  controls_.at(Control::Printer).values["Bold"] = Variant::i2(0);
+  controls_.at(Slot::Printer).values["Bold"] = Variant::i2(0);
   props_.RefreshPrinterProperties();
   EXPECT_EQ(item(9), "Euro");
   EXPECT_EQ(item(23), "0");
@@ -332,7 +335,7 @@ TEST_F(EcrPropertiesTest, DialogRowsFormatTheirItems) {
   EXPECT_EQ(props_.FormatEcrItem(44, "%s"), "");
   EXPECT_EQ(props_.FormatEcrItem(2, "%d %s"), "%d CRF ASTRA JET")
       << "only the item's own conversion";
-  controls_.at(Control::EcrInfo).values["VOKVersion"] = Variant::text(std::string(80, 'w'));
+  controls_.at(Slot::EcrInfo).values["VOKVersion"] = Variant::text(std::string(80, 'w'));
   props_.QueryEcrProperties();
   EXPECT_EQ(props_.FormatEcrItem(39, "NVersione Vok, %s").size(), 63u);
 }

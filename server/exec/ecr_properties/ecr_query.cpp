@@ -1,4 +1,5 @@
 // Asking the register: the device controls' properties read into the information items.
+#include "lib/codes/control_slots.h"
 #include "server/exec/ecr_properties/ecr_properties.h"
 
 #include <array>
@@ -11,13 +12,13 @@
 namespace vok::ecr {
 
 using namespace vok::com;
-using devices::Control;
+using codes::Slot;
 
 namespace {
 
 // The controls and their properties in the order the register is asked.
 struct ControlQuery {
-  Control control;
+  Slot control;
   std::span<const int> items;
 };
 
@@ -31,14 +32,14 @@ constexpr std::array kPiggyItems{30, 33, 32, 31, 34, 35, 36};
 constexpr std::array kEcrInfoItems{39, 40, 41, 42, 43};
 
 const std::array<ControlQuery, 8> kQueryOrder{{
-    {Control::FiscalPrinter, kFiscalItems},
-    {Control::OperatorDisplay, kOperatorItems},
-    {Control::CustomerDisplay, kCustomerItems},
-    {Control::Printer, kPrinterItems},
-    {Control::Drawer, kDrawerItems},
-    {Control::KeySwitch, kKeyItems},
-    {Control::Piggy, kPiggyItems},
-    {Control::EcrInfo, kEcrInfoItems},
+    {Slot::FiscalPrinter, kFiscalItems},
+    {Slot::OperatorDisplay, kOperatorItems},
+    {Slot::CustomerDisplay, kCustomerItems},
+    {Slot::Printer, kPrinterItems},
+    {Slot::Drawer, kDrawerItems},
+    {Slot::KeySwitch, kKeyItems},
+    {Slot::Piggy, kPiggyItems},
+    {Slot::EcrInfo, kEcrInfoItems},
 }};
 
 // What the printer information commands read again before answering.
@@ -86,9 +87,9 @@ void EcrProperties::QueryEcrProperties() {
 
 void EcrProperties::RefreshPrinterProperties() {
   if (!controls_) return;
-  if (Dispatch* fiscal = controls_->control(Control::FiscalPrinter))
+  if (Dispatch* fiscal = controls_->control(Slot::FiscalPrinter))
     for (int item : kFiscalPrinterRefresh) readItem(*fiscal, item);
-  if (Dispatch* printer = controls_->control(Control::Printer))
+  if (Dispatch* printer = controls_->control(Slot::Printer))
     for (int item : kPrinterRefresh) readItem(*printer, item);
 }
 

@@ -8,19 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "lib/settings/ecr_rules.h"
+
 namespace vok::ecr {
 
-inline constexpr int kTypeCorvo = 0;
-inline constexpr int kTypePj = 1;
-inline constexpr int kTypeEj = 2;
-inline constexpr int kTypeAstraJet = 3;
-inline constexpr int kTypeAstra = 4;
-inline constexpr int kTypeGeneric = 5;
+// The index itself is a settings rule (lib/settings/ecr_rules.h): the components dialog
+// selects its register type by it too.
+inline constexpr int kTypeCorvo = config::kEcrTypeCorvo;
+inline constexpr int kTypePj = config::kEcrTypePj;
+inline constexpr int kTypeEj = config::kEcrTypeEj;
+inline constexpr int kTypeAstraJet = config::kEcrTypeAstraJet;
+inline constexpr int kTypeAstra = config::kEcrTypeAstra;
+inline constexpr int kTypeGeneric = config::kEcrTypeGeneric;
 
-// The type text (or, when none is given, ECRType of the Controls key) in upper case, tested for
-// beginning with "CORVO", "CRF PJ", "CRF EJ", "CRF ASTRA JET", "CRF ASTRA" in that order;
-// anything else, an empty or missing value included, is 5.
-int GetEcrTypeIndex(std::optional<std::string_view> typeText = std::nullopt);
+inline int GetEcrTypeIndex(std::optional<std::string_view> typeText = std::nullopt) {
+  return config::ecrTypeIndex(typeText);
+}
 
 // "Template/DEFCorvo.ini", ... "Template/DEFGen.ini" (relative to Root) for a type index.
 std::string_view templateFileOf(int typeIndex);

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
-#include "server/exec/executor/result_codes.h"
 
 namespace vok::exec {
 
@@ -13,14 +13,11 @@ namespace {
 using com::Bstr;
 using com::Variant;
 
-constexpr int32_t kNoStatusAnswer = -1;
-constexpr int32_t kStatusOfNoAnswer = 1;
-
 // Calls the status method; the status is the number that starts the text of element
 // textElement.
 template <size_t N>
 int32_t statusOf(com::Dispatch* control, std::string_view method, size_t textElement) {
-  if (!control) return kControlMissing;
+  if (!control) return codes::kControlMissing;
   std::array<Bstr, N> texts;
   std::array<Variant, N> args;
   for (size_t i = 0; i < N; ++i) args[i] = Variant::refBstr(&texts[i]);
@@ -28,9 +25,10 @@ int32_t statusOf(com::Dispatch* control, std::string_view method, size_t textEle
       dispatch::callMethod(*control, method, args, dispatch::kControlLookup);
   if (!r.ok()) {
     dispatch::reportCallError(r);
-    return kCallFailed;
+    return codes::kCallFailed;
   }
-  if (r.returnValue() == kNoStatusAnswer) return kStatusOfNoAnswer;
+  // A status call without answer reports the register's own "no answer" (1001 by the 1000 rule).
+  if (r.returnValue() == codes::device::kNoAnswer) return codes::device::kNoReply;
   return text::atoi32(texts[textElement].cText());
 }
 

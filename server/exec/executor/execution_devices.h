@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "lib/codes/control_slots.h"
 #include "server/exec/device_manager/device_manager.h"
 
 namespace vok::exec {
@@ -14,7 +15,7 @@ namespace vok::exec {
 class ExecutionDevices : public devices::ControlLookup {
  public:
   // 100 connected, 101 connection failed, 102 not used, 103 creation failed.
-  virtual int32_t componentStatus(devices::Control role) const = 0;
+  virtual int32_t componentStatus(codes::Slot role) const = 0;
   // FiscalTimeout (at least 6000 ms): the time-out of every command whose time-out does not
   // come from the catalogue.
   virtual uint32_t fiscalTimeout() const = 0;
@@ -29,8 +30,8 @@ class ManagerDevices final : public ExecutionDevices {
                  const devices::ComponentStatusList& statuses)
       : manager_(manager), statuses_(statuses) {}
 
-  com::Dispatch* control(devices::Control role) const override { return manager_.control(role); }
-  int32_t componentStatus(devices::Control role) const override { return statuses_[role]; }
+  com::Dispatch* control(codes::Slot role) const override { return manager_.control(role); }
+  int32_t componentStatus(codes::Slot role) const override { return statuses_[role]; }
   uint32_t fiscalTimeout() const override { return manager_.fiscalTimeout(); }
 
  private:

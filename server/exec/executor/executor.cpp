@@ -5,6 +5,9 @@
 #include <string>
 
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -12,15 +15,14 @@
 #include "server/exec/device_manager/working_mode.h"
 #include "server/exec/executor/device_status.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/executor/returned_data.h"
 
 namespace vok::exec {
 
 namespace {
 
-using builders::Cmd;
-using builders::Role;
+using codes::Cmd;
+using codes::Slot;
 using com::Variant;
 using log::kLevelRequest;
 using log::WriteLogF;
@@ -30,7 +32,7 @@ constexpr uint16_t kCommandNameCapacity = VOK_COMMAND_NAME_SIZE - 1;
 constexpr char kDefaultSeparator = ';';
 // The status text that replaces a status command's first argument: a string of 64 bytes.
 constexpr size_t kStatusTextMax = 63;
-constexpr uint32_t kRegisterInformation = resultWord(kOk, true);
+constexpr uint32_t kRegisterInformation = codes::resultWord(codes::kOk, true);
 
 constexpr bool isOneOf(Cmd c, std::initializer_list<Cmd> set) {
   for (Cmd s : set)
@@ -68,26 +70,17 @@ constexpr bool isTopUpCommand(Cmd c) {
 }
 // Application commands whose return value 8 is explained by the application's own status.
 constexpr bool explainsEightByApplication(Cmd c) {
-  const int32_t i = builders::indexOf(c);
-  return (i >= builders::indexOf(Cmd::E_PRINT_X_REPORT) &&
-          i <= builders::indexOf(Cmd::E_GETSTATUS)) ||
+  const int32_t i = codes::indexOf(c);
+  return (i >= codes::indexOf(Cmd::E_PRINT_X_REPORT) && i <= codes::indexOf(Cmd::E_GETSTATUS)) ||
          isOneOf(c, {Cmd::E_PRESET, Cmd::E_PAYMENTCLIENTACCOUNT, Cmd::E_PAYMENTCLIENTACCOUNT_CANCEL,
                      Cmd::E_OPERATOR});
 }
 constexpr bool forgetsLongTimeout(std::string_view method) {
   return method == "RestartAnomaliaCarta" || method == "App_RestartAnomaliaCarta";
 }
-constexpr bool isNoAnswer(int32_t value) { return value == -1 || value == 1; }
 
 // The time-out written before a fiscal or application command is logged at detail level 2.
 constexpr int kLevelTimeout = 2;
-
-constexpr int32_t kPrinterCondition = 7;
-constexpr int32_t kApplicationCondition = 8;
-
-devices::Control controlOf(Role role) {
-  return static_cast<devices::Control>(static_cast<int>(role));
-}
 
 struct ParsedLine {
   std::string name;
@@ -114,7 +107,7 @@ uint32_t closeExecution(int32_t code, bool data) {
   const std::string info = extraInfo().text();
   if (!info.empty()) WriteLogF(kLevelRequest, ">> ExtraInfo : %s", info.c_str());
   writeLine("===================================");
-  return resultWord(code, data);
+  return codes::resultWord(code, data);
 }
 
 }  // namespace
@@ -123,7 +116,7 @@ struct CommandExecutor::Outcome {
   enum class Kind { CallFailed, NoAnswer, Success, OtherValue };
   Kind kind = Kind::CallFailed;
   int32_t value = 0;  // the method's return value
-  int32_t code = kCallFailed;
+  int32_t code = codes::kCallFailed;
   bool data = false;
 };
 
@@ -140,9 +133,9 @@ void CommandExecutor::checkThread() {
   assert(ownerThread_ == win::currentThreadId() && "the executor runs on the core thread only");
 }
 
-com::Dispatch* CommandExecutor::control(Role role) const {
-  if (role == Role::None) return nullptr;
-  return devices_.control(controlOf(role));
+com::Dispatch* CommandExecutor::control(std::optional<Slot> role) const {
+  if (!role) return nullptr;
+  return devices_.control(*role);
 }
 
 uint32_t CommandExecutor::catalogueTimeout(const Line& line) const {
@@ -158,16 +151,16 @@ uint32_t CommandExecutor::ExecuteCommand(std::string_view lineText) {
   writeLine("===== Start command execution ======");
 
   const Row* row = builders::findCommandRow(index);
-  if (!row) return resultWord(kCallFailed, false);
+  if (!row) return codes::resultWord(codes::kCallFailed, false);
   // CONFIG configures the command file it heads; as a line of its own it has nothing to do.
-  if (row->handling == builders::Handling::NotExecuted) return resultWord(kOk, false);
+  if (row->handling == builders::Handling::NotExecuted) return codes::resultWord(codes::kOk, false);
 
   const Line line(text, parsed.separator);
-  const Role role = builders::controlRole(*row, context_);
+  const std::optional<Slot> role = builders::controlRole(*row, context_);
   com::Dispatch* first = control(role);
-  if (!first) return resultWord(kCallFailed, false);
+  if (!first) return codes::resultWord(codes::kCallFailed, false);
 
-  const int32_t status = devices_.componentStatus(controlOf(role));
+  const int32_t status = devices_.componentStatus(*role);
   if (devices::DeviceManager::retryLimit() == 0 &&
       (status == devices::kStatusConnectFailed || status == devices::kStatusCreateFailed))
     writeLine("--> OCX Control is not ready! Try to reconnect...");
@@ -187,16 +180,16 @@ uint32_t CommandExecutor::executeMethodCall(const Row& row, const Line& line) {
   if (operation && operation->inProgress()) {
     WriteLogF(kLevelRequest, ">> %s: operazione in corso, comando non inviato",
               std::string(row.name).c_str());
-    return closeExecution(kOperationInProgress, false);
+    return closeExecution(codes::kOperationInProgress, false);
   }
 
   if (const std::optional<int16_t> alignment = builders::logoAlignment(row, line))
     writeLogoAlignment(*alignment);
   builders::BuildOutcome built = builders::prepareCall(row, line, context_);
-  if (built.code == kWrongValues) return closeExecution(kWrongValues, false);
+  if (built.code == codes::kWrongValues) return closeExecution(codes::kWrongValues, false);
   if (built.hr != com::S_OK) {
     dispatch::reportCallError(built.hr, com::ExcepInfo{}, 0);
-    return closeExecution(kCallFailed, false);
+    return closeExecution(codes::kCallFailed, false);
   }
   // The operation ends with the notification of its own command, InviaComando's first argument.
   if (operation) operation->start(com::asInt32(built.call.args.at(1)).value_or(0));
@@ -205,14 +198,14 @@ uint32_t CommandExecutor::executeMethodCall(const Row& row, const Line& line) {
                                : devices_.fiscalTimeout();
   if (isChipCardCommand(command)) (void)async_.chipCardSessionCall(true);
 
-  const Role role = builders::controlRole(row, line, context_);
+  const std::optional<Slot> role = builders::controlRole(row, line, context_);
   com::Dispatch* target = control(role);
-  if (target && (role == Role::FiscalPrinter || role == Role::Application))
+  if (target && (role == Slot::FiscalPrinter || role == Slot::Application))
     setCommandTimeout(*target, command, line, timeout);
   if (!target) {
     built.call.release();
-    if (operation) operation->finish(kControlMissing);
-    return closeExecution(kControlMissing, false);
+    if (operation) operation->finish(codes::kControlMissing);
+    return closeExecution(codes::kControlMissing, false);
   }
   for (const builders::PropertyPut& put : built.call.propertiesFirst)
     (void)dispatch::putProperty(*target, put.name, put.value);
@@ -223,9 +216,9 @@ uint32_t CommandExecutor::executeMethodCall(const Row& row, const Line& line) {
   built.call.release();
 
   const bool deviceTookIt = outcome.kind != Outcome::Kind::CallFailed && outcome.value == 0;
-  const int32_t failure = outcome.kind == Outcome::Kind::CallFailed ? kCallFailed
-                          : outcome.code != kOk                     ? outcome.code
-                                                                    : map1000(outcome.value);
+  const int32_t failure = outcome.kind == Outcome::Kind::CallFailed ? codes::kCallFailed
+                          : outcome.code != codes::kOk              ? outcome.code
+                                                                    : codes::map1000(outcome.value);
   if (isTopUpCommand(command) && !deviceTookIt) async_.topUp().finish(failure);
   if (isChipCardCommand(command)) {
     if (!deviceTookIt) async_.chipCard().finish(failure);
@@ -250,7 +243,7 @@ void CommandExecutor::setCommandTimeout(com::Dispatch& target, Cmd command, cons
 }
 
 void CommandExecutor::writeLogoAlignment(int16_t alignment) {
-  com::Dispatch* fiscal = control(Role::FiscalPrinter);
+  com::Dispatch* fiscal = control(Slot::FiscalPrinter);
   if (!fiscal) return;
   // Nothing is written when the control has no such property; the write's outcome is not used.
   (void)dispatch::writeProperty(*fiscal, "printAlignLogo", Variant::i2(alignment));
@@ -272,11 +265,11 @@ CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Li
     const dispatch::CallResult r = dispatch::callMethod(target, method, call.passedArgs());
     Outcome outcome = outcomeOf(row, call, r);
     const bool allowed = count <= allowance;
-    if (outcome.kind == Outcome::Kind::OtherValue && allowed && isRetryable(outcome.value))
+    if (outcome.kind == Outcome::Kind::OtherValue && allowed && codes::isRetryable(outcome.value))
       continue;
     if (outcome.kind == Outcome::Kind::NoAnswer) {
       if (repeatsNoAnswer && allowed) continue;
-      if (!allowed) outcome.code = kNoAnswer;
+      if (!allowed) outcome.code = codes::kNoAnswer;
     }
     return outcome;
   }
@@ -292,7 +285,7 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
   o.value = r.returnValue();
   std::span<com::Variant> all = call.args.automationOrder();
 
-  if (turnsStatusIntoText(row.command) && !isNoAnswer(o.value) && !all.empty() &&
+  if (turnsStatusIntoText(row.command) && !codes::device::isNoAnswer(o.value) && !all.empty() &&
       all[0].vt() == (com::VT_BYREF | com::VT_BSTR)) {
     std::string status = std::to_string(o.value);
     const std::string previous(all[0].bstrRef()->cText());
@@ -301,11 +294,11 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
     o.value = 0;
   }
 
-  if (isNoAnswer(o.value)) {
+  if (codes::device::isNoAnswer(o.value)) {
     WriteLogF(kLevelRequest, ">> Command: %s, Return Code: %ld", std::string(row.name).c_str(),
               static_cast<long>(o.value));
     o.kind = Outcome::Kind::NoAnswer;
-    o.code = kOk;
+    o.code = codes::kOk;
     if (row.command == Cmd::READBADGE) {
       extraInfo().set(badgeTracks(all));
       o.data = true;
@@ -314,7 +307,7 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
   }
   if (o.value == 0) {
     o.kind = Outcome::Kind::Success;
-    o.code = kOk;
+    o.code = codes::kOk;
     if (const std::optional<ReturnedShape> shape = returnedShapeOf(call.method)) {
       extraInfo().set(returnedText(*shape, all));
       o.data = true;
@@ -323,21 +316,21 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
     return o;
   }
   o.kind = Outcome::Kind::OtherValue;
-  if (o.value == kPrinterCondition) {
+  if (o.value == codes::device::kPrinterCondition) {
     if (row.command == Cmd::FISCALCLOSE && printPostponed_) {
       writeLine(">> Print postponed, wait a little before check the paper status");
       clock::sleepMs(kPrintPostponedWaitMs);
     }
-    o.code = map1000(printerStatus(control(Role::Printer)));
+    o.code = codes::map1000(printerStatus(control(Slot::Printer)));
     return o;
   }
-  if (o.value == kApplicationCondition) {
+  if (o.value == codes::device::kApplicationCondition) {
     o.code = explainsEightByApplication(row.command)
-                 ? map3000(applicationStatus(control(Role::Application)))
-                 : map1000(printerStatus(control(Role::Printer)));
+                 ? codes::map3000(applicationStatus(control(Slot::Application)))
+                 : codes::map1000(printerStatus(control(Slot::Printer)));
     return o;
   }
-  o.code = map1000(o.value);
+  o.code = codes::map1000(o.value);
   return o;
 }
 
@@ -345,43 +338,52 @@ CommandExecutor::Outcome CommandExecutor::outcomeOf(const Row& row, builders::Pr
 
 // The commands the executor answers itself, each with its answer; control is the command's
 // control, which the lookup before found loaded.
-constexpr std::array<CommandExecutor::WithoutMethod, CommandExecutor::kWithoutMethodCount>
-    CommandExecutor::kWithoutMethod{{
-        {Cmd::GETDSOINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETDSYINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETDRWINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETKEYINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETPRNINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETPIGINFO, &CommandExecutor::deviceInformation},
-        {Cmd::GETECRINFO, &CommandExecutor::ecrInformation},
-        {Cmd::SETPRINTPOST, &CommandExecutor::setPrintPostponed},
-        {Cmd::ONOFFRESPONSE, &CommandExecutor::setImmediateResponse},
-        {Cmd::GETBRCTYPES, &CommandExecutor::barcodeTypes},
-        {Cmd::GETPCSTATUS, &CommandExecutor::topUpStatus},
-        {Cmd::GETPCDES, &CommandExecutor::topUpDescription},
-        {Cmd::GETCARDSTATUS, &CommandExecutor::chipCardStatus},
-        {Cmd::GETCARDDES, &CommandExecutor::chipCardDescription},
-        {Cmd::GETCARDDATA, &CommandExecutor::chipCardData},
-        {Cmd::SETSLIP, &CommandExecutor::nothingToDo},
-    }};
+constexpr CommandExecutor::WithoutMethodTable CommandExecutor::kWithoutMethod{{
+    {Cmd::GETDSOINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETDSYINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETDRWINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETKEYINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETPRNINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETPIGINFO, &CommandExecutor::deviceInformation},
+    {Cmd::GETECRINFO, &CommandExecutor::ecrInformation},
+    {Cmd::SETPRINTPOST, &CommandExecutor::setPrintPostponed},
+    {Cmd::ONOFFRESPONSE, &CommandExecutor::setImmediateResponse},
+    {Cmd::GETBRCTYPES, &CommandExecutor::barcodeTypes},
+    {Cmd::GETPCSTATUS, &CommandExecutor::topUpStatus},
+    {Cmd::GETPCDES, &CommandExecutor::topUpDescription},
+    {Cmd::GETCARDSTATUS, &CommandExecutor::chipCardStatus},
+    {Cmd::GETCARDDES, &CommandExecutor::chipCardDescription},
+    {Cmd::GETCARDDATA, &CommandExecutor::chipCardData},
+    {Cmd::SETSLIP, &CommandExecutor::nothingToDo},
+}};
 
 uint32_t CommandExecutor::executeWithoutMethod(const Row& row, const Line& line,
                                                com::Dispatch& target) {
+  constexpr auto answeredOnce = [] {
+    for (const Row& r : builders::kCallTable) {
+      size_t answers = 0;
+      for (const WithoutMethod& w : kWithoutMethod)
+        if (w.command == r.command) ++answers;
+      if (answers != (r.handling == builders::Handling::WithoutMethod ? 1u : 0u)) return false;
+    }
+    return true;
+  };
+  static_assert(answeredOnce(), "every command the call table answers without a method has one");
   for (const WithoutMethod& w : kWithoutMethod)
     if (w.command == row.command) return (this->*w.answer)(row, line, target);
   assert(false && "every command without a method call has an answer");
-  return resultWord(kCallFailed, false);
+  return codes::resultWord(codes::kCallFailed, false);
 }
 
 uint32_t CommandExecutor::registerInformation(const Row& row, const Line& line, bool emptyIsWrong) {
   std::string text;
   if (properties_) {
     properties_->RefreshPrinterProperties();
-    text = properties_->GetEcrInfoForCommand(builders::indexOf(row.command),
-                                             text::atoi32(line.field(2)));
+    text =
+        properties_->GetEcrInfoForCommand(codes::indexOf(row.command), text::atoi32(line.field(2)));
   }
   extraInfo().set(text);
-  if (emptyIsWrong && text.empty()) return resultWord(kWrongValues, false);
+  if (emptyIsWrong && text.empty()) return codes::resultWord(codes::kWrongValues, false);
   return kRegisterInformation;
 }
 
@@ -407,7 +409,8 @@ uint32_t CommandExecutor::setImmediateResponse(const Row&, const Line& line,
 
 uint32_t CommandExecutor::writeFlagProperty(com::Dispatch& target, std::string_view name,
                                             const Variant& value) {
-  return resultWord(dispatch::writeProperty(target, name, value) ? kOk : kNotHandled, false);
+  return codes::resultWord(
+      dispatch::writeProperty(target, name, value) ? codes::kOk : codes::kNotHandled, false);
 }
 
 uint32_t CommandExecutor::barcodeTypes(const Row&, const Line&, com::Dispatch& target) {
@@ -437,7 +440,7 @@ uint32_t CommandExecutor::chipCardData(const Row&, const Line&, com::Dispatch&) 
 }
 
 uint32_t CommandExecutor::nothingToDo(const Row&, const Line&, com::Dispatch&) {
-  return resultWord(kOk, false);
+  return codes::resultWord(codes::kOk, false);
 }
 
 uint32_t CommandExecutor::operationStatus(topup::AsyncOperation& operation, const char* name,
@@ -447,7 +450,7 @@ uint32_t CommandExecutor::operationStatus(topup::AsyncOperation& operation, cons
     WriteLogF(kLevelRequest, "Comando %s. Return code: %s", name, inProgressName);
   else
     WriteLogF(kLevelRequest, "Comando %s. Return code: %d", name, state);
-  return resultWord(state, false);
+  return codes::resultWord(state, false);
 }
 
 uint32_t CommandExecutor::operationText(const std::string& text, const char* logName) {

@@ -2,7 +2,7 @@
 // (or one of the few answers that need no method), and the call's outcome becomes the result
 // word and, for the commands that return data, the text ExtraInfo.
 //
-// For each line: the command's entry in the command table (control, method, argument count,
+// For each line: the command's row in the call table (control, method, argument count,
 // time-out source, builder), the control looked up by role, the arguments built, TimeOut
 // written into the fiscal printer or application control, the method called by name, its
 // return value mapped to a result code (the 1000 rule; the printer's or the application's
@@ -19,11 +19,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/catalogue/vokgen.h"
-#include "server/exec/builders/command_table.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
+#include "server/exec/builders/call_table.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/ecr_properties/ecr_properties.h"
 #include "server/exec/executor/execution_devices.h"
@@ -68,21 +71,24 @@ class CommandExecutor {
   Outcome callUntilDone(const Row& row, const Line& line, builders::PreparedCall& call,
                         com::Dispatch& control);
   Outcome outcomeOf(const Row& row, builders::PreparedCall& call, const dispatch::CallResult& r);
-  void setCommandTimeout(com::Dispatch& control, builders::Cmd command, const Line& line,
+  void setCommandTimeout(com::Dispatch& control, codes::Cmd command, const Line& line,
                          uint32_t timeout);
   void writeLogoAlignment(int16_t alignment);
   uint32_t catalogueTimeout(const Line& line) const;
-  com::Dispatch* control(builders::Role role) const;
+  com::Dispatch* control(std::optional<codes::Slot> role) const;
   void checkThread();
 
   // The commands without a method call: the table of their answers (executor.cpp).
   using Answer = uint32_t (CommandExecutor::*)(const Row&, const Line&, com::Dispatch&);
   struct WithoutMethod {
-    builders::Cmd command;
+    codes::Cmd command;
     Answer answer;
   };
-  static constexpr size_t kWithoutMethodCount = 16;
-  static const std::array<WithoutMethod, kWithoutMethodCount> kWithoutMethod;
+  // One answer for each command the call table handles without a method (executor.cpp
+  // asserts it).
+  using WithoutMethodTable =
+      std::array<WithoutMethod, builders::countRows(builders::Handling::WithoutMethod)>;
+  static const WithoutMethodTable kWithoutMethod;
 
   uint32_t deviceInformation(const Row& row, const Line& line, com::Dispatch& control);
   uint32_t ecrInformation(const Row& row, const Line& line, com::Dispatch& control);

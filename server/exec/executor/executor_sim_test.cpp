@@ -12,6 +12,8 @@
 #include "devices/sim/sim_classes.h"
 #include "devices/sim/sim_window.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -21,7 +23,7 @@
 namespace vok::exec::testing {
 namespace {
 
-using devices::Control;
+using codes::Slot;
 
 std::string simLibrary() { return std::string(VOK_LIB_DIR) + "/libvoksim.so"; }
 
@@ -43,7 +45,7 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
   void SetUp() override {
     RegistryFixture::SetUp();
     ASSERT_TRUE(sim::registerSimClasses(simLibrary()));
-    for (int n = 0; n < devices::kControlCount; ++n) {
+    for (int n = 0; n < codes::kSlotCount; ++n) {
       ASSERT_TRUE(config::setCtrlProgId(n, sim::kSimClasses[static_cast<size_t>(n)].progId));
       ASSERT_TRUE(config::setUseCtrl(n, true));
     }
@@ -63,7 +65,7 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
     async_.setSetUpWaitMs(300);
     manager_.setEventSinks(&sinks_);
     manager_.setConnectionSetups(&async_);
-    ASSERT_EQ(manager_.LoadControls(statuses_), devices::kLoadOk);
+    ASSERT_EQ(manager_.LoadControls(statuses_), codes::kOk);
     ASSERT_EQ(manager_.OpenConnections(statuses_), 1);
     properties_.setControls(&manager_);
     properties_.QueryEcrProperties();
@@ -74,7 +76,7 @@ class SimExecutorTest : public topup::testing::RegistryFixture {
   }
 
   uint32_t run(std::string_view line) { return executor_.ExecuteCommand(line); }
-  int32_t code(std::string_view line) { return codeOf(run(line)); }
+  int32_t code(std::string_view line) { return codes::codeOf(run(line)); }
   std::string extra() const { return extraInfo().text(); }
 
   // A voksimctl command, run by the simulator's window.
@@ -233,15 +235,15 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
     log_.clear();
     const uint32_t word = run(line);
     const std::string name = line.substr(0, line.find(';'));
-    EXPECT_NE(codeOf(word), kCallFailed) << line << "\n"
-                                         << [this] {
-                                              std::string all;
-                                              for (const std::string& l : log_.lines())
-                                                all += l + "\n";
-                                              return all;
-                                            }();
+    EXPECT_NE(codes::codeOf(word), codes::kCallFailed)
+        << line << "\n"
+        << [this] {
+             std::string all;
+             for (const std::string& l : log_.lines()) all += l + "\n";
+             return all;
+           }();
     if (GetTypeOfCommand(commandList(), name.c_str()) == CT_QUERY) {
-      EXPECT_EQ(word, resultWord(kOk, true)) << line;
+      EXPECT_EQ(word, codes::resultWord(codes::kOk, true)) << line;
     }
     if (const auto a = answers.find(name); a != answers.end()) {
       EXPECT_TRUE(a->second(extra())) << line << " answered <" << extra() << ">";
@@ -254,8 +256,8 @@ TEST_F(SimExecutorTest, EveryCommandReachesAnExistingMethodWithItsArguments) {
 TEST_F(SimExecutorTest, AReceiptFromOpeningToClosing) {
   for (std::string_view line : {"FISCALOPEN", "SALE;ARTICOLO;250;1;;;;", "DISCOUNT;50;SCONTO",
                                 "SUBTOTAL", "PAYMENT;;Contati;;;;", "FISCALCLOSE"})
-    EXPECT_EQ(run(line), resultWord(kOk, false)) << line;
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, true));
+    EXPECT_EQ(run(line), codes::resultWord(codes::kOk, false)) << line;
+  EXPECT_EQ(run("GETFISSTATUS"), codes::resultWord(codes::kOk, true));
   EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
   EXPECT_EQ(code("NOFISCALOPEN"), 0);
   (void)run("GETFISSTATUS");
@@ -281,7 +283,7 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
     ASSERT_TRUE(config::setNumRetryCmd(retries));
     EXPECT_EQ(code("SALE;ARTICOLO;100;1;;;;"), 1001) << "NumRetryCmd " << retries;
     EXPECT_EQ(code("PAYMENT;;Contati;;;;"), 1001) << "NumRetryCmd " << retries;
-    EXPECT_EQ(run("GETFISSTATUS"), resultWord(kOk, false))
+    EXPECT_EQ(run("GETFISSTATUS"), codes::resultWord(codes::kOk, false))
         << "a status command has one retry allowed";
   }
   ASSERT_TRUE(simCommand({"clear", "all"}));
@@ -289,7 +291,7 @@ TEST_F(SimExecutorTest, RegisterFaultsBecomeTheirCodes) {
 }
 
 TEST_F(SimExecutorTest, TheReportTimeOutServesThePrintRecovery) {
-  com::Dispatch* fiscal = manager_.control(Control::FiscalPrinter);
+  com::Dispatch* fiscal = manager_.control(Slot::FiscalPrinter);
   ASSERT_NE(fiscal, nullptr);
   auto timeout = [fiscal] {
     return com::asInt32(dispatch::getProperty(*fiscal, "TimeOut").value).value_or(-1);
@@ -324,19 +326,19 @@ TEST_F(SimExecutorTest, AFiscalCommandSlowerThanItsTimeOutIsNoAnswer) {
   ASSERT_TRUE(simCommand({"latency", slow, "Fisc_Rapporto"}));
 
   const Timed open = timed("FISCALOPEN");
-  EXPECT_EQ(open.code, kNoAnswer);
+  EXPECT_EQ(open.code, codes::kNoAnswer);
   EXPECT_GE(open.ms, fiscal);
   EXPECT_LT(open.ms, fiscal + 500) << "the register gave up at the time-out";
   (void)run("GETFISSTATUS");
   EXPECT_TRUE(startsWith(extra(), "41, 41")) << "nothing was opened: " << extra();
 
   const Timed report = timed("FISCALREPORT");  // its catalogue time-out: 10000 ms
-  EXPECT_EQ(report.code, kOk);
+  EXPECT_EQ(report.code, codes::kOk);
   EXPECT_GE(report.ms, fiscal + 500);
 
   ASSERT_TRUE(simCommand({"latency", "300", "Fisc_Apertura"}));
   const Timed quick = timed("FISCALOPEN");
-  EXPECT_EQ(quick.code, kOk);
+  EXPECT_EQ(quick.code, codes::kOk);
   EXPECT_GE(quick.ms, 300u);
   (void)run("GETFISSTATUS");
   EXPECT_TRUE(startsWith(extra(), "42, 42")) << extra();
@@ -347,7 +349,7 @@ TEST_F(SimExecutorTest, AFiscalCommandSlowerThanItsTimeOutIsNoAnswer) {
 TEST_F(SimExecutorTest, ATimedOutFiscalCommandIsNeverReportedAsSuccess) {
   ASSERT_TRUE(
       simCommand({"latency", std::to_string(manager_.fiscalTimeout() + 500), "Fisc_Apertura"}));
-  EXPECT_EQ(code("FISCALOPEN"), kNoAnswer);
+  EXPECT_EQ(code("FISCALOPEN"), codes::kNoAnswer);
   (void)run("GETFISSTATUS");
   EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
 }
@@ -356,17 +358,18 @@ TEST_F(SimExecutorTest, ATimedOutFiscalCommandIsNeverReportedAsSuccess) {
 // before asking the printer, and the receipt ends complete. A print that outlasts the wait is
 // the printer's busy condition, never success.
 TEST_F(SimExecutorTest, APostponedPrintIsAwaitedBeforeThePrinterIsAsked) {
-  ASSERT_EQ(run("SETPRINTPOST;1"), resultWord(kOk, false));
+  ASSERT_EQ(run("SETPRINTPOST;1"), codes::resultWord(codes::kOk, false));
   struct Case {
     const char* printMs;
     int32_t code;
   };
   int receipts = 0;
-  for (const Case c : {Case{"1000", kOk}, Case{"3000", map1000(sim::printer::kPrinting)}}) {
+  for (const Case c :
+       {Case{"1000", codes::kOk}, Case{"3000", codes::map1000(sim::printer::kPrinting)}}) {
     SCOPED_TRACE(c.printMs);
     ASSERT_TRUE(simCommand({"printtime", c.printMs}));
     for (std::string_view line : {"FISCALOPEN", "SALE;ARTICOLO;250;1;;;;", "PAYMENT;;Contati;;;;"})
-      ASSERT_EQ(code(line), kOk) << line;
+      ASSERT_EQ(code(line), codes::kOk) << line;
     log_.clear();
     const uint32_t start = clock::tickCount();
     EXPECT_EQ(code("FISCALCLOSE"), c.code);
@@ -375,7 +378,7 @@ TEST_F(SimExecutorTest, APostponedPrintIsAwaitedBeforeThePrinterIsAsked) {
                               ">> Print postponed, wait a little before check the paper status"}));
     ++receipts;
     ASSERT_TRUE(pump(5000, [this] {
-      return code("GETPRNSTATUS") == kOk && startsWith(extra(), "0 ");
+      return code("GETPRNSTATUS") == codes::kOk && startsWith(extra(), "0 ");
     })) << "the printer ends its print";
     (void)run("GETFISSTATUS");
     EXPECT_TRUE(startsWith(extra(), "41, 41")) << extra();
@@ -388,10 +391,11 @@ TEST_F(SimExecutorTest, APostponedPrintIsAwaitedBeforeThePrinterIsAsked) {
 }
 
 TEST_F(SimExecutorTest, BadgeTracksAsTheReaderGivesThem) {
-  EXPECT_EQ(run("READBADGE"), resultWord(kOk, true)) << "nothing swiped: three empty tracks";
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(codes::kOk, true))
+      << "nothing swiped: three empty tracks";
   EXPECT_EQ(extra(), "");
   ASSERT_TRUE(simCommand({"swipe", "TRACCIA1", "TRACCIA2", "TRACCIA3"}));
-  EXPECT_EQ(run("READBADGE"), resultWord(kOk, true));
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(codes::kOk, true));
   EXPECT_EQ(extra(), "TRACCIA1-TRACCIA2-TRACCIA3");
 }
 
@@ -403,7 +407,7 @@ TEST_F(SimExecutorTest, APhoneTopUpFinishesWithItsNotification) {
       pump(3000, [this] { return async_.topUp().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETPCSTATUS"), 0);
   EXPECT_EQ(code("GETPCSTATUS"), 1);
-  EXPECT_EQ(run("GETPCDES"), resultWord(kOk, true));
+  EXPECT_EQ(run("GETPCDES"), codes::resultWord(codes::kOk, true));
   EXPECT_EQ(extra(), "Ricarica effettuata");
 
   ASSERT_TRUE(simCommand({"outcome", "topup", "12"}));
@@ -427,9 +431,9 @@ TEST_F(SimExecutorTest, AChipCardReadIsNotTakenForItsBeginOrEndNotification) {
       3000, [this] { return async_.chipCard().state() != topup::AsyncOperation::kInProgress; }));
   EXPECT_EQ(code("GETCARDSTATUS"), 0);
   EXPECT_EQ(code("GETCARDSTATUS"), 1);
-  EXPECT_EQ(run("GETCARDDES"), resultWord(kOk, true));
+  EXPECT_EQ(run("GETCARDDES"), codes::resultWord(codes::kOk, true));
   EXPECT_EQ(extra(), "Lettura effettuata");
-  EXPECT_EQ(run("GETCARDDATA"), resultWord(kOk, true));
+  EXPECT_EQ(run("GETCARDDATA"), codes::resultWord(codes::kOk, true));
   EXPECT_TRUE(startsWith(extra(), "CARTA01;1500")) << extra();
 
   ASSERT_TRUE(simCommand({"card", "remove"}));

@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/executor/executor_test_support.h"
 #include "server/exec/executor/returned_data.h"
 
 namespace vok::exec::testing {
 namespace {
 
+using codes::Slot;
 using com::Variant;
-using devices::Control;
 
 constexpr std::string_view kSale = "SALE;ARTICOLO;100;1;;;;";
 
@@ -26,23 +28,23 @@ TEST(ResultRules, DeviceValuesMapByThe1000AndThe3000Rule) {
                         {999, 1999, 3999},  {1000, 1000, 4000}, {2999, 2999, 5999},
                         {3000, 3000, 3000}, {3065, 3065, 3065}};
   for (const Case& c : cases) {
-    EXPECT_EQ(map1000(c.value), c.by1000) << c.value;
-    EXPECT_EQ(map3000(c.value), c.by3000) << c.value;
+    EXPECT_EQ(codes::map1000(c.value), c.by1000) << c.value;
+    EXPECT_EQ(codes::map3000(c.value), c.by3000) << c.value;
   }
-  EXPECT_EQ(resultWord(1011, false), 1011u);
-  EXPECT_EQ(resultWord(0, true), 0x10000u);
-  EXPECT_TRUE(hasData(resultWord(1003, true)));
-  EXPECT_EQ(codeOf(resultWord(1003, true)), 1003);
+  EXPECT_EQ(codes::resultWord(1011, false), 1011u);
+  EXPECT_EQ(codes::resultWord(0, true), 0x10000u);
+  EXPECT_TRUE(codes::hasData(codes::resultWord(1003, true)));
+  EXPECT_EQ(codes::codeOf(codes::resultWord(1003, true)), 1003);
 }
 
 TEST(ResultRules, RetryableAndConfirmationCodes) {
   for (int32_t c : {1002, 1006, 1007, 1011, 1013, 1015, 1020, 1025, 1050, 1051, 1052, 1061, 1062,
                     2003, 2004, 2009})
-    EXPECT_TRUE(isRetryable(c)) << c;
+    EXPECT_TRUE(codes::isRetryable(c)) << c;
   for (int32_t c : {0, 11, 1001, 1003, 1008, 1012, 1014, 1026, 1053, 2000, 2002, 2005, 2008})
-    EXPECT_FALSE(isRetryable(c)) << c;
-  for (int32_t c : {1006, 1011, 1017, 1061, 1062, 1999}) EXPECT_TRUE(isConfirmation(c)) << c;
-  for (int32_t c : {1005, 1018, 1060, 2000}) EXPECT_FALSE(isConfirmation(c)) << c;
+    EXPECT_FALSE(codes::isRetryable(c)) << c;
+  for (int32_t c : {1006, 1011, 1017, 1061, 1062, 1999}) EXPECT_TRUE(codes::isConfirmation(c)) << c;
+  for (int32_t c : {1005, 1018, 1060, 2000}) EXPECT_FALSE(codes::isConfirmation(c)) << c;
 }
 
 class ExecutorTest : public ExecutorFixture {
@@ -50,7 +52,7 @@ class ExecutorTest : public ExecutorFixture {
   void SetUp() override {
     ExecutorFixture::SetUp();
     ASSERT_TRUE(config::setNumRetryCmd(0));
-    fiscal_ = &add(Control::FiscalPrinter);
+    fiscal_ = &add(Slot::FiscalPrinter);
     fiscal_->property("TimeOut");
     log::serverLog().SetLogLevel(2);  // the time-out line is a level 2 line
   }
@@ -70,7 +72,7 @@ TEST_F(ExecutorTest, AReturnValueBecomesItsCodeByThe1000Rule) {
   for (auto [value, expected] :
        {std::pair{11, 1011}, {-3, 2003}, {0, 0}, {1045, 1045}, {-5, 2009}}) {
     fiscal_->returns("Vendita", value);
-    EXPECT_EQ(run(kSale), resultWord(expected, false)) << value;
+    EXPECT_EQ(run(kSale), codes::resultWord(expected, false)) << value;
   }
   const auto calls = fiscal_->callsOf("Vendita");
   ASSERT_FALSE(calls.empty());
@@ -86,7 +88,7 @@ TEST_F(ExecutorTest, AReturnValueBecomesItsCodeByThe1000Rule) {
 }
 
 TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
-  ScriptedControl& app = add(Control::Application);
+  ScriptedControl& app = add(Slot::Application);
   app.property("TimeOut");
   app.returns("App_Vendita", 8);
   app.method("App_GetStatus", [](std::span<Variant> a) {
@@ -98,7 +100,7 @@ TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
   EXPECT_EQ(timeouts(app), std::vector<int32_t>{6000});
 
   // Eight on another command: the printer's status by the 1000 rule.
-  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& printer = add(Slot::Printer);
   printer.method("GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[0], "11 Manca carta");
     return 0;
@@ -112,7 +114,7 @@ TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
 TEST_F(ExecutorTest, SevenIsThePrintersStatus) {
   fiscal_->returns("Vendita", 7);
   EXPECT_EQ(code(kSale), 2008) << "no printer control";
-  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& printer = add(Slot::Printer);
   printer.method("GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[0], "13");
     return 0;
@@ -155,12 +157,12 @@ TEST_F(ExecutorTest, NoAnswerIsCalledAgainAndEndsAsTheConnectionLoss) {
 }
 
 TEST_F(ExecutorTest, StatusCommandsAndTheBadgeReadTakeNoAnswerAsTheirAnswer) {
-  ScriptedControl& printer = add(Control::Printer);
-  ScriptedControl& clock = add(Control::Clock);
-  ScriptedControl& keySwitch = add(Control::KeySwitch);
-  ScriptedControl& customer = add(Control::CustomerDisplay);
-  ScriptedControl& operatorDisplay = add(Control::OperatorDisplay);
-  ScriptedControl& piggy = add(Control::Piggy);
+  ScriptedControl& printer = add(Slot::Printer);
+  ScriptedControl& clock = add(Slot::Clock);
+  ScriptedControl& keySwitch = add(Slot::KeySwitch);
+  ScriptedControl& customer = add(Slot::CustomerDisplay);
+  ScriptedControl& operatorDisplay = add(Slot::OperatorDisplay);
+  ScriptedControl& piggy = add(Slot::Piggy);
   struct Case {
     const char* line;
     ScriptedControl* control;
@@ -182,10 +184,10 @@ TEST_F(ExecutorTest, StatusCommandsAndTheBadgeReadTakeNoAnswerAsTheirAnswer) {
   }
   // The badge reader: three empty tracks are its answer (with NumRetryCmd 0 the documented
   // rule gives 1001).
-  ScriptedControl& badge = add(Control::Badge);
+  ScriptedControl& badge = add(Slot::Badge);
   badge.returns("ReadBadge", 1);
   ASSERT_TRUE(config::setNumRetryCmd(2));
-  EXPECT_EQ(run("READBADGE"), resultWord(0, true));
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(0, true));
   EXPECT_EQ(badge.callsOf("ReadBadge").size(), 1u);
   ASSERT_TRUE(config::setNumRetryCmd(0));
   EXPECT_EQ(code("READBADGE"), 1001);
@@ -218,7 +220,7 @@ TEST_F(ExecutorTest, FailedCallsAndMissingControls) {
   EXPECT_EQ(code("CONFIG;1;2"), 0) << "nothing to execute";
 
   // The selector's control is missing: 2008; the customer display's own call works.
-  ScriptedControl& display = add(Control::CustomerDisplay);
+  ScriptedControl& display = add(Slot::CustomerDisplay);
   display.returns("WriteText", 0);
   EXPECT_EQ(code("SHOWCLIENT;1;testo;1"), 2008);
   EXPECT_EQ(code("SHOWCLIENT;1;testo;0"), 0);
@@ -263,27 +265,27 @@ TEST_F(ExecutorTest, FiscalStatusBecomesItsText) {
     ScriptedControl::fill(a[0], text);
     return 43;
   });
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(0, true));
+  EXPECT_EQ(run("GETFISSTATUS"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "43");
   text = "Scontrino non fiscale aperto";
-  EXPECT_EQ(run("GETFISSTATUS"), resultWord(0, true));
+  EXPECT_EQ(run("GETFISSTATUS"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "43, Scontrino non fiscale aperto");
   EXPECT_TRUE(log_.has(">> ExtraInfo : 43, Scontrino non fiscale aperto"));
   text = std::string(100, 'x');
   (void)run("GETFISSTATUS");
   EXPECT_EQ(extra().size(), 63u) << "the status text is a string of 64 bytes";
   // A status command whose text the device fills and whose return value is 0.
-  ScriptedControl& display = add(Control::OperatorDisplay);
+  ScriptedControl& display = add(Slot::OperatorDisplay);
   display.returns("GetStatus", 0);
-  EXPECT_EQ(run("GETDSOSTATUS"), resultWord(0, true));
+  EXPECT_EQ(run("GETDSOSTATUS"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "0") << "an empty status text reads 0";
 }
 
 TEST_F(ExecutorTest, BadgeTracksAndTheirEmptyForm) {
   ASSERT_TRUE(config::setNumRetryCmd(1));
-  ScriptedControl& badge = add(Control::Badge);
+  ScriptedControl& badge = add(Slot::Badge);
   badge.returns("ReadBadge", 1);
-  EXPECT_EQ(run("READBADGE"), resultWord(0, true)) << "three empty tracks";
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(0, true)) << "three empty tracks";
   EXPECT_EQ(extra(), "");
   badge.method("ReadBadge", [](std::span<Variant> a) {
     ScriptedControl::fill(a[2], "T1");
@@ -291,28 +293,28 @@ TEST_F(ExecutorTest, BadgeTracksAndTheirEmptyForm) {
     ScriptedControl::fill(a[0], "T3");
     return 0;
   });
-  EXPECT_EQ(run("READBADGE"), resultWord(0, true));
+  EXPECT_EQ(run("READBADGE"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "T3-T2-T1");
 }
 
 TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
-  ScriptedControl& clock = add(Control::Clock);
+  ScriptedControl& clock = add(Slot::Clock);
   clock.method("GetDate", [](std::span<Variant> a) {
     *a[0].dateRef() = *com::dateFromParts({2009, 2, 1});
     return 0;
   });
-  EXPECT_EQ(run("GETDATE"), resultWord(0, true));
+  EXPECT_EQ(run("GETDATE"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "01/02/2009");
 
-  ScriptedControl& drawer = add(Control::Drawer);
+  ScriptedControl& drawer = add(Slot::Drawer);
   drawer.method("GetDRWStatus", [](std::span<Variant> a) {
     *a[0].i2Ref() = 1;
     return 0;
   });
-  EXPECT_EQ(run("GETDRWSTATUS;1;0"), resultWord(0, true));
+  EXPECT_EQ(run("GETDRWSTATUS;1;0"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "1");
 
-  ScriptedControl& app = add(Control::Application);
+  ScriptedControl& app = add(Slot::Application);
   app.method("App_GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[2], "1");
     ScriptedControl::fill(a[1], "41");
@@ -320,7 +322,7 @@ TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
     return 0;
   });
   app.returns("Preset_Read_ValoriNumerici", 0);
-  EXPECT_EQ(run("E_GETSTATUS"), resultWord(0, true));
+  EXPECT_EQ(run("E_GETSTATUS"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "1;41;Pronto");
   EXPECT_EQ(app.calls().front().name, "PRESET_READ_VALORINUMERICI")
       << "the working mode is read first";
@@ -331,19 +333,19 @@ TEST_F(ExecutorTest, ReturnedDataOfTheOtherShapes) {
     ScriptedControl::fill(a[0], "1500");
     return 0;
   });
-  EXPECT_EQ(run("E_PRESET;0;TOT;1;"), resultWord(0, true));
+  EXPECT_EQ(run("E_PRESET;0;TOT;1;"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "TOT1;1500");
 
   fiscal_->method("SlipPrinter_ReadWriteInfo", [](std::span<Variant> a) {
     for (size_t p = 1; p <= 8; ++p) ScriptedControl::fill(a[8 - p], "p" + std::to_string(p));
     return 0;
   });
-  EXPECT_EQ(run("SLIPDOCINFO;1;a;b;c;d;e"), resultWord(0, true));
+  EXPECT_EQ(run("SLIPDOCINFO;1;a;b;c;d;e"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "p2;p3;p4;p5;p6");
 
   // A method without returned data leaves ExtraInfo empty and the flag off.
   fiscal_->returns("Fisc_Apertura", 0);
-  EXPECT_EQ(run("FISCALOPEN"), resultWord(0, false));
+  EXPECT_EQ(run("FISCALOPEN"), codes::resultWord(0, false));
   EXPECT_EQ(extra(), "");
 }
 
@@ -352,7 +354,7 @@ TEST_F(ExecutorTest, ExtraInfoKeepsAtMost511Characters) {
     ScriptedControl::fill(a[0], std::string(600, 'r'));
     return 0;
   });
-  EXPECT_EQ(run("GETINFO;10"), resultWord(0, true));
+  EXPECT_EQ(run("GETINFO;10"), codes::resultWord(0, true));
   EXPECT_EQ(extra().size(), ExtraInfo::kMaxChars);
 }
 
@@ -381,7 +383,7 @@ TEST_F(ExecutorTest, JournalReadFlagFollowsTheLastLine) {
 
 TEST_F(ExecutorTest, PropertyCommandsAndSetSlip) {
   fiscal_->property("StampaDifferita");
-  EXPECT_EQ(run("SETPRINTPOST;1"), resultWord(0, false));
+  EXPECT_EQ(run("SETPRINTPOST;1"), codes::resultWord(0, false));
   EXPECT_EQ(fiscal_->value("StampaDifferita").vt(), com::VT_BOOL);
   EXPECT_EQ(com::asBool(fiscal_->value("StampaDifferita")), true);
   EXPECT_TRUE(executor_.printPostponed());
@@ -394,20 +396,20 @@ TEST_F(ExecutorTest, PropertyCommandsAndSetSlip) {
   EXPECT_EQ(com::asInt32(fiscal_->value("OnOffRispostaImmediata")), 0);
 
   fiscal_->clearCalls();
-  EXPECT_EQ(run("SETSLIP;1;2"), resultWord(0, false));
+  EXPECT_EQ(run("SETSLIP;1;2"), codes::resultWord(0, false));
   EXPECT_TRUE(fiscal_->calls().empty());
 
-  ScriptedControl& barcode = add(Control::Barcode);
-  EXPECT_EQ(run("GETBRCTYPES"), resultWord(0, true)) << "no property: empty text";
+  ScriptedControl& barcode = add(Slot::Barcode);
+  EXPECT_EQ(run("GETBRCTYPES"), codes::resultWord(0, true)) << "no property: empty text";
   EXPECT_EQ(extra(), "");
   barcode.property("BarcodeTypes", Variant::text("EAN13,EAN8,CODE39"));
-  EXPECT_EQ(run("GETBRCTYPES"), resultWord(0, true));
+  EXPECT_EQ(run("GETBRCTYPES"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "EAN13,EAN8,CODE39");
 }
 
 TEST_F(ExecutorTest, APostponedPrintWaitsBeforeThePaperStatus) {
   fiscal_->property("StampaDifferita");
-  ScriptedControl& printer = add(Control::Printer);
+  ScriptedControl& printer = add(Slot::Printer);
   printer.method("GetStatus", [](std::span<Variant> a) {
     ScriptedControl::fill(a[0], "0");
     return 0;
@@ -423,31 +425,31 @@ TEST_F(ExecutorTest, APostponedPrintWaitsBeforeThePaperStatus) {
 }
 
 TEST_F(ExecutorTest, RegisterInformationCommands) {
-  ScriptedControl& display = add(Control::OperatorDisplay);
+  ScriptedControl& display = add(Slot::OperatorDisplay);
   display.property("DisplayType", Variant::i2(2));
   properties_.QueryEcrProperties();
-  EXPECT_EQ(run("GETDSOINFO;1"), resultWord(0, true));
+  EXPECT_EQ(run("GETDSOINFO;1"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "2");
   EXPECT_EQ(code("GETDRWINFO;2"), 1003) << "no such item";
   EXPECT_EQ(extra(), "");
   EXPECT_EQ(code("GETECRINFO;1"), 2000) << "no ECR information control";
-  add(Control::EcrInfo).property("VOKVersion", Variant::text("1.2.3"));
+  add(Slot::EcrInfo).property("VOKVersion", Variant::text("1.2.3"));
   properties_.QueryEcrProperties();
-  EXPECT_EQ(run("GETECRINFO;1"), resultWord(0, true));
+  EXPECT_EQ(run("GETECRINFO;1"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "1.2.3");
-  EXPECT_EQ(run("GETECRINFO;6"), resultWord(0, true)) << "an empty text still answers data";
+  EXPECT_EQ(run("GETECRINFO;6"), codes::resultWord(0, true)) << "an empty text still answers data";
   EXPECT_EQ(extra(), "");
 }
 
 TEST_F(ExecutorTest, ValuesThatAllowNoCallAreRefusedWithoutADeviceCall) {
-  ScriptedControl& app = add(Control::Application);
+  ScriptedControl& app = add(Slot::Application);
   app.property("TimeOut");
   app.returns("Preset_Read_Data", 0);
   EXPECT_EQ(code("E_PRESET;3;DATE;1;"), 1003);
   EXPECT_TRUE(app.calls().empty());
   EXPECT_EQ(code("E_PRESET;1;DATE;1;"), 0);
 
-  ScriptedControl& reader = add(Control::ChipCard);
+  ScriptedControl& reader = add(Slot::ChipCard);
   reader.returns("InviaComando", 0);
   EXPECT_EQ(code("SETCARDAMOUNT;2;1500;togli"), 1003);
   EXPECT_TRUE(reader.calls().empty());
@@ -462,9 +464,9 @@ class AsyncCommandTest : public ExecutorTest {
       ScriptedControl::fill(a[0], "123");
       return 0;
     });
-    topUp_ = &add(Control::PhoneTopUp);
+    topUp_ = &add(Slot::PhoneTopUp);
     topUp_->returns("InviaComando", 0);
-    reader_ = &add(Control::ChipCard);
+    reader_ = &add(Slot::ChipCard);
     reader_->returns("InviaComando", 0);
   }
   ScriptedControl* topUp_ = nullptr;
@@ -472,28 +474,28 @@ class AsyncCommandTest : public ExecutorTest {
 };
 
 TEST_F(AsyncCommandTest, PhoneChargeIsRefusedWhileInProgressAndItsOutcomeReadOnce) {
-  EXPECT_EQ(run("PHONECHARGE;A;B;C;D"), resultWord(0, false));
-  EXPECT_EQ(run("PHONECHARGE;A;B;C;D"), resultWord(2, false));
+  EXPECT_EQ(run("PHONECHARGE;A;B;C;D"), codes::resultWord(0, false));
+  EXPECT_EQ(run("PHONECHARGE;A;B;C;D"), codes::resultWord(2, false));
   EXPECT_EQ(topUp_->callsOf("InviaComando").size(), 1u) << "the second makes no call";
-  EXPECT_EQ(run("GETPCSTATUS"), resultWord(2, false));
+  EXPECT_EQ(run("GETPCSTATUS"), codes::resultWord(2, false));
   EXPECT_TRUE(log_.has("Comando GETPCSTATUS. Return code: PHONECHARGE_INPROGRESS"));
 
   async_.onTopUpNotification(3, 0, "Ricarica effettuata");
-  EXPECT_EQ(run("GETPCSTATUS"), resultWord(0, false));
+  EXPECT_EQ(run("GETPCSTATUS"), codes::resultWord(0, false));
   EXPECT_TRUE(log_.has("Comando GETPCSTATUS. Return code: 0"));
-  EXPECT_EQ(run("GETPCSTATUS"), resultWord(1, false));
-  EXPECT_EQ(run("GETPCDES"), resultWord(0, true));
+  EXPECT_EQ(run("GETPCSTATUS"), codes::resultWord(1, false));
+  EXPECT_EQ(run("GETPCDES"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "Ricarica effettuata");
   EXPECT_TRUE(log_.has("Comando GETPCDES. Return: <Ricarica effettuata>"));
 
   // A refused or failed command stores its error; no notification is awaited.
   topUp_->returns("InviaComando", 3);
   EXPECT_EQ(code("PHONECHARGE;A;B;C;D"), 1003);
-  EXPECT_EQ(run("GETPCSTATUS"), resultWord(1003, false));
+  EXPECT_EQ(run("GETPCSTATUS"), codes::resultWord(1003, false));
   topUp_->failing("InviaComando", com::DISP_E_EXCEPTION);
   EXPECT_EQ(code("PCABORT"), 2000);
-  EXPECT_EQ(run("GETPCSTATUS"), resultWord(2000, false));
-  EXPECT_EQ(run("GETPCSTATUS"), resultWord(1, false));
+  EXPECT_EQ(run("GETPCSTATUS"), codes::resultWord(2000, false));
+  EXPECT_EQ(run("GETPCSTATUS"), codes::resultWord(1, false));
 }
 
 TEST_F(AsyncCommandTest, PrintAndAbortDoNotStartAnOperation) {
@@ -524,14 +526,14 @@ TEST_F(AsyncCommandTest, AChipCardCommandIsBracketedByTheBeginAndEndCalls) {
   // The begin and end notifications are skipped, the command's own is stored.
   async_.onChipCardNotification(0, 0, "Lettore pronto", "");
   async_.onChipCardNotification(0, 0, "Fine sessione", "");
-  EXPECT_EQ(run("GETCARDSTATUS"), resultWord(2, false));
+  EXPECT_EQ(run("GETCARDSTATUS"), codes::resultWord(2, false));
   EXPECT_TRUE(log_.has("Comando GETCARDSTATUS. Return code: CHIPCARD_INPROGRESS"));
   async_.onChipCardNotification(1, 0, "Lettura effettuata", "CARTA;1500;0");
-  EXPECT_EQ(run("GETCARDSTATUS"), resultWord(0, false));
-  EXPECT_EQ(run("GETCARDSTATUS"), resultWord(1, false));
-  EXPECT_EQ(run("GETCARDDES"), resultWord(0, true));
+  EXPECT_EQ(run("GETCARDSTATUS"), codes::resultWord(0, false));
+  EXPECT_EQ(run("GETCARDSTATUS"), codes::resultWord(1, false));
+  EXPECT_EQ(run("GETCARDDES"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "Lettura effettuata");
-  EXPECT_EQ(run("GETCARDDATA"), resultWord(0, true));
+  EXPECT_EQ(run("GETCARDDATA"), codes::resultWord(0, true));
   EXPECT_EQ(extra(), "CARTA;1500;0");
   EXPECT_TRUE(log_.has("Comando GETCARDATA. Return: <CARTA;1500;0>"));
 }
@@ -542,7 +544,7 @@ TEST_F(AsyncCommandTest, AFailedChipCardCommandStoresItsErrorAndStillEnds) {
   });
   EXPECT_EQ(code("INITCARD;NUOVA"), 2005);
   EXPECT_EQ(reader_->callsOf("InviaComando").size(), 3u) << "the end call is made";
-  EXPECT_EQ(run("GETCARDSTATUS"), resultWord(2005, false));
+  EXPECT_EQ(run("GETCARDSTATUS"), codes::resultWord(2005, false));
 }
 
 }  // namespace

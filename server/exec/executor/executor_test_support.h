@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/executor/executor.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/topup_chipcard/scripted_control.h"
 #include "server/exec/topup_chipcard/test_support.h"
 
@@ -20,14 +21,14 @@ using topup::testing::ScriptedControl;
 class ScriptedDevices final : public ExecutionDevices {
  public:
   ScriptedDevices() { statuses.fill(devices::kStatusConnected); }
-  com::Dispatch* control(devices::Control role) const override { return controls.control(role); }
-  int32_t componentStatus(devices::Control role) const override {
-    return statuses[static_cast<size_t>(devices::number(role))];
+  com::Dispatch* control(codes::Slot role) const override { return controls.control(role); }
+  int32_t componentStatus(codes::Slot role) const override {
+    return statuses[static_cast<size_t>(codes::slotNumber(role))];
   }
   uint32_t fiscalTimeout() const override { return fiscal; }
 
   topup::testing::ScriptedControls controls;
-  std::array<int32_t, devices::kControlCount> statuses{};
+  std::array<int32_t, codes::kSlotCount> statuses{};
   uint32_t fiscal = 6000;
 };
 
@@ -46,9 +47,9 @@ class ExecutorFixture : public topup::testing::RegistryFixture {
 
   // The result word of a line, and its parts.
   uint32_t run(std::string_view line) { return executor_.ExecuteCommand(line); }
-  int32_t code(std::string_view line) { return codeOf(run(line)); }
+  int32_t code(std::string_view line) { return codes::codeOf(run(line)); }
   std::string extra() const { return extraInfo().text(); }
-  ScriptedControl& add(devices::Control role) { return devices_.controls.add(role); }
+  ScriptedControl& add(codes::Slot role) { return devices_.controls.add(role); }
 
   ScriptedDevices devices_;
   ecr::EcrProperties properties_;

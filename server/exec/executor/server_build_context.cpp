@@ -2,23 +2,19 @@
 
 #include <array>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "server/exec/device_manager/integration_id.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 
 namespace vok::exec {
 
-namespace {
-// The control whose ProgID setting says where the key position is asked.
-constexpr int kPiggyBackControl = devices::number(devices::Control::Piggy);
-}  // namespace
-
 std::string ServerBuildContext::formatEcrItem(int item, std::string_view format) {
   return properties_ ? properties_->FormatEcrItem(item, format) : std::string{};
 }
 
 std::optional<std::string> ServerBuildContext::readFiscalRegister(int16_t n) {
-  com::Dispatch* fiscal = controls_.control(devices::Control::FiscalPrinter);
+  com::Dispatch* fiscal = controls_.control(codes::Slot::FiscalPrinter);
   if (!fiscal) return std::nullopt;
   int16_t number = n;
   com::Bstr text;
@@ -30,7 +26,9 @@ std::optional<std::string> ServerBuildContext::readFiscalRegister(int16_t n) {
   return std::string(text.cText());
 }
 
-bool ServerBuildContext::keyPositionOnPiggyBack() { return config::useCtrl(kPiggyBackControl); }
+bool ServerBuildContext::keyPositionOnPiggyBack() {
+  return config::useCtrl(codes::slotNumber(codes::Slot::Piggy));
+}
 
 std::string ServerBuildContext::integrationIdentifier() {
   return devices::integrationIdentifier().value_or(std::string{});

@@ -2,10 +2,10 @@
 // holding the lock.
 #include "server/exec/job_thread/job_thread.h"
 
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/inline_command.h"
 #include "server/exec/job_thread/worker_context.h"
 
@@ -52,7 +52,7 @@ void CommandThread(std::unique_ptr<WorkerRecord> record) {
   const uint32_t thread = win::currentThreadId();
   log::WriteLogF(kLevelRequest, "ESECUZIONE Thread: %d per comando: %s", static_cast<int>(thread),
                  record->text);
-  int32_t result = kStoppedCode;
+  int32_t result = codes::kStopped;
   {
     Peripherals peripherals;
     if (peripherals.taken()) {
@@ -73,12 +73,12 @@ void DirectIoThread(std::unique_ptr<WorkerRecord> record) {
   for (;;) {
     win::LRESULT mayGo = 0;
     if (!sendToCore(core::VOK_TH_CHECKDIRECTIO, 0, 0, &mayGo) || workerStopped()) {
-      postToCore(core::VOK_TH_ENDCOMMAND, thread, kStoppedCode);
+      postToCore(core::VOK_TH_ENDCOMMAND, thread, codes::kStopped);
       return;
     }
     if (mayGo != 0) break;
     if (!sleepUnlessStopped(kDirectIoPollMs)) {
-      postToCore(core::VOK_TH_ENDCOMMAND, thread, kStoppedCode);
+      postToCore(core::VOK_TH_ENDCOMMAND, thread, codes::kStopped);
       return;
     }
   }
@@ -88,10 +88,10 @@ void DirectIoThread(std::unique_ptr<WorkerRecord> record) {
   int32_t result = 0;
   if (!sendToCore(core::VOK_TH_DIRECTIO, reinterpret_cast<win::WPARAM>(record->text),
                   reinterpret_cast<win::LPARAM>(&result))) {
-    result = kCallFailed;
+    result = codes::kCallFailed;
   }
   // Not sent: the job ends here. Otherwise the box's answer ends it.
-  if (result == kCallFailed) postToCore(core::VOK_TH_ENDCOMMAND, thread, kCallFailed);
+  if (result == codes::kCallFailed) postToCore(core::VOK_TH_ENDCOMMAND, thread, codes::kCallFailed);
 }
 
 }  // namespace vok::exec

@@ -6,13 +6,15 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/worker_context.h"
 #include "server/exec/work_session/work_session.h"
 
@@ -24,8 +26,8 @@ using log::kLevelRequest;
 
 constexpr uint16_t kNameCapacity = 256;
 constexpr uint16_t kFieldCapacity = 64;
-constexpr uint32_t kWithData = kDataFlag;  // code 0 with data
-constexpr int32_t kHighestLocalItem = 9;   // GETINFO 0 to 9 come from the register properties
+constexpr uint32_t kWithData = codes::kDataFlag;  // code 0 with data
+constexpr int32_t kHighestLocalItem = 9;  // GETINFO 0 to 9 come from the register properties
 
 // The line posted to the core window and the result word the core writes back: one each per
 // process, used only by the holder of the peripherals' mutex.
@@ -37,21 +39,21 @@ int32_t gGlobalRtCode = 0;
 // or when the piggy-back control stands in for the key switch.
 enum class PostWhen { Always, FieldNonZero, KeyOnPiggyBack };
 struct PostedRule {
-  std::string_view command;
+  codes::Cmd command;
   PostWhen when;
   uint16_t field;
 };
-constexpr std::array<PostedRule, 5> kPostedRules{{
-    {"GETPIGSTATUS", PostWhen::Always, 0},
-    {"SHOWCLIENT", PostWhen::FieldNonZero, 4},
-    {"OPENDRAWER", PostWhen::FieldNonZero, 3},
-    {"GETDRWSTATUS", PostWhen::FieldNonZero, 3},
-    {"GETKEYPOS", PostWhen::KeyOnPiggyBack, 0},
-}};
-constexpr int kPiggyBackControl = 9;
+constexpr auto kPostedRules = std::to_array<PostedRule>({
+    {codes::Cmd::GETPIGSTATUS, PostWhen::Always, 0},
+    {codes::Cmd::SHOWCLIENT, PostWhen::FieldNonZero, 4},
+    {codes::Cmd::OPENDRAWER, PostWhen::FieldNonZero, 3},
+    {codes::Cmd::GETDRWSTATUS, PostWhen::FieldNonZero, 3},
+    {codes::Cmd::GETKEYPOS, PostWhen::KeyOnPiggyBack, 0},
+});
 
 // Commands whose whole result word is the answer (the state of an asynchronous operation).
-constexpr std::array<std::string_view, 2> kWholeWordCommands{"GETPCSTATUS", "GETCARDSTATUS"};
+constexpr auto kWholeWordCommands =
+    std::to_array<codes::Cmd>({codes::Cmd::GETPCSTATUS, codes::Cmd::GETCARDSTATUS});
 
 std::string commandName(const char* line, uint16_t capacity) {
   std::string name(capacity + 1u, '\0');
@@ -68,9 +70,9 @@ std::string field(const char* line, uint16_t n) {
   return value;
 }
 
-bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
-  for (std::string_view n : names) {
-    if (text::equalsNoCase(name, n)) return true;
+bool isOneOf(std::string_view name, std::span<const codes::Cmd> commands) {
+  for (const codes::Cmd c : commands) {
+    if (text::equalsNoCase(name, codes::commandName(c))) return true;
   }
   return false;
 }
@@ -78,7 +80,7 @@ bool isOneOf(std::string_view name, std::span<const std::string_view> names) {
 // GETINFO n with n 0 to 9 (as a 16-bit unsigned number): the register property item n, no
 // device call. Other numbers go to the register.
 bool answeredLocally(std::string_view name, const char* line) {
-  if (!text::equalsNoCase(name, "GETINFO")) return false;
+  if (!text::equalsNoCase(name, codes::commandName(codes::Cmd::GETINFO))) return false;
   const auto item = static_cast<uint16_t>(text::atoi32(field(line, 2)));
   return item <= kHighestLocalItem;
 }
@@ -103,12 +105,12 @@ uint32_t executePosted(const char* line) {
   gGlobalRtCode = 0;
   if (!postToCore(core::VOK_TH_EXECUTECMD, reinterpret_cast<win::WPARAM>(gPostedLine),
                   reinterpret_cast<win::LPARAM>(&gGlobalRtCode))) {
-    return kStoppedCode;
+    return codes::kStopped;
   }
   log::WriteLog("VokWork: WaitforSingleObject", kLevelRequest);
   const int answered = waitUnlessStopped({done}, config::effectiveVokTimeout());
-  if (workerStopped()) return kStoppedCode;
-  const int32_t result = answered == 0 ? gGlobalRtCode : kPostedNoAnswer;
+  if (workerStopped()) return codes::kStopped;
+  const int32_t result = answered == 0 ? gGlobalRtCode : codes::kNoAnswer;
   log::WriteLog("VokWork:  WaitforSingleObject returned", kLevelRequest);
   log::WriteLogF(kLevelRequest, "VokWork: GlobalRtCode: %d", gGlobalRtCode);
   return static_cast<uint32_t>(result);
@@ -119,10 +121,10 @@ uint32_t executeOnce(std::string_view name, const char* line, bool posted) {
   if (answeredLocally(name, line)) return registerItem(line);
   // The core thread cannot wait for a message to itself: there the line runs at once.
   if (posted && !onCoreThread()) return executePosted(line);
-  int32_t result = kStoppedCode;
+  int32_t result = codes::kStopped;
   if (!sendToCore(core::VOK_TH_EXECUTECMD, reinterpret_cast<win::WPARAM>(line),
                   reinterpret_cast<win::LPARAM>(&result))) {
-    return kStoppedCode;
+    return codes::kStopped;
   }
   return static_cast<uint32_t>(result);
 }
@@ -138,14 +140,14 @@ bool NeedsPostedExecution(std::string_view line) {
   const std::string copy(line);
   const std::string name = commandName(copy.c_str(), kNameCapacity);
   for (const PostedRule& rule : kPostedRules) {
-    if (!text::equalsNoCase(name, rule.command)) continue;
+    if (!text::equalsNoCase(name, codes::commandName(rule.command))) continue;
     switch (rule.when) {
       case PostWhen::Always:
         return true;
       case PostWhen::FieldNonZero:
         return text::atoi32(field(copy.c_str(), rule.field)) != 0;
       case PostWhen::KeyOnPiggyBack:
-        return config::useCtrl(kPiggyBackControl);
+        return config::useCtrl(codes::slotNumber(codes::Slot::Piggy));
     }
   }
   return false;
@@ -157,24 +159,24 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
   const uint32_t allowed = devices::DeviceManager::retryLimit();
   uint32_t retries = 0;
   for (;;) {
-    if (workerStopped()) return kStoppedCode;
+    if (workerStopped()) return codes::kStopped;
     extraInfo().clear();
     const uint32_t word = executeOnce(name, line, posted);
     if (isOneOf(name, kWholeWordCommands)) return static_cast<int32_t>(word);
-    const int32_t code = codeOf(word);
+    const int32_t code = codes::codeOf(word);
 
-    if (code == kOk) {
-      if (hasData(word) && outFile != nullptr) {
+    if (code == codes::kOk) {
+      if (codes::hasData(word) && outFile != nullptr) {
         (void)WriteCmdStringInfo(outFile, name.c_str(), extraInfo().text().c_str());
       }
-      return kOk;
+      return codes::kOk;
     }
 
-    if (code == kWrongState) {
+    if (code == codes::kWrongState) {
       ++retries;
       if (retries > allowed || workerContext().workingMode.load() == devices::kModeManagement ||
           !isFiscalCommand(name)) {
-        return kWrongState;
+        return codes::kWrongState;
       }
       const unsigned long thread = win::currentThreadId();
       log::WriteLogF(kLevelRequest, "Thread %lu", thread);
@@ -185,16 +187,16 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
                        "  >> Error open Fiscal control on request for command line : %s", line);
         log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
                        static_cast<long>(reopened));
-        return kFiscalReopenFailed;
+        return codes::kFiscalStateNotRestored;
       }
       continue;
     }
 
-    if (isConfirmation(code) && confirm == kConfirmYes) {
-      if (!AskClientConfirmation(jobId, code)) return workerStopped() ? kStoppedCode : code;
+    if (codes::isConfirmation(code) && confirm == kConfirmYes) {
+      if (!AskClientConfirmation(jobId, code)) return workerStopped() ? codes::kStopped : code;
       // Confirmed: a retryable condition is tried again, any other counts as done.
-      if (!isRetryable(code)) return kOk;
-    } else if (!isRetryable(code) && !isConfirmation(code)) {
+      if (!codes::isRetryable(code)) return codes::kOk;
+    } else if (!codes::isRetryable(code) && !codes::isConfirmation(code)) {
       return code;
     }
     // The retry test.

@@ -17,11 +17,6 @@ namespace vok::exec {
 inline constexpr int kConfirmNo = 0;   // the client is never asked
 inline constexpr int kConfirmYes = 1;  // the client may be asked to confirm
 
-// Codes of the in-line execution.
-inline constexpr int32_t kPostedNoAnswer = 1001;      // a posted line not answered in time
-inline constexpr int32_t kWrongState = 1005;          // the register is in the wrong state
-inline constexpr int32_t kFiscalReopenFailed = 2007;  // ... and its fiscal state did not reopen
-
 // True when the line goes to the piggy-back control and must be posted to the core window:
 // GETPIGSTATUS always; SHOWCLIENT when field 4 is a non-zero number; OPENDRAWER and
 // GETDRWSTATUS when field 3 is; GETKEYPOS when the setting UseCTRL9 is "YES".

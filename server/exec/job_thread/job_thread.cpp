@@ -4,6 +4,9 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/command_list.h"
+#include "lib/codes/register_states.h"
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "lib/xmljob/vokxml.h"
@@ -29,22 +32,9 @@ constexpr uint16_t kLineCapacity = 511;
 constexpr uint16_t kFirstNameCapacity = 25;
 constexpr win::LPARAM kJobRunningState = 3;
 
-// The status numbers that let a job in although its session did not open.
-constexpr int32_t kStatusFiscalReport = 40;
-constexpr int32_t kStatusDocument = 48;
-constexpr int32_t kStatusPrintAbortable = 49;
-constexpr std::array<std::string_view, 3> kAlwaysAdmitted{"PRINTRECOVERY", "E_PRINTRECOVERY",
-                                                          "EJREADABORT"};
-
-const char* statusLineFor(int32_t mode) {
-  return mode == devices::kModeManagement ? "E_GETSTATUS" : "GETFISSTATUS";
-}
-
-// The number formed by the first two characters of ExtraInfo.
-int32_t statusNumberOfExtraInfo() {
-  const std::string status = extraInfo().text();
-  return text::atoi32(std::string_view(status).substr(0, 2));
-}
+// The first commands that let a job in although its session did not open.
+constexpr auto kAlwaysAdmitted = std::to_array<codes::Cmd>(
+    {codes::Cmd::PRINTRECOVERY, codes::Cmd::E_PRINTRECOVERY, codes::Cmd::EJREADABORT});
 
 // One job from its file in IN to its end notice.
 class JobRun {
@@ -84,20 +74,20 @@ void JobRun::run() {
     log::WriteLogF(kLevelRequest, ">>Execute source file: %s", name_.c_str());
     log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
     log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
-                   static_cast<long>(kJobNotFound));
-    postToCore(core::VOK_TH_ENDTHREAD, thread_, kJobNotFound);
+                   static_cast<long>(codes::kJobFileUnopened));
+    postToCore(core::VOK_TH_ENDTHREAD, thread_, codes::kJobFileUnopened);
     return;
   }
   files_ = jobFiles(config::ioRoot(), name_);
   log::WriteLogF(kLevelRequest, ">>Execute source file: %s", files_.job.c_str());
 
   char commandFile[VOKXML_PATH_CAPACITY] = {};
-  if (GetFileOut(nullptr, commandFile) != 1) return end(kNoCommandFile);
+  if (GetFileOut(nullptr, commandFile) != 1) return end(codes::kNoCommandFile);
   commandPath_ = commandFile;
   if (const int32_t code = translate(); code != 0) return end(code);
   if (const int32_t code = openFiles(); code != 0) return end(code);
 
-  if (!takePeripherals()) return failBeforeSession(kStoppedCode);
+  if (!takePeripherals()) return failBeforeSession(codes::kStopped);
   mode_ = workerContext().workingMode.load();
   if (const int32_t code = openSession(); code != 0) return failInSession(code);
   if (const win::HWND main = workerContext().mainWindow.load(); main != 0) {
@@ -122,8 +112,8 @@ int32_t JobRun::translate() {
 }
 
 int32_t JobRun::openFiles() {
-  if (!command_.open(commandPath_, CMDFILE_READ)) return kCommandFileUnopened;
-  if (!output_.open(files_.output, CMDFILE_WRITE)) return kOutputFileUnopened;
+  if (!command_.open(commandPath_, CMDFILE_READ)) return codes::kCommandFileUnopened;
+  if (!output_.open(files_.output, CMDFILE_WRITE)) return codes::kOutputFileUnopened;
   cfg_ = CmdFileCfg{};
   cfg_.file = *command_.get();
   (void)GetCmdFileCfg(&cfg_);
@@ -133,11 +123,16 @@ int32_t JobRun::openFiles() {
 
 // The peripherals' mutex, taken only while no client holds the lock: a job never keeps the
 // mutex while it waits for an unlock, so the locking client's own commands are not held up.
+// Once the server is stopping, a job that has not begun never does (it ends as stopped).
 bool JobRun::takePeripherals() {
   mutex_ = sync::CreateMutex(false, core::kThreadMutexName);
   jobs::EcrUserData& user = *workerContext().userData.load();
   for (;;) {
     if (!takeMutexUnlessStopped(mutex_)) return false;
+    if (user.closing.load() != 0) {
+      sync::ReleaseMutex(mutex_);
+      return false;
+    }
     if (user.locked.load() == 0) break;
     sync::ReleaseMutex(mutex_);
     if (!sleepUnlessStopped(kLockPollMs)) return false;
@@ -154,7 +149,7 @@ void JobRun::releasePeripherals() {
 
 int32_t JobRun::openSession() {
   const int32_t code = OpenWorkSession(mode_, thread_, kConfirmYes);
-  if (code == 0 || code == kStoppedCode) return code;
+  if (code == 0 || code == codes::kStopped) return code;
   // The session did not open: some jobs may still run (CheckJobAdmission), judged by their
   // first command, after which the command file is read again from its start.
   char first[kLineCapacity + 1] = {};
@@ -164,7 +159,7 @@ int32_t JobRun::openSession() {
   uint16_t nameLength = kFirstNameCapacity;
   (void)GetCommand(first, name, &nameLength);
   command_.close();
-  if (!command_.open(commandPath_, CMDFILE_READ)) return kCommandFileUnopened;
+  if (!command_.open(commandPath_, CMDFILE_READ)) return codes::kCommandFileUnopened;
   cfg_ = CmdFileCfg{};
   cfg_.file = *command_.get();
   (void)GetCmdFileCfg(&cfg_);
@@ -180,7 +175,8 @@ int32_t JobRun::commandLoop() {
     lastLine_ = line;
     // A line beyond the capacity delivers nothing: the job fails instead of taking it for the
     // end of the file and skipping the rest.
-    if (read == CMDFILE_READ_ERROR || read == CMDFILE_TOO_LONG) return kCommandFileUnreadable;
+    if (read == CMDFILE_READ_ERROR || read == CMDFILE_TOO_LONG)
+      return codes::kCommandFileUnreadable;
     if (line[0] == '\0') return 0;
     if (const int32_t code = ExecuteInLineCommand(thread_, line, output_.get(), kConfirmYes);
         code != 0) {
@@ -244,14 +240,20 @@ void JobRun::end(int32_t code) {
 void JobThread(std::string jobName) { JobRun(std::move(jobName)).run(); }
 
 bool CheckJobAdmission(uint32_t jobId, std::string_view firstCommand) {
-  for (std::string_view name : kAlwaysAdmitted) {
-    if (text::equalsNoCase(firstCommand, name)) return true;
+  for (const codes::Cmd command : kAlwaysAdmitted) {
+    if (text::equalsNoCase(firstCommand, codes::commandName(command))) return true;
   }
   const int32_t mode = workerContext().workingMode.load();
-  if (ExecuteInLineCommand(jobId, statusLineFor(mode), nullptr, kConfirmNo) != 0) return false;
+  if (ExecuteInLineCommand(jobId, statusQueryFor(mode), nullptr, kConfirmNo) != 0) return false;
+  // A register in a fiscal report or a document, or in a periodic receipt FISPRINTABORT ends.
   const int32_t status = statusNumberOfExtraInfo();
-  if (status == kStatusFiscalReport || status == kStatusDocument) return true;
-  if (status == kStatusPrintAbortable && text::equalsNoCase(firstCommand, "FISPRINTABORT")) {
+  using codes::RegisterStatus;
+  if (status == codes::statusNumber(RegisterStatus::FiscalReport) ||
+      status == codes::statusNumber(RegisterStatus::Document)) {
+    return true;
+  }
+  if (status == codes::statusNumber(RegisterStatus::PeriodicReceipt) &&
+      text::equalsNoCase(firstCommand, codes::commandName(codes::Cmd::FISPRINTABORT))) {
     return true;
   }
   const CommandEntry* list = workerContext().commandList.load();

@@ -13,14 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace vok::exec {
+#include "lib/codes/command_list.h"
 
-// Codes a job ends with besides those of its commands.
-inline constexpr int32_t kJobNotFound = 502;  // also: a name that is not a bare file name
-inline constexpr int32_t kNoCommandFile = 503;
-inline constexpr int32_t kCommandFileUnopened = 10016;
-inline constexpr int32_t kOutputFileUnopened = 10017;
-inline constexpr int32_t kCommandFileUnreadable = 10018;  // also: a line beyond the capacity
+namespace vok::exec {
 
 // Poll of a job waiting while a client holds the lock, and of a direct-I/O request waiting for
 // the box.
@@ -29,7 +24,7 @@ inline constexpr uint32_t kDirectIoPollMs = 100;
 
 // The argument of CommandThread and DirectIoThread: the lock id, then the text (520 bytes).
 struct WorkerRecord {
-  static constexpr size_t kTextCapacity = 516;
+  static constexpr size_t kTextCapacity = codes::kWorkerTextMax + 1;
   uint32_t jobId = 0;
   char text[kTextCapacity] = {};
 };

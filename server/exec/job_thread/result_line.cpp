@@ -4,31 +4,31 @@
 
 #include "lib/catalogue/vokgen.h"
 #include "lib/cmdfile/vokcmd.h"
+#include "lib/codes/result_codes.h"
 #include "lib/xmljob/vokxml.h"
 
 namespace vok::exec {
 
 namespace {
 constexpr int32_t kTextCapacity = 256;
-constexpr int32_t kTreeFailed = VOKXML_TREE_FAILED;  // 30006, which has no text
 
 struct TranslationCode {
   int32_t translator;
   int32_t end;
   bool report;  // header and one "XML" line in the output file
 };
-constexpr std::array<TranslationCode, 6> kTranslationCodes{{
-    {VOKXML_JOB_UNREADABLE, 502, true},
-    {VOKXML_COMMAND_FILE_FAILED, 503, true},
-    {VOKXML_NOT_WELL_FORMED, 504, false},
-    {VOKXML_BAD_CONSTANT, 506, true},
-    {VOKXML_UNKNOWN_COMMAND, 505, true},
-    {VOKXML_NOT_ECR, 511, true},
-}};
+constexpr auto kTranslationCodes = std::to_array<TranslationCode>({
+    {VOKXML_JOB_UNREADABLE, codes::kJobFileUnopened, true},
+    {VOKXML_COMMAND_FILE_FAILED, codes::kNoCommandFile, true},
+    {VOKXML_NOT_WELL_FORMED, codes::kJobFileUnreadable, false},
+    {VOKXML_BAD_CONSTANT, codes::kBadConstant, true},
+    {VOKXML_UNKNOWN_COMMAND, codes::kUnknownCommand, true},
+    {VOKXML_NOT_ECR, codes::kNotEcrJob, true},
+});
 }  // namespace
 
 int32_t WriteResultLine(void** outFile, uint16_t lineNumber, int32_t code, uint16_t kind) {
-  if (code == 0) code = kJobDoneCode;
+  if (code == 0) code = codes::kJobDone;
   char text[kTextCapacity] = {};
   int32_t length = kTextCapacity;
   (void)GetDescriptionError(code, text, &length);
@@ -39,7 +39,7 @@ int32_t translationEndCode(int32_t translatorResult) {
   for (const TranslationCode& c : kTranslationCodes) {
     if (c.translator == translatorResult) return c.end;
   }
-  return kTreeFailed;
+  return VOKXML_TREE_FAILED;  // 30006, which has no text
 }
 
 bool writesTranslationReport(int32_t endCode) {

@@ -7,9 +7,6 @@
 
 namespace vok::exec {
 
-// Written for code 0.
-inline constexpr int32_t kJobDoneCode = 1000;
-
 // Writes "PFX[nnnn]: code, text" (line 0: "PFX      : code, text") with the code's text from
 // the catalogue; code 0 is written as 1000. kind: CMDFILE_KIND_END, _FAILED ("ECR") or
 // _TRANSLATION ("XML"). The result of WriteCmdLine.

@@ -22,9 +22,6 @@
 
 namespace vok::exec {
 
-// A worker that was stopped from outside, or whose core window went away, ends with this code.
-inline constexpr int32_t kStoppedCode = 2006;
-
 struct WorkerContext {
   std::atomic<win::HWND> coreWindow{0};  // VOK_TH_ messages
   std::atomic<win::HWND> mainWindow{0};  // the job-running notice 1329

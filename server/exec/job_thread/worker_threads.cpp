@@ -4,6 +4,7 @@
 #include <future>
 #include <system_error>
 
+#include "lib/codes/result_codes.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -30,7 +31,7 @@ WorkerThreads::~WorkerThreads() {
     std::lock_guard guard(lock_);
     all.swap(workers_);
   }
-  for (const auto& w : all) w->stop->requestStop(kStoppedCode);
+  for (const auto& w : all) w->stop->requestStop(codes::kStopped);
   for (const auto& w : all) {
     if (w->thread.joinable()) w->thread.join();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "server/base/log/log.h"
@@ -28,9 +29,9 @@ void AsyncOperation::applyTimeLimit() {
   if (state_ != kInProgress) return;
   const uint32_t limit = timeLimitMs();
   if (ticks_() - startTick_ < limit) return;
-  state_ = kNoNotification;
+  state_ = codes::kTimeOut;
   log::WriteLogF(log::kLevelRequest, "%s: nessuna notifica entro %u ms, esito %d", logName_.c_str(),
-                 limit, kNoNotification);
+                 limit, codes::kTimeOut);
 }
 
 int32_t AsyncOperation::state() {

@@ -16,14 +16,16 @@
 #include <string>
 #include <string_view>
 
+#include "lib/codes/result_codes.h"
+
 namespace vok::topup {
 
 class AsyncOperation {
  public:
   static constexpr int32_t kIdle = 0;
   static constexpr int32_t kOutcomeRead = 1;
-  static constexpr int32_t kInProgress = 2;
-  static constexpr int32_t kNoNotification = 2002;  // the time-out code
+  // Also the result the commands of a busy device answer (codes::kOperationInProgress).
+  static constexpr int32_t kInProgress = codes::kOperationInProgress;
   // The least time an operation is left in progress: the settings editors' lower bound of
   // TimeOutRequestClient (a missing or hand-written smaller value does not shorten it).
   static constexpr uint32_t kMinTimeLimitMs = 60000;

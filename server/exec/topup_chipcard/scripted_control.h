@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/codes/control_slots.h"
 #include "platform/automation.h"
 #include "platform/text.h"
 #include "server/exec/device_manager/device_manager.h"
@@ -126,21 +127,21 @@ class ScriptedControl final : public com::DispatchObject {
 // The controls of a test by role.
 class ScriptedControls : public devices::ControlLookup {
  public:
-  com::Dispatch* control(devices::Control role) const override {
-    return slots_[static_cast<size_t>(devices::number(role))].get();
+  com::Dispatch* control(codes::Slot role) const override {
+    return slots_[static_cast<size_t>(codes::slotNumber(role))].get();
   }
-  ScriptedControl& add(devices::Control role) {
-    auto& slot = slots_[static_cast<size_t>(devices::number(role))];
+  ScriptedControl& add(codes::Slot role) {
+    auto& slot = slots_[static_cast<size_t>(codes::slotNumber(role))];
     slot = ScriptedControl::make();
     return *slot;
   }
-  ScriptedControl* scripted(devices::Control role) const {
-    return slots_[static_cast<size_t>(devices::number(role))].get();
+  ScriptedControl* scripted(codes::Slot role) const {
+    return slots_[static_cast<size_t>(codes::slotNumber(role))].get();
   }
-  void remove(devices::Control role) { slots_[static_cast<size_t>(devices::number(role))].reset(); }
+  void remove(codes::Slot role) { slots_[static_cast<size_t>(codes::slotNumber(role))].reset(); }
 
  private:
-  std::array<com::Ref<ScriptedControl>, devices::kControlCount> slots_;
+  std::array<com::Ref<ScriptedControl>, codes::kSlotCount> slots_;
 };
 
 }  // namespace vok::topup::testing

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "lib/codes/control_slots.h"
 #include "lib/settings/config.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -16,10 +17,10 @@ namespace vok::topup {
 
 namespace {
 
+using codes::Slot;
 using com::Bstr;
 using com::Dispatch;
 using com::Variant;
-using devices::Control;
 using log::kLevelRequest;
 using log::WriteLogF;
 
@@ -59,8 +60,10 @@ bool sendCommand(Dispatch& device, int16_t operation, int32_t number, com::Lcid 
   return dispatch::callLoggedCommand(device, kCommandMethod, args, lookup);
 }
 
-// Runs the core thread's messages (the reader's notification among them) for ms milliseconds.
-void runMessagesFor(uint32_t ms) {
+// Runs the core thread's messages (the reader's notification among them) until done() is true
+// after a message, or for ms milliseconds at the most.
+template <class Done>
+void runMessagesUntil(uint32_t ms, Done done) {
   const uint32_t start = clock::tickCount();
   for (;;) {
     win::MSG msg;
@@ -71,6 +74,7 @@ void runMessagesFor(uint32_t ms) {
       }
       win::TranslateMessage(&msg);
       win::DispatchMessage(&msg);
+      if (done()) return;
     }
     const uint32_t elapsed = clock::ticksSince(start);
     if (elapsed >= ms) return;
@@ -122,9 +126,9 @@ TopUpChipCard::TopUpChipCard(const devices::ControlLookup& controls,
     : controls_(controls), topUp_("Ricarica telefonica", ticks), chipCard_("Chip card", ticks) {}
 
 bool TopUpChipCard::topUpSetUp() {
-  Dispatch* device = controls_.control(Control::PhoneTopUp);
+  Dispatch* device = controls_.control(Slot::PhoneTopUp);
   if (!device) return false;
-  Bstr serial(topUpSerialNumber(controls_.control(Control::FiscalPrinter)));
+  Bstr serial(topUpSerialNumber(controls_.control(Slot::FiscalPrinter)));
   int16_t port = portNumberOf(config::orfeoComm());
   Bstr telephone(config::orfeoTelephoneNumber());
   Bstr disk(config::orfeoDiskDrive());
@@ -167,12 +171,14 @@ bool TopUpChipCard::chipCardSetUp(Dispatch& reader) {
   pendingSkips_ = 0;
   if (!sendCommand(reader, kChipCardSessionOperation, kChipCardBegin, dispatch::kControlLookup))
     return false;
-  runMessagesFor(setUpWaitMs_);
+  // Ends as soon as the set-up's own notification has come.
+  const uint32_t outcomesBefore = chipCardOutcomes_;
+  runMessagesUntil(setUpWaitMs_, [&] { return chipCardOutcomes_ != outcomesBefore; });
   return chipCard_.state() == AsyncOperation::kIdle;
 }
 
 bool TopUpChipCard::chipCardSessionCall(bool begin) {
-  Dispatch* reader = controls_.control(Control::ChipCard);
+  Dispatch* reader = controls_.control(Slot::ChipCard);
   if (!reader) return false;
   ++pendingSkips_;
   const bool accepted =
@@ -210,6 +216,7 @@ void TopUpChipCard::onChipCardNotification(int16_t commandId, int32_t code,
     --pendingSkips_;
     return;
   }
+  ++chipCardOutcomes_;
   (void)chipCard_.notify(commandId, code, description, cardData);
 }
 

@@ -46,8 +46,9 @@ class TopUpChipCard final : public devices::ConnectionSetups {
   // The serial number, the PhoneCharge settings and the timeout written into the phone top-up
   // control, then its initialisation command: true when the device took it.
   bool topUpSetUp() override;
-  // The ChipCard settings written into the reader, then its initialisation command; after
-  // kSetUpWaitMs (messages keep running meanwhile) true when the chip-card state is 0.
+  // The ChipCard settings written into the reader, then its initialisation command; once its
+  // notification has come, or after kSetUpWaitMs without one (messages keep running
+  // meanwhile), true when the chip-card state is 0.
   bool chipCardSetUp(com::Dispatch& reader) override;
   // The end call that follows a successful set-up.
   void chipCardEndCall() override { (void)chipCardSessionCall(false); }
@@ -79,6 +80,7 @@ class TopUpChipCard final : public devices::ConnectionSetups {
   AsyncOperation topUp_;
   AsyncOperation chipCard_;
   uint32_t pendingSkips_ = 0;
+  uint32_t chipCardOutcomes_ = 0;  // notifications that reached the chip-card state
   uint32_t setUpWaitMs_ = kSetUpWaitMs;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/result_codes.h"
 #include "server/exec/topup_chipcard/scripted_control.h"
 #include "server/exec/topup_chipcard/serial_number.h"
 #include "server/exec/topup_chipcard/test_support.h"
@@ -11,8 +13,8 @@
 namespace vok::topup {
 namespace {
 
+using codes::Slot;
 using com::Variant;
-using devices::Control;
 using testing::LogLines;
 using testing::RegistryFixture;
 using testing::ScriptedControl;
@@ -73,7 +75,7 @@ TEST_F(OperationTest, AnOperationWithoutNotificationEndsAfterTheTimeLimit) {
   now_ += 119999;
   EXPECT_EQ(op_.state(), 2);
   now_ += 1;
-  EXPECT_EQ(op_.takeStatus(), AsyncOperation::kNoNotification);
+  EXPECT_EQ(op_.takeStatus(), codes::kTimeOut);
   EXPECT_TRUE(log_.has("Prova: nessuna notifica entro 120000 ms, esito 2002"));
   EXPECT_EQ(op_.state(), 1);
 
@@ -129,7 +131,7 @@ class ServiceTest : public RegistryFixture {
     service_.setSetUpWaitMs(100);
   }
   ScriptedControl& topUpDevice() {
-    ScriptedControl& d = controls_.add(Control::PhoneTopUp);
+    ScriptedControl& d = controls_.add(Slot::PhoneTopUp);
     for (std::string_view p : {"RTNumeroComPort", "RTNumeroTelefonico", "RTMatricolaSerie",
                                "RTAreaDisco", "RTDebugWindow", "TimeOut"})
       d.property(p);
@@ -137,7 +139,7 @@ class ServiceTest : public RegistryFixture {
     return d;
   }
   ScriptedControl& reader() {
-    ScriptedControl& d = controls_.add(Control::ChipCard);
+    ScriptedControl& d = controls_.add(Slot::ChipCard);
     for (std::string_view p :
          {"TipoLettore", "TipoCarta", "ChipNumeroComPort", "ChipParametriComPort",
           "ChipChiaveCarta", "ChipChiaveBorsellino", "ChipChiaveConcessionario", "ChipTrace"})
@@ -152,7 +154,7 @@ class ServiceTest : public RegistryFixture {
 
 TEST_F(ServiceTest, TopUpSetUpWritesTheSettingsThenInitialises) {
   ScriptedControl& device = topUpDevice();
-  controls_.add(Control::FiscalPrinter).property("Matricola", Variant::text("99123456"));
+  controls_.add(Slot::FiscalPrinter).property("Matricola", Variant::text("99123456"));
   ASSERT_TRUE(config::setOrfeoComm("COM2"));
   ASSERT_TRUE(config::setOrfeoTelephoneNumber("0612345"));
   ASSERT_TRUE(config::setOrfeoDiskDrive("C:"));
@@ -187,7 +189,7 @@ TEST_F(ServiceTest, TopUpSetUpWritesTheSettingsThenInitialises) {
 
 TEST_F(ServiceTest, TopUpSerialNumberFallsBackToTheStoredOne) {
   ScriptedControl& device = topUpDevice();
-  controls_.add(Control::FiscalPrinter).property("Matricola", Variant::text("XY"));
+  controls_.add(Slot::FiscalPrinter).property("Matricola", Variant::text("XY"));
   ASSERT_TRUE(config::setMatricolaEcr("0011112222"));
   EXPECT_TRUE(service_.topUpSetUp());
   EXPECT_EQ(com::asText(device.value("RTMatricolaSerie")), "0011112222");
@@ -199,7 +201,7 @@ TEST_F(ServiceTest, TopUpSerialNumberFallsBackToTheStoredOne) {
 }
 
 TEST_F(ServiceTest, TopUpSetUpStopsAtAMissingPropertyOrARefusal) {
-  ScriptedControl& device = controls_.add(Control::PhoneTopUp);
+  ScriptedControl& device = controls_.add(Slot::PhoneTopUp);
   device.property("RTNumeroComPort");
   device.returns("InviaComando", 0);
   EXPECT_FALSE(service_.topUpSetUp());
@@ -211,7 +213,7 @@ TEST_F(ServiceTest, TopUpSetUpStopsAtAMissingPropertyOrARefusal) {
   EXPECT_FALSE(service_.topUpSetUp());
   EXPECT_TRUE(log_.has("Errore: 3"));
 
-  controls_.remove(Control::PhoneTopUp);
+  controls_.remove(Slot::PhoneTopUp);
   EXPECT_FALSE(service_.topUpSetUp());
 }
 
@@ -266,8 +268,11 @@ TEST_F(ServiceTest, ChipCardSetUpReportsTheNotificationThatArrivesDuringTheWait)
       });
       return 0;
     });
-    service_.setSetUpWaitMs(1000);
+    // The wait ends with the notification, long before its bound.
+    service_.setSetUpWaitMs(10000);
+    const uint32_t start = clock::tickCount();
     EXPECT_EQ(service_.chipCardSetUp(device), code == 0) << code;
+    EXPECT_LT(clock::ticksSince(start), 5000u) << code;
     EXPECT_EQ(service_.chipCard().state(), code);
   }
   EXPECT_TRUE(log_.has("Notifica da controllo chip card"));

@@ -3,27 +3,25 @@
 #include <array>
 #include <optional>
 
+#include "lib/codes/control_slots.h"
+#include "lib/codes/register_states.h"
+#include "lib/codes/result_codes.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/dispatch_call/dispatch_call.h"
 #include "server/exec/executor/device_status.h"
-#include "server/exec/executor/result_codes.h"
 
 namespace vok::exec {
 
 namespace {
 
+using codes::RegisterStatus;
+using codes::Slot;
+using codes::statusNumber;
 using com::Bstr;
 using com::Dispatch;
 using com::Variant;
-using devices::Control;
 using log::kLevelRequest;
-
-constexpr int32_t kOpenWork = 2007;
-constexpr int32_t kPrinterAnswered7 = 7;  // ask the printer control's status
-constexpr int32_t kOwnStatus8 = 8;        // ask the control's own status
-
-bool noAnswer(int32_t v) { return v == -1 || v == 1; }
 
 // GetStatus with its optional argument omitted: the status value, or nullopt when the call
 // failed (logged).
@@ -45,18 +43,18 @@ struct StatusAction {
   int32_t result;  // when nothing is closed
   Close close;
 };
-constexpr std::array<StatusAction, 10> kStatusActions{{
-    {-1, kNoAnswer, Close::None},
-    {1, kNoAnswer, Close::None},
-    {40, kOpenWork, Close::None},
-    {44, kOpenWork, Close::None},
-    {41, kOk, Close::None},
-    {48, kOk, Close::None},
-    {42, kOk, Close::CancelThenClose},
-    {46, kOk, Close::CancelThenClose},
-    {43, kOk, Close::NonFiscal},
-    {45, kOk, Close::Fiscal},
-}};
+constexpr auto kStatusActions = std::to_array<StatusAction>({
+    {codes::device::kNoAnswer, codes::kNoAnswer, Close::None},
+    {codes::device::kNoReply, codes::kNoAnswer, Close::None},
+    {statusNumber(RegisterStatus::FiscalReport), codes::kFiscalStateNotRestored, Close::None},
+    {statusNumber(RegisterStatus::AwaitingPayment), codes::kFiscalStateNotRestored, Close::None},
+    {statusNumber(RegisterStatus::Ready), codes::kOk, Close::None},
+    {statusNumber(RegisterStatus::Document), codes::kOk, Close::None},
+    {statusNumber(RegisterStatus::FiscalOpen), codes::kOk, Close::CancelThenClose},
+    {statusNumber(RegisterStatus::Appendix), codes::kOk, Close::CancelThenClose},
+    {statusNumber(RegisterStatus::NonFiscalOpen), codes::kOk, Close::NonFiscal},
+    {statusNumber(RegisterStatus::AwaitingClose), codes::kOk, Close::Fiscal},
+});
 
 int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
   log::WriteLog("Chiusura scontrino fiscale", kLevelRequest);
@@ -68,26 +66,26 @@ int32_t closeFiscal(Dispatch* box, Dispatch& fiscalPrinter, Dispatch* printer) {
 template <class Call>
 int32_t callWithRepeats(Dispatch& control, Dispatch* printer, Call call) {
   const uint32_t allowed = devices::DeviceManager::retryLimit();
-  int32_t code = kOk;
+  int32_t code = codes::kOk;
   for (uint32_t count = 0;; ++count) {
     const dispatch::CallResult r = call();
     if (!r.ok()) {
       dispatch::reportCallError(r);
-      return kCallFailed;
+      return codes::kCallFailed;
     }
     const int32_t v = r.returnValue();
-    if (v == 0) return kOk;
-    if (noAnswer(v)) {
-      if (count == 0) code = kNoAnswer;
-    } else if (v == kPrinterAnswered7) {
-      code = map1000(printerStatus(printer));
-    } else if (v == kOwnStatus8) {
+    if (v == 0) return codes::kOk;
+    if (codes::device::isNoAnswer(v)) {
+      if (count == 0) code = codes::kNoAnswer;
+    } else if (v == codes::device::kPrinterCondition) {  // ask the printer control's status
+      code = codes::map1000(printerStatus(printer));
+    } else if (v == codes::device::kApplicationCondition) {  // ask the control's own status
       const std::optional<int32_t> own = fiscalStatusValue(control);
-      code = own ? map1000(*own) : kCallFailed;
+      code = own ? codes::map1000(*own) : codes::kCallFailed;
     } else {
-      code = map1000(v);
+      code = codes::map1000(v);
     }
-    if (!isRetryable(code) || count + 1 > allowed) return code;
+    if (!codes::isRetryable(code) || count + 1 > allowed) return code;
   }
 }
 
@@ -106,9 +104,9 @@ int32_t CloseReceiptCall(Dispatch* box, Dispatch& control, Dispatch* printer,
 }
 
 int32_t CheckFiscalStatus(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* box) {
-  if (fiscalPrinter == nullptr || printer == nullptr) return kControlMissing;
+  if (fiscalPrinter == nullptr || printer == nullptr) return codes::kControlMissing;
   const std::optional<int32_t> value = fiscalStatusValue(*fiscalPrinter);
-  if (!value) return kCallFailed;
+  if (!value) return codes::kCallFailed;
   log::WriteLogF(kLevelRequest, "Richiesta dello status Fiscale: %d", *value);
   for (const StatusAction& a : kStatusActions) {
     if (a.value != *value) continue;
@@ -126,11 +124,11 @@ int32_t CheckFiscalStatus(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* 
         return closeFiscal(box, *fiscalPrinter, printer);
     }
   }
-  return map1000(*value);
+  return codes::map1000(*value);
 }
 
 int32_t CheckApplicationStatus(Dispatch* application) {
-  if (application == nullptr) return kControlMissing;
+  if (application == nullptr) return codes::kControlMissing;
   std::array<Bstr, 3> texts;
   // Element 0 is the last parameter: the first text is element 2.
   std::array<Variant, 3> args{Variant::refBstr(&texts[0]), Variant::refBstr(&texts[1]),
@@ -139,18 +137,22 @@ int32_t CheckApplicationStatus(Dispatch* application) {
       dispatch::callMethod(*application, "App_GetStatus", args, dispatch::kControlLookup);
   if (!r.ok()) {
     dispatch::reportCallError(r);
-    return kCallFailed;
+    return codes::kCallFailed;
   }
-  if (r.returnValue() != 0) return map3000(r.returnValue());
+  if (r.returnValue() != 0) return codes::map3000(r.returnValue());
   const int32_t status = text::atoi32(texts[2].cText());
   log::WriteLogF(kLevelRequest, "%s: %d",
                  text::ansi("Richiesta dello status in modalità gestionale").c_str(), status);
-  if (status == 40 || (status >= 42 && status <= 46)) return kOpenWork;
-  return kOk;
+  // A fiscal report, or a receipt from its opening to its appendix (42 to 46), is open work.
+  const bool openWork = status == statusNumber(RegisterStatus::FiscalReport) ||
+                        (status >= statusNumber(RegisterStatus::FiscalOpen) &&
+                         status <= statusNumber(RegisterStatus::Appendix));
+  if (openWork) return codes::kFiscalStateNotRestored;
+  return codes::kOk;
 }
 
 int32_t ReopenFiscalState(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* box) {
-  if (fiscalPrinter == nullptr || box == nullptr) return kControlMissing;
+  if (fiscalPrinter == nullptr || box == nullptr) return codes::kControlMissing;
   return callWithRepeats(*fiscalPrinter, printer, [&] {
     return dispatch::callMethod(*fiscalPrinter, "Fisc_Apertura", {}, dispatch::kControlLookup);
   });
@@ -158,16 +160,16 @@ int32_t ReopenFiscalState(Dispatch* fiscalPrinter, Dispatch* printer, Dispatch* 
 
 int32_t SessionStatusForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
   if (workingMode == devices::kModeManagement) {
-    return CheckApplicationStatus(controls.control(Control::Application));
+    return CheckApplicationStatus(controls.control(Slot::Application));
   }
-  return CheckFiscalStatus(controls.control(Control::FiscalPrinter),
-                           controls.control(Control::Printer), controls.control(Control::Box));
+  return CheckFiscalStatus(controls.control(Slot::FiscalPrinter), controls.control(Slot::Printer),
+                           controls.control(Slot::Box));
 }
 
 int32_t ReopenFiscalForMessage(const devices::ControlLookup& controls, int32_t workingMode) {
-  if (workingMode == devices::kModeManagement) return kOk;
-  return ReopenFiscalState(controls.control(Control::FiscalPrinter),
-                           controls.control(Control::Printer), controls.control(Control::Box));
+  if (workingMode == devices::kModeManagement) return codes::kOk;
+  return ReopenFiscalState(controls.control(Slot::FiscalPrinter), controls.control(Slot::Printer),
+                           controls.control(Slot::Box));
 }
 
 }  // namespace vok::exec

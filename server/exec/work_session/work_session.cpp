@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "lib/codes/command_list.h"
+#include "lib/codes/register_states.h"
+#include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/control_table.h"
 #include "server/exec/device_manager/device_manager.h"
 #include "server/exec/executor/extra_info.h"
-#include "server/exec/executor/result_codes.h"
 #include "server/exec/job_thread/inline_command.h"
 #include "server/exec/job_thread/worker_context.h"
 
@@ -18,16 +20,14 @@ namespace {
 
 using log::kLevelRequest;
 
-constexpr int32_t kRepetitionsUsedUp = 2007;
-constexpr int32_t kStatusReady = 41;
-constexpr int32_t kStatusNonFiscalOpen = 43;
-constexpr int32_t kStatusWaitingForClosing = 45;
+using codes::RegisterStatus;
+using codes::statusNumber;
 
 // What the core answered to one of the two session messages (its result cell); 2006 when the
 // core window is gone.
 int32_t askCore(win::UINT msg) {
   int32_t result = 0;
-  if (!sendToCore(msg, reinterpret_cast<win::WPARAM>(&result), 0)) return kStoppedCode;
+  if (!sendToCore(msg, reinterpret_cast<win::WPARAM>(&result), 0)) return codes::kStopped;
   return result;
 }
 
@@ -37,12 +37,17 @@ uint32_t sessionRepetitions() {
   return retries > 0 ? retries : kSessionRepeatsWithoutRetries;
 }
 
+}  // namespace
+
+const char* statusQueryFor(int32_t workingMode) {
+  return codes::commandText(workingMode == devices::kModeManagement ? codes::Cmd::E_GETSTATUS
+                                                                    : codes::Cmd::GETFISSTATUS);
+}
+
 int32_t statusNumberOfExtraInfo() {
   const std::string status = extraInfo().text();
   return text::atoi32(std::string_view(status).substr(0, 2));
 }
-
-}  // namespace
 
 int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   (void)workingMode;  // the core knows the mode it checks in
@@ -50,19 +55,19 @@ int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   const uint32_t allowed = sessionRepetitions();
   uint32_t repetitions = 0;
   for (;;) {
-    if (workerStopped()) return kStoppedCode;
+    if (workerStopped()) return codes::kStopped;
     const int32_t answer = askCore(core::VOK_TH_CHECKFISSTATUS);
     if (answer == 0) return 0;
-    const int32_t code = map1000(answer);
-    if (isConfirmation(code)) {
+    const int32_t code = codes::map1000(answer);
+    if (codes::isConfirmation(code)) {
       if (confirm != kConfirmYes) return code;
       if (!AskClientConfirmation(jobId, code)) {
-        return workerStopped() ? kStoppedCode : kRepetitionsUsedUp;
+        return workerStopped() ? codes::kStopped : codes::kFiscalStateNotRestored;
       }
       continue;  // confirmed: asked again, not counted
     }
-    if (!isRetryable(code)) return code;
-    if (++repetitions > allowed) return kRepetitionsUsedUp;
+    if (!codes::isRetryable(code)) return code;
+    if (++repetitions > allowed) return codes::kFiscalStateNotRestored;
   }
 }
 
@@ -72,19 +77,21 @@ int32_t CloseWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   const CommandExecutor* executor = workerContext().executor.load();
   if (executor != nullptr && executor->journalReadLast()) return 0;
   extraInfo().clear();
-  const bool management = workingMode == devices::kModeManagement;
-  if (const int32_t code = ExecuteInLineCommand(jobId, management ? "E_GETSTATUS" : "GETFISSTATUS",
-                                                nullptr, confirm);
+  if (const int32_t code =
+          ExecuteInLineCommand(jobId, statusQueryFor(workingMode), nullptr, confirm);
       code != 0) {
     return code;
   }
   const int32_t status = statusNumberOfExtraInfo();
-  if (status == kStatusReady) return 0;
-  if (status != kStatusNonFiscalOpen && status != kStatusWaitingForClosing)
-    return kRepetitionsUsedUp;
-  if (management) return 0;
+  if (status == statusNumber(RegisterStatus::Ready)) return 0;
+  const bool nonFiscalOpen = status == statusNumber(RegisterStatus::NonFiscalOpen);
+  if (!nonFiscalOpen && status != statusNumber(RegisterStatus::AwaitingClose))
+    return codes::kFiscalStateNotRestored;
+  if (workingMode == devices::kModeManagement) return 0;
   return ExecuteInLineCommand(
-      jobId, status == kStatusNonFiscalOpen ? "NOFISCALCLOSE" : "FISCALCLOSE", nullptr, kConfirmNo);
+      jobId,
+      codes::commandText(nonFiscalOpen ? codes::Cmd::NOFISCALCLOSE : codes::Cmd::FISCALCLOSE),
+      nullptr, kConfirmNo);
 }
 
 int32_t OpenFiscalCtrl(uint32_t jobId, int confirm) {
@@ -92,15 +99,15 @@ int32_t OpenFiscalCtrl(uint32_t jobId, int confirm) {
   const uint32_t allowed = devices::DeviceManager::retryLimit();
   uint32_t count = 0;
   for (;;) {
-    if (workerStopped()) return kStoppedCode;
+    if (workerStopped()) return codes::kStopped;
     const int32_t code = askCore(core::VOK_TH_OPENFISCONTROL);
     if (code == 0) return 0;
-    if (isConfirmation(code)) {
+    if (codes::isConfirmation(code)) {
       if (confirm != kConfirmYes) return code;
       if (AskClientConfirmation(jobId, code)) return 0;
-      return workerStopped() ? kStoppedCode : code;
+      return workerStopped() ? codes::kStopped : code;
     }
-    if (!isRetryable(code)) return code;
+    if (!codes::isRetryable(code)) return code;
     if (++count > allowed) return code;
   }
 }

@@ -15,6 +15,12 @@ namespace vok::exec {
 // Repetitions of OpenWorkSession when NumRetryCmd is 0 (which otherwise sets no bound).
 inline constexpr uint32_t kSessionRepeatsWithoutRetries = 5;
 
+// The line that asks the register's status in the working mode: E_GETSTATUS in management
+// mode, GETFISSTATUS otherwise.
+[[nodiscard]] const char* statusQueryFor(int32_t workingMode);
+// The register status number that starts ExtraInfo (its first two characters).
+[[nodiscard]] int32_t statusNumberOfExtraInfo();
+
 // Asks the core for the register's status until it is ready: 0; a code the client must see;
 // 2007 when the repetitions are used up or the client refuses a confirmation.
 [[nodiscard]] int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm);

@@ -7,6 +7,7 @@
 
 #include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
+#include "platform/testing.h"
 #include "tests/e2e/client/client_e2e_support.h"
 
 namespace vok::client::e2e {
@@ -128,6 +129,8 @@ TEST_P(OutcomeE2E, VokcliPrintsAnOutcome) {
     args.insert(args.begin(), network.begin(), network.end());
     return runProgram(binPath("vokcli"), args, kProgramWaitMs, out);
   };
+  // vokcli speaks the user's language: Italian here.
+  vok::testing::ScopedEnv italian("LC_ALL", "it_IT.UTF-8");
   std::string out;
   EXPECT_EQ(vokcli({"outcome", std::to_string(jobId)}, &out), 0) << out;
   EXPECT_NE(out.find("stato: 4 terminato"), std::string::npos) << out;

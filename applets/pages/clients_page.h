@@ -1,0 +1,74 @@
+// Communication with the clients: the server applet's page "Comunicazione con i Client" (103),
+// the server's dialog "Gestione Client - Server" (143), and their client management dialogs
+// "Gestione dei client" (184) and "Impostazioni avanzate" (206).
+//
+// The page: "in locale" always checked (unchecking it checks it again); "in rete" (Network)
+// enables the port (PortNumber); the server's first IPv4 address (ServerName resolved by host
+// name, read-only, filled when the resolver answers); the button that opens the client
+// management dialog. The applet's page writes Network at once when its box is clicked, and on
+// OK Local = 1, Network and PortNumber. The server's dialog writes on OK Network and, only with
+// Network checked, PortNumber, then shows message 110.
+//
+// The client management dialog writes on its own OK: TimeOutRequestClient (slider 60 to 300 s,
+// stored x 1000), SingleClient, EnableTimeOutSession ("NO" when the session time-out is turned
+// off, which disables its slider) and TimeOutWorkSession (slider 1 to 60 s, stored x 1000) -
+// the applet's only while the session time-out is on, the server's always.
+//
+// Thread: the Qt GUI thread.
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "applets/pages/page.h"
+#include "applets/pages/resources.h"
+#include "applets/pages/widgets.h"
+
+namespace vok::pages {
+
+class ClientsPage : public SettingsPage {
+ public:
+  ClientsPage(const res::ClientsIds& ids, Program program, const PageServices& services,
+              QWidget* parent = nullptr);
+  QLineEdit* address() const { return address_; }
+
+ protected:
+  void load() override;
+  bool save() override;
+
+ private:
+  void networkClicked(bool on);
+  void openAdvanced();
+
+  Program program_;
+  QCheckBox* local_;
+  QCheckBox* network_;
+  QLineEdit* address_;
+  QLineEdit* port_;
+  QPushButton* advanced_;
+};
+
+// The text of the request time-out's label: whole minutes and the seconds left.
+QString minutesLabel(int seconds);
+
+class ClientManagementPage : public SettingsPage {
+ public:
+  ClientManagementPage(Program program, const PageServices& services, QWidget* parent = nullptr);
+
+ protected:
+  void load() override;
+  bool save() override;
+
+ private:
+  Program program_;
+  QCheckBox* single_;
+  LabelledSlider* request_;
+  LabelledSlider* session_;
+  QCheckBox* sessionOff_;
+};
+
+// The client management dialog of the program (184 for the applet, 206 for the server).
+int clientManagementDialogOf(Program program);
+
+}  // namespace vok::pages
