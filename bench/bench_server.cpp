@@ -6,8 +6,15 @@
 //  SyncCommand: one synchronous command ("WAIT;GETFISSTATUS", copy-data) answered with its
 //    result (ours), against one bare cross-process copy-data SendMessage of the same bytes
 //    (baseline).
-// Both baselines run in the same process against the platform's peer program.
+//  OutcomeRecord: what the job outcome store adds to each job (ReceiptJob100 includes it): the
+//    record of a queued job and of its end, two transactions (ours), against two appends of a
+//    record of the same size to a plain file, each made durable with fdatasync (baseline), on
+//    the same file system as the server's store.
+// The first two baselines run in the same process against the platform's peer program.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -18,6 +25,7 @@
 #include "platform/window.h"
 #include "platform/window_peer.h"
 #include "platform/window_testing.h"
+#include "server/base/outcomes/outcome_store.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -155,10 +163,64 @@ void copyDataBaseline(benchmark::State& state) {
   }
 }
 
+// --- OutcomeRecord ----------------------------------------------------------------------------
+
+outcomes::QueuedJob benchJob(uint32_t id) {
+  return outcomes::QueuedJob{id, "Handle Window: 12345678",
+                             "VOKBENCH-receipt-" + std::to_string(id) + ".xml",
+                             "VOKBENCH-receipt-" + std::to_string(id) + ".out"};
+}
+
+void outcomeRecordOurs(benchmark::State& state) {
+  Server& s = server();
+  if (!s.ok) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  outcomes::OutcomeStore store;
+  if (!store.open(s.inst.root() + "/bench-outcomes/VOKOutcomes.db", 30)) {
+    state.SkipWithError("the store did not open");
+    return;
+  }
+  uint32_t id = 0;
+  for (auto _ : state) {
+    ++id;
+    if (!store.recordQueued(benchJob(id)) ||
+        store.recordEnded(id, 0) != outcomes::Recorded::Stored) {
+      state.SkipWithError("a record failed");
+      return;
+    }
+  }
+}
+
+void durableAppendBaseline(benchmark::State& state) {
+  Server& s = server();
+  const std::string path = s.inst.root() + "/bench-appends.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+  if (fd < 0) {
+    state.SkipWithError("no file");
+    return;
+  }
+  const outcomes::QueuedJob job = benchJob(1);
+  const std::string record = job.client + job.jobFile + job.resultFile + std::string(24, '\0');
+  for (auto _ : state) {
+    for (int i = 0; i < 2; ++i) {
+      if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()) ||
+          ::fdatasync(fd) != 0) {
+        state.SkipWithError("a write failed");
+        break;
+      }
+    }
+  }
+  ::close(fd);
+}
+
 BENCHMARK(receiptJobOurs)->Name("ReceiptJob100/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareSendBaseline)->Name("ReceiptJob100/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(syncCommandOurs)->Name("SyncCommand/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(copyDataBaseline)->Name("SyncCommand/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(outcomeRecordOurs)->Name("OutcomeRecord/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(durableAppendBaseline)->Name("OutcomeRecord/baseline")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -67,6 +67,16 @@ extern "C" {
 #define VOKMI_ERR_ECR_NOT_CONNECTED (-5021)
 #define VOKMI_ERR_PARAM 2005
 
+/* The states of vokmi_get_job_outcome: what the server knows of a job, also after this program
+ * or the server restarted. ENDED and INTERRUPTED are final: the end code is known (INTERRUPTED:
+ * 2006, the server stopped while the job was queued or running). */
+#define VOKMI_JOB_UNKNOWN 0 /* never had, or forgotten (OutcomeDays after its end) */
+#define VOKMI_JOB_QUEUED 1
+#define VOKMI_JOB_WAITING_CLIENT 2
+#define VOKMI_JOB_RUNNING 3
+#define VOKMI_JOB_ENDED 4
+#define VOKMI_JOB_INTERRUPTED 6
+
 typedef struct vokmi vokmi;
 
 /* The events; any may be null. user is the pointer given to vokmi_set_callbacks. */
@@ -126,6 +136,11 @@ VOKMI_C_API int32_t vokmi_compare_release(const vokmi_release_info* mine,
 VOKMI_C_API int32_t vokmi_set_current_server_name(vokmi* control, const char* remote_server_name);
 VOKMI_C_API int32_t vokmi_set_current_server_port(vokmi* control, int32_t server_port);
 VOKMI_C_API int32_t vokmi_is_ecr_connected(vokmi* control);
+/* The outcome of a job the server started (the id vokmi_execute returned): 0 and *job_state,
+ * *job_code filled (the end code once final, else 0), or the request's error status. Either
+ * pointer may be null. */
+VOKMI_C_API int32_t vokmi_get_job_outcome(vokmi* control, int32_t job_id, int32_t* job_state,
+                                          int32_t* job_code);
 VOKMI_C_API void vokmi_about_box(vokmi* control);
 
 /* The control's thread. vokmi_pump: 1 messages ran, 0 time-out, -1 a quit was posted. */

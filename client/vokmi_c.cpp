@@ -8,6 +8,7 @@
 #include "client/control/interface_texts.h"
 #include "client/control/vokmi_automation.h"
 #include "client/control/vokmi_control.h"
+#include "lib/wire/job_outcome.h"
 #include "platform/text.h"
 
 using vok::client::IVokmiEvents;
@@ -38,6 +39,12 @@ static_assert(VOKMI_ERR_CTRL_NO_ACTIVE == vok::client::isErrCtrlNoActive);
 static_assert(VOKMI_ERR_SERVER_BUSY == vok::client::isErrServerBusy);
 static_assert(VOKMI_ERR_ECR_NOT_CONNECTED == vok::client::isErrEcrNotConnected);
 static_assert(VOKMI_LOCAL_ACTIVATION == vok::client::LocalActivation);
+static_assert(VOKMI_JOB_UNKNOWN == vok::protocol::kOutcomeUnknown);
+static_assert(VOKMI_JOB_QUEUED == vok::protocol::kOutcomeQueued);
+static_assert(VOKMI_JOB_WAITING_CLIENT == vok::protocol::kOutcomeWaitingClient);
+static_assert(VOKMI_JOB_RUNNING == vok::protocol::kOutcomeRunning);
+static_assert(VOKMI_JOB_ENDED == vok::protocol::kOutcomeEnded);
+static_assert(VOKMI_JOB_INTERRUPTED == vok::protocol::kOutcomeInterrupted);
 static_assert(VOKMI_ERR_PARAM == vok::client::ieErrorParam);
 
 namespace {
@@ -156,6 +163,15 @@ int32_t vokmi_set_current_server_port(vokmi* c, int32_t p) {
 }
 int32_t vokmi_is_ecr_connected(vokmi* c) {
   return c ? c->control.IsEcrConnected() : VOKMI_ERR_SERVER_NO_RUN;
+}
+int32_t vokmi_get_job_outcome(vokmi* c, int32_t id, int32_t* state, int32_t* code) {
+  if (c == nullptr) return VOKMI_ERR_CTRL_NO_ACTIVE;
+  int32_t s = 0;
+  int32_t k = 0;
+  const int32_t rc = c->control.GetJobOutcome(id, s, k);
+  if (rc == 0 && state != nullptr) *state = s;
+  if (rc == 0 && code != nullptr) *code = k;
+  return rc;
 }
 void vokmi_about_box(vokmi* c) {
   if (c) c->control.AboutBox();

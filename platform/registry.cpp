@@ -731,6 +731,33 @@ Value numberValue(std::string_view name, uint32_t n) {
   return Value{std::string(name), kDword, std::move(data)};
 }
 
+Value multiValue(std::string_view name, const std::vector<std::string>& texts) {
+  return Value{std::string(name), kMultiSz, multiData(texts)};
+}
+
+std::string multiData(const std::vector<std::string>& texts) {
+  std::string data;
+  for (const std::string& t : texts) {
+    data += t;
+    data.push_back('\0');
+  }
+  data.push_back('\0');
+  return data;
+}
+
+std::vector<std::string> multiTexts(std::string_view data) {
+  std::vector<std::string> texts;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\0', start);
+    if (end == std::string_view::npos) end = data.size();
+    if (end == start) break;  // the empty text ends the list
+    texts.emplace_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return texts;
+}
+
 std::optional<uint32_t> dwordOf(const Value& v) {
   if (v.kind != kDword || v.data.size() != 4) return std::nullopt;
   return littleEndian4(v.data);

@@ -108,6 +108,11 @@ std::string storePath();
 // Encoding helpers for callers that build values.
 Value textValue(std::string_view name, std::string_view text);
 Value numberValue(std::string_view name, uint32_t n);
+Value multiValue(std::string_view name, const std::vector<std::string>& texts);
+// REG_MULTI_SZ data: each text followed by NUL, then a final NUL. Reading stops at the first
+// empty text (the end of the list) or the end of the data.
+std::string multiData(const std::vector<std::string>& texts);
+std::vector<std::string> multiTexts(std::string_view data);
 std::optional<uint32_t> dwordOf(const Value& v);
 
 }  // namespace vok::reg

@@ -11,10 +11,10 @@
 
 #include "applets/pages/pictures.h"
 #include "applets/pages/resources.h"
+#include "lib/codes/control_slots.h"
 #include "lib/settings/component_list.h"
 #include "lib/settings/ecr_rules.h"
 #include "platform/text.h"
-#include "lib/codes/control_slots.h"
 
 namespace vok::pages {
 
@@ -212,8 +212,8 @@ void ComponentsPage::load() {
   shownType_ = config::ecrTypeIndex();
   type_->setCurrentIndex(shownType_);
   const std::vector<std::string> names = config::componentNames(config::listIni());
-  const int last = std::min(static_cast<int>(names.size()) - 1 - kComponentsAfterTree,
-                            codes::kSlotCount - 1);
+  const int last =
+      std::min(static_cast<int>(names.size()) - 1 - kComponentsAfterTree, codes::kSlotCount - 1);
   for (int n = kFirstTreeComponent; n <= last; ++n) {
     const ComponentFlag* second = componentFlagOf(n);
     QTreeWidgetItem* entry = makeEntry(tree_, fromAnsi(names[static_cast<size_t>(n)]));

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "applets/pages/widgets.h"
-#include "lib/settings/config.h"
 #include "lib/codes/control_slots.h"
+#include "lib/settings/config.h"
 
 namespace vok::pages {
 

@@ -10,6 +10,7 @@
 #include "client/testing/fake_server.h"
 #include "client/transport/module.h"
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -247,6 +248,64 @@ TEST_F(LocalControl, JobEndsAndQuestions) {
   EXPECT_EQ(events_.events, (std::vector<std::string>{"error 12 1004", "job 12 0"}));
   EXPECT_EQ(control_->GetJobStatus(12), 1);
   EXPECT_EQ(control_->Execute(std::string(64, 'j')), isErrCommand);
+}
+
+// A job that ended while its control was away (released, the server's END lost): the new
+// Initialize asks its outcome and raises NotifyJob once; the lock's id is no job to ask about.
+TEST_F(LocalControl, AJobThatEndedWhileTheControlWasAwayIsNotifiedOnceAtItsReconnection) {
+  initializeAndLock();
+  server_->script().nextJob = 12;
+  ASSERT_EQ(control_->Execute("job.xml"), 12);
+  ASSERT_EQ(control_->Execute("later.xml"), 13);
+  ASSERT_EQ(control_->Release(1), 0);  // the listener goes: an END now reaches nobody
+  server_->script().outcomeState = protocol::kOutcomeEnded;
+  server_->script().outcomeCode = 1004;
+  initialize();
+  EXPECT_EQ(server_->count("1146 12 0"), 1u);
+  EXPECT_EQ(server_->count("1146 13 0"), 1u);
+  EXPECT_EQ(server_->count("1146 77 0"), 0u);
+  EXPECT_TRUE(events_.events.empty());  // raised from the loop, not inside Initialize
+  ASSERT_TRUE(pumpUntil([&] { return events_.events.size() == 2; }));
+  server_->post(core::VOK_END, 12, 0);  // a late END finds the job gone
+  pumpFor(200);
+  EXPECT_EQ(events_.events, (std::vector<std::string>{"job 12 1004", "job 13 1004"}));
+  ASSERT_EQ(control_->Release(0), 0);
+  initialize();
+  EXPECT_EQ(server_->count("1146 "), 2u);  // nothing pending any more
+}
+
+TEST_F(LocalControl, AJobStillRunningAtTheReconnectionKeepsWaitingForItsEnd) {
+  initialize();
+  server_->script().nextJob = 21;
+  ASSERT_EQ(control_->Execute("job.xml"), 21);
+  ASSERT_EQ(control_->Release(0), 0);
+  server_->script().outcomeState = protocol::kOutcomeRunning;
+  initialize();
+  EXPECT_EQ(server_->count("1146 21 0"), 1u);
+  pumpFor(200);
+  EXPECT_TRUE(events_.events.empty());
+  server_->post(core::VOK_END, 21, 0);
+  ASSERT_TRUE(pumpUntil([&] { return !events_.events.empty(); }));
+  EXPECT_EQ(events_.events, (std::vector<std::string>{"job 21 0"}));
+}
+
+TEST_F(LocalControl, GetJobOutcomeAndTheRefusedCount) {
+  int32_t state = -1;
+  int32_t code = -1;
+  int32_t refused = -1;
+  EXPECT_EQ(control_->GetJobOutcome(5, state, code), isErrCtrlNoActive);
+  EXPECT_EQ(control_->GetRefusedCount(refused), isErrCtrlNoActive);
+  EXPECT_EQ(state, -1);
+  initialize();
+  server_->script().outcomeState = protocol::kOutcomeInterrupted;
+  server_->script().outcomeCode = protocol::kInterruptedCode;
+  server_->script().refused = 9;
+  EXPECT_EQ(control_->GetJobOutcome(5, state, code), 0);
+  EXPECT_EQ(state, protocol::kOutcomeInterrupted);
+  EXPECT_EQ(code, protocol::kInterruptedCode);
+  EXPECT_EQ(server_->count("1146 5 0"), 1u);
+  EXPECT_EQ(control_->GetRefusedCount(refused), 0);
+  EXPECT_EQ(refused, 9);
 }
 
 TEST_F(LocalControl, EventsReachEveryActiveControlAndKillSessionDropsTheLock) {

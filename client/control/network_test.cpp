@@ -8,6 +8,7 @@
 #include "client/testing/fake_server.h"
 #include "client/transport/module.h"
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "platform/clock.h"
 
 namespace vok::client {
@@ -115,6 +116,34 @@ TEST_F(NetworkControl, CommandsLockAndNotices) {
   EXPECT_EQ(control_->UnlockPeriphericals(), 0);
   EXPECT_EQ(server_.count("<UNLOCK>77"), 2u);
   EXPECT_EQ(control_->UnlockPeriphericals(), isErrPeriphericalsNoLocked);
+}
+
+// Over the network the END of a job goes to the socket that asked for it: once that socket is
+// gone, the reconnected control learns the outcome by JOBOUTCOME and raises NotifyJob once.
+TEST_F(NetworkControl, AJobInterruptedWhileTheControlWasAwayIsNotifiedOnce) {
+  initialize();
+  server_.script().nextJob = 40;
+  ASSERT_EQ(control_->Execute("job.xml"), 40);
+  ASSERT_EQ(control_->Release(1), 0);
+  server_.script().outcomeState = protocol::kOutcomeInterrupted;
+  server_.script().outcomeCode = protocol::kInterruptedCode;
+  initialize();
+  EXPECT_EQ(server_.count("<JOBOUTCOME>40"), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return !events_.events.empty(); }));
+  server_.notify("<END>40-0");  // late: the job is no longer pending
+  pumpFor(300);
+  EXPECT_EQ(events_.events, (std::vector<std::string>{"job 40 2006"}));
+  int32_t state = 0;
+  int32_t code = 0;
+  server_.script().outcomeState = protocol::kOutcomeEnded;
+  server_.script().outcomeCode = 0;
+  EXPECT_EQ(control_->GetJobOutcome(40, state, code), 0);
+  EXPECT_EQ(state, protocol::kOutcomeEnded);
+  EXPECT_EQ(code, 0);
+  int32_t refused = -1;
+  server_.script().refused = 3;
+  EXPECT_EQ(control_->GetRefusedCount(refused), 0);
+  EXPECT_EQ(refused, 3);
 }
 
 TEST_F(NetworkControl, DatagramNoticesAndEvents) {

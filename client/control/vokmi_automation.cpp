@@ -197,6 +197,18 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
     return answer(r, control_.SetCurrentServerPort(a.int32(0)));
   }
   HRESULT isEcrConnected(CallArgs&, Variant& r) { return answer(r, control_.IsEcrConnected()); }
+  // GetJobOutcome(long JobID, long* JobState, long* JobCode): the status; the two cells are
+  // written only when it is 0.
+  HRESULT getJobOutcome(CallArgs& a, Variant& r) {
+    int32_t state = 0;
+    int32_t code = 0;
+    const int32_t rc = control_.GetJobOutcome(a.int32(0), state, code);
+    if (rc == 0) {
+      (void)a.setOutInt(1, state);
+      (void)a.setOutInt(2, code);
+    }
+    return answer(r, rc);
+  }
   HRESULT aboutBox(CallArgs&, Variant& r) {
     control_.AboutBox();
     r.clear();
@@ -204,7 +216,7 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
   }
 
   using M = com::Member<VokmiObject>;
-  static constexpr std::array<M, 26> kMembers{{
+  static constexpr std::array<M, 27> kMembers{{
       com::property<VokmiObject>("RemoteHostName", 1, &VokmiObject::getRemoteHostName,
                                  &VokmiObject::readOnly),
       com::property<VokmiObject>("RemotePortNumber", 2, &VokmiObject::getRemotePortNumber,
@@ -239,6 +251,7 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
       com::method<VokmiObject>("SetCurrentServerPort", 24, &VokmiObject::setCurrentServerPort, 1,
                                1),
       com::method<VokmiObject>("IsEcrConnected", 25, &VokmiObject::isEcrConnected, 0, 0),
+      com::method<VokmiObject>("GetJobOutcome", 26, &VokmiObject::getJobOutcome, 3, 3),
       com::method<VokmiObject>("AboutBox", -552, &VokmiObject::aboutBox, 0, 0),
   }};
 

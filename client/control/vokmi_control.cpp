@@ -10,6 +10,7 @@
 #include "client/transport/module_client.h"
 #include "client/transport/share_mount.h"
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/server_states.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/clock.h"
@@ -139,6 +140,7 @@ class VOKMI::Impl final : public ModuleClient {
       return logged("-->Initialize() --> return isErrListener", isErrListener);
     }
     const int32_t status = connect(mode);
+    if (status == isSuccess) recoverEndedJobs();
     m_.notices().createPiggyEvent();
     logf("--> Initialize --> return %d", status);
     return status;
@@ -184,6 +186,47 @@ class VOKMI::Impl final : public ModuleClient {
     m_.controls().addActive(this);
     mode_ = mode;
     return isSuccess;
+  }
+
+  // The jobs of this control from before a reconnection that ended while it was away: their END
+  // is queued, so NotifyJob comes from the loop, once (the pending entry goes with the first
+  // END handled). A server that cannot tell leaves them waiting.
+  void recoverEndedJobs() {
+    for (const int32_t id : m_.notices().pending().jobsOf(this)) {
+      int32_t state = 0;
+      int32_t code = 0;
+      if (askOutcome(id, state, code) != 0) return;
+      if (!protocol::outcomeIsFinal(state)) continue;
+      clientLog().writef("-->Initialize() --> job %d ended meanwhile: %d", id, code);
+      m_.notices().queueJobEnd(id, code);
+    }
+  }
+
+  int32_t askOutcome(int32_t jobId, int32_t& state, int32_t& code) {
+    RequestArgs a;
+    a.number = jobId;
+    const int32_t rc = send(Request::JobOutcome, a);
+    if (rc != 0) return rc;
+    state = a.number;
+    code = a.number2;
+    return 0;
+  }
+
+  int32_t GetJobOutcome(int32_t jobId, int32_t& state, int32_t& code) {
+    logf("--> GetJobOutcome(). JobID: %d", jobId);
+    if (!active())
+      return logged("--> GetJobOutcome() --> return isErrCtrlNoActive", isErrCtrlNoActive);
+    const int32_t rc = askOutcome(jobId, state, code);
+    logf("--> GetJobOutcome() --> return %d", rc);
+    return rc;
+  }
+
+  int32_t GetRefusedCount(int32_t& count) {
+    if (!active()) return isErrCtrlNoActive;
+    RequestArgs a;
+    const int32_t rc = send(Request::RefusedCount, a);
+    if (rc == 0) count = a.number;
+    return rc;
   }
 
   // --- Release.
@@ -497,6 +540,10 @@ int32_t VOKMI::SetCurrentServerPort(int32_t serverPort) {
 
 int32_t VOKMI::IsEcrConnected() { return impl_->IsEcrConnected(); }
 bool VOKMI::ServerRunning() { return impl_->ServerRunning(); }
+int32_t VOKMI::GetJobOutcome(int32_t jobId, int32_t& state, int32_t& code) {
+  return impl_->GetJobOutcome(jobId, state, code);
+}
+int32_t VOKMI::GetRefusedCount(int32_t& count) { return impl_->GetRefusedCount(count); }
 
 std::string VOKMI::AboutText() {
   return "About VOK Manager Interface\nVOK Manager Interface\nRelease 1.82.01  -  26.06.2009";

@@ -16,6 +16,10 @@
 //    VOKMI::EventFd() and calls VOKMI::Pump(0) when it becomes readable;
 //  - an application without a loop calls VOKMI::Pump(timeout) whenever it is ready for events
 //    (for instance in its own "wait for the job's end" loop), or VOKMI::Run() to do nothing else.
+//
+// Reconnection. When Initialize succeeds, the jobs this control started before (still waiting
+// for their end) are asked for their outcome; those that ended while the control was away raise
+// NotifyJob from the loop, once, as if their END had come.
 // SendCommand (query and piggy-back waits) and a local Initialize run the thread's messages
 // while they wait, so events may be raised inside them; no event is raised inside any other
 // method. A listener may call the control's methods from an event.
@@ -105,6 +109,15 @@ class VOKMI_API VOKMI {
   // query (CHECKSTATUS, up to 5 s without an answer). False when the control is not active.
   // No event tells that a server died: a wait for an end notice asks this every few seconds.
   bool ServerRunning();
+  // The outcome the server keeps of a job file, also after this process or the server
+  // restarted: *state 0 unknown (never had, or forgotten), 1 queued, 2 waiting for its client,
+  // 3 running, 4 ended, 6 interrupted by a server that stopped meanwhile; *code the end code
+  // once ended (2006 when interrupted), else 0. Returns the status (0, or the request's error);
+  // state and code are set only on 0.
+  int32_t GetJobOutcome(int32_t jobId, int32_t& state, int32_t& code);
+  // How many datagrams the server dropped since it started because their sender is not among
+  // its AllowedClients. Returns the status; count is set only on 0.
+  int32_t GetRefusedCount(int32_t& count);
   // Shows the about box: without a display of its own the library writes the box's texts to
   // the client log.
   void AboutBox();

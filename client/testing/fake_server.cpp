@@ -8,10 +8,12 @@
 #include <future>
 
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace vok::client::testing {
 
@@ -136,6 +138,9 @@ LRESULT FakeLocalServer::checkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return script_.build;
     case core::VOK_ALIVE:
       return 1;
+    case core::VOK_GETREFUSED:
+      record("REFUSED");
+      return script_.refused;
     default:
       return DefWindowProc(h, m, w, l);
   }
@@ -238,6 +243,8 @@ LRESULT FakeLocalServer::coreProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return script_.timeoutValue;
     case core::VOK_SHUTDOWN:
       return script_.shutdownAnswer;
+    case core::VOK_JOBOUTCOME:
+      return protocol::packJobOutcome({script_.outcomeState, script_.outcomeCode});
     default:
       return DefWindowProc(h, m, w, l);
   }
@@ -360,6 +367,11 @@ void FakeNetworkServer::answer(const std::string& d, const sockaddr_in& from) {
   if (key == "REMOVEJOB") return reply("REMOVESTS", 1);
   if (key == "GETSERVERINFO") return reply("GETSERVERINFO", script_.build);
   if (key == "SHUTDOWN") return reply("SHUTDOWN", script_.shutdownAnswer);
+  if (key == "GETREFUSED") return reply("GETREFUSED", script_.refused);
+  if (key == "JOBOUTCOME") {
+    const protocol::JobOutcome o{script_.outcomeState, script_.outcomeCode};
+    return sendTo("<JOBOUTCOME>" + protocol::jobOutcomeText(text::atol32(arg), o), from);
+  }
   if (key == "SENDCOMMAND" || key == "DIRECTIO") {
     const bool sync = key == "SENDCOMMAND" && arg.rfind("WAIT;", 0) == 0;
     if (sync) {

@@ -45,6 +45,10 @@ struct Script {
   std::string dtd = "/srv/VOKJob.dtd";
   // Asynchronous commands and direct I/O end by themselves with commandResult.
   std::atomic<bool> endAsyncCommands{true};
+  // The outcome every JOBOUTCOME is answered with, and the refused count.
+  std::atomic<int32_t> outcomeState{0};
+  std::atomic<int32_t> outcomeCode{0};
+  std::atomic<int32_t> refused{0};
 };
 
 // One request received, as text: "MSG wParam lParam payload" (local), or the datagram.

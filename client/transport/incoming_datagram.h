@@ -39,7 +39,7 @@ struct IncomingEntry {
 
 namespace tok = protocol::token;
 
-inline constexpr std::array<IncomingEntry, 30> kIncoming{{
+inline constexpr std::array<IncomingEntry, 32> kIncoming{{
     {protocol::keyword::kExit, Incoming::Exit},
     {tok::kEnd, Incoming::Notice, core::VOK_END},
     {tok::kQryClient, Incoming::Notice, core::VOK_QRYCLIENT},
@@ -69,6 +69,8 @@ inline constexpr std::array<IncomingEntry, 30> kIncoming{{
     {tok::kGetTimeout, Incoming::Reply},
     {tok::kGetServerInfo, Incoming::Reply},
     {tok::kShutdown, Incoming::Reply},
+    {tok::kJobOutcome, Incoming::Reply},
+    {tok::kGetRefused, Incoming::Reply},
     {tok::kEndRtCommand, Incoming::Ignored},
 }};
 // SETJOBSTATUS is ignored as well: the client keeps no job state beyond the pending list.

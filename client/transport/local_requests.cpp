@@ -5,6 +5,7 @@
 
 #include "client/transport/module_client.h"
 #include "client/transport/requests.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -75,16 +76,16 @@ struct LocalForms {
 
   // A copy-data request whose answer is the id of a new job; the id goes to the pending list.
   static int32_t startWithPending(Requests& r, ModuleClient* c, HWND core, win::UINT msg,
-                                  const std::string& text) {
+                                  const std::string& text, PendingKind kind) {
     LRESULT answer = 0;
     if (r.localCopyData(core, msg, withNul(text), kBaseTimeoutMs, &answer) != 0)
       return isErrTimeOut;
     const auto id = static_cast<int32_t>(answer);
-    if (id != 0) r.notices_.addPending(id, c);
+    if (id != 0) r.notices_.addPending(id, c, kind);
     return id;
   }
   static int32_t startExecute(Requests& r, ModuleClient* c, HWND core, RequestArgs& a) {
-    return startWithPending(r, c, core, core::VOK_STARTEXECUTE, a.text);
+    return startWithPending(r, c, core, core::VOK_STARTEXECUTE, a.text, PendingKind::Job);
   }
   static int32_t sendToServer(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
@@ -168,7 +169,7 @@ struct LocalForms {
     return result;
   }
   static int32_t directIo(Requests& r, ModuleClient* c, HWND core, RequestArgs& a) {
-    return startWithPending(r, c, core, core::VOK_DIRECTIO, a.text);
+    return startWithPending(r, c, core, core::VOK_DIRECTIO, a.text, PendingKind::Other);
   }
   static int32_t removeJob(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
     LRESULT answer = 0;
@@ -206,8 +207,24 @@ struct LocalForms {
       return isErrTimeOut;
     return answer != 0 ? 0 : isErrServerBusy;
   }
+  static int32_t jobOutcome(Requests& r, ModuleClient*, HWND core, RequestArgs& a) {
+    if (core == 0) return isErrServerNoRun;
+    LRESULT answer = 0;
+    if (r.localMessage(core, core::VOK_JOBOUTCOME, static_cast<uint32_t>(a.number), 0,
+                       kBaseTimeoutMs, &answer) != 0) {
+      return isErrTimeOut;
+    }
+    const protocol::JobOutcome o = protocol::unpackJobOutcome(answer);
+    a.number = o.state;
+    a.number2 = o.code;
+    return 0;
+  }
+  static int32_t refusedCount(Requests& r, ModuleClient*, HWND, RequestArgs& a) {
+    a.number = checkQuery(r, core::VOK_GETREFUSED);
+    return 0;
+  }
 
-  static constexpr std::array<Row, 18> kRows{{
+  static constexpr std::array<Row, 20> kRows{{
       {Request::StartExecute, startExecute},
       {Request::SendToServer, sendToServer},
       {Request::GetFolderIn, folderIn},
@@ -226,6 +243,8 @@ struct LocalForms {
       {Request::GetTimeout, getTimeout},
       {Request::ServerInfo, serverInfo},
       {Request::Shutdown, shutdown},
+      {Request::JobOutcome, jobOutcome},
+      {Request::RefusedCount, refusedCount},
   }};
 };
 

@@ -50,6 +50,16 @@ bool isEndNotice(UINT msg) {
 
 int32_t asInt32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// The listener's kPendingAddMessage: wParam the id in its low 32 bits and the kind above them.
+WPARAM pendingAddParam(int32_t id, PendingKind kind) {
+  return static_cast<WPARAM>(static_cast<uint32_t>(id)) |
+         (static_cast<WPARAM>(static_cast<uint32_t>(kind)) << 32);
+}
+PendingKind pendingKindOf(WPARAM wParam) {
+  return (wParam >> 32) == static_cast<uint32_t>(PendingKind::Job) ? PendingKind::Job
+                                                                   : PendingKind::Other;
+}
+
 }  // namespace
 
 // --- The listener window ----------------------------------------------------------------------
@@ -91,16 +101,24 @@ HWND Notices::listener() const {
   return listener_;
 }
 
-void Notices::addPending(int32_t id, ModuleClient* control) {
+void Notices::addPending(int32_t id, ModuleClient* control, PendingKind kind) {
   // Entered through the listener, as the original does; the listener runs it at once when it
   // belongs to the calling thread.
   const HWND window = listener();
   if (window != 0 && win::GetWindowThreadProcessId(window) == win::currentThreadId()) {
-    win::SendMessage(window, kPendingAddMessage, static_cast<WPARAM>(static_cast<uint32_t>(id)),
+    win::SendMessage(window, kPendingAddMessage, pendingAddParam(id, kind),
                      static_cast<LPARAM>(reinterpret_cast<intptr_t>(control)));
     return;
   }
-  pending_.add(id, control);
+  pending_.add(id, control, kind);
+}
+
+void Notices::queueJobEnd(int32_t jobId, int32_t code) {
+  QueuedNotice n;
+  n.message = core::VOK_END;
+  n.a = jobId;
+  n.b = code;
+  queue(std::move(n));
 }
 
 LRESULT Notices::listenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -117,7 +135,8 @@ LRESULT Notices::listenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       // Carries a control pointer: only from this process.
       if (!win::messageFromOtherProcess()) {
         pending_.add(asInt32(wParam),
-                     reinterpret_cast<ModuleClient*>(static_cast<intptr_t>(lParam)));
+                     reinterpret_cast<ModuleClient*>(static_cast<intptr_t>(lParam)),
+                     pendingKindOf(wParam));
       }
       return 0;
     case kJobStatusMessage:

@@ -62,7 +62,11 @@ class Notices {
   PendingList& pending() { return pending_; }
   // Enters a new pending id of control, before the request that got it returns, so that its
   // end notice cannot overtake it. Thread: any.
-  void addPending(int32_t id, ModuleClient* control);
+  void addPending(int32_t id, ModuleClient* control, PendingKind kind = PendingKind::Other);
+  // An END the server could not deliver (the job ended while the control was away): queued
+  // like one that came, so it is raised from the listener's loop, once, as long as the job is
+  // still pending. Thread: any.
+  void queueJobEnd(int32_t jobId, int32_t code) VOK_EXCLUDES(mutex_);
 
   // --- Piggy-back commands (SendCommand): the event, the command waited for, its result.
   void createPiggyEvent();

@@ -4,9 +4,9 @@
 
 namespace vok::client {
 
-void PendingList::add(int32_t id, ModuleClient* owner) {
+void PendingList::add(int32_t id, ModuleClient* owner, PendingKind kind) {
   ScopedLock lock(mutex_);
-  entries_.push_back(PendingEntry{id, 0, owner, kPendingWaiting});
+  entries_.push_back(PendingEntry{id, 0, owner, kPendingWaiting, kind});
 }
 
 int32_t PendingList::status(int32_t id) const {
@@ -46,6 +46,15 @@ std::vector<int32_t> PendingList::takeAllOf(const ModuleClient* owner) {
     ids.push_back(e.id);
     return true;
   });
+  return ids;
+}
+
+std::vector<int32_t> PendingList::jobsOf(const ModuleClient* owner) const {
+  ScopedLock lock(mutex_);
+  std::vector<int32_t> ids;
+  for (const PendingEntry& e : entries_) {
+    if (e.owner == owner && e.kind == PendingKind::Job) ids.push_back(e.id);
+  }
   return ids;
 }
 

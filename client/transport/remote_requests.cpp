@@ -5,6 +5,7 @@
 
 #include "client/transport/module_client.h"
 #include "client/transport/requests.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/tokens.h"
 #include "platform/text.h"
 
@@ -98,7 +99,7 @@ struct RemoteForms {
                                        kBaseTimeoutMs, &id);
         rc != 0)
       return rc;
-    if (id != 0) r.notices_.addPending(id, c);
+    if (id != 0) r.notices_.addPending(id, c, PendingKind::Job);
     return id;
   }
   static int32_t sendToServer(Requests& r, ModuleClient*, RequestArgs& a) {
@@ -180,8 +181,26 @@ struct RemoteForms {
     }
     return text::atol32(reply) != 0 ? 0 : isErrServerBusy;
   }
+  static int32_t jobOutcome(Requests& r, ModuleClient*, RequestArgs& a) {
+    std::string reply;
+    if (const int32_t error = r.remote(protocol::tokenNumber(tok::kJobOutcome, a.number),
+                                       tok::kJobOutcome, kBaseTimeoutMs, &reply);
+        error != 0) {
+      return failure(error);
+    }
+    // A reply that is not this job's outcome is no answer to the request.
+    const std::optional<protocol::JobOutcomeReply> o = protocol::parseJobOutcome(reply);
+    if (!o || o->jobId != a.number) return isErrRemoteTimeOut;
+    a.number = o->outcome.state;
+    a.number2 = o->outcome.code;
+    return 0;
+  }
+  static int32_t refusedCount(Requests& r, ModuleClient*, RequestArgs& a) {
+    return numberReply(r, protocol::tokenText(tok::kGetRefused, ""), tok::kGetRefused,
+                       kBaseTimeoutMs, &a.number);
+  }
 
-  static constexpr std::array<Row, 18> kRows{{
+  static constexpr std::array<Row, 20> kRows{{
       {Request::RegClient, regClient},
       {Request::UnregClient, unregClient},
       {Request::CheckStatus, checkStatus},
@@ -200,6 +219,8 @@ struct RemoteForms {
       {Request::RemoveJob, removeJob},
       {Request::ServerInfo, serverInfo},
       {Request::Shutdown, shutdown},
+      {Request::JobOutcome, jobOutcome},
+      {Request::RefusedCount, refusedCount},
   }};
 };
 

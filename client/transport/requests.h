@@ -2,7 +2,8 @@
 // to a server on this PC (window messages and copy-data, one row per request in
 // local_requests.cpp) and ExecuteRemoteCommand to a server on the network (one datagram each,
 // remote_requests.cpp). Requests are named by the message numbers they travel as on the same
-// PC; CheckStatus is the state query of the check window (datagram CHECKSTATUS).
+// PC; CheckStatus is the state query of the check window (datagram CHECKSTATUS). JobOutcome and
+// RefusedCount are the two requests added beside the original ones.
 //
 // A request the server answers waits for its answer, with a bound. The two that the server
 // never answers over the network, SENDSRV (ResumeJob) and UNREGCLIENT, are sent and not
@@ -46,6 +47,8 @@ enum class Request : uint32_t {
   GetTimeout = core::VOK_GETTIMEOUT,
   ServerInfo = core::VOK_SERVERINFO,
   Shutdown = core::VOK_SHUTDOWN,
+  JobOutcome = core::VOK_JOBOUTCOME,
+  RefusedCount = core::VOK_GETREFUSED,
 };
 
 struct RequestName {
@@ -54,7 +57,7 @@ struct RequestName {
 };
 
 // The names the client log gives the requests.
-inline constexpr std::array<RequestName, 18> kRequestNames{{
+inline constexpr std::array<RequestName, 20> kRequestNames{{
     {Request::StartExecute, "VOK_STARTEXECUTE"},
     {Request::SendToServer, "VOK_SENDTOSERVER"},
     {Request::GetFolderIn, "VOK_GETFOLDERIN"},
@@ -73,6 +76,8 @@ inline constexpr std::array<RequestName, 18> kRequestNames{{
     {Request::GetTimeout, "VOK_GETTIMEOUT"},
     {Request::ServerInfo, "VOK_SERVERINFO"},
     {Request::Shutdown, "VOK_SHUTDOWN"},
+    {Request::JobOutcome, "VOK_JOBOUTCOME"},
+    {Request::RefusedCount, "VOK_GETREFUSED"},
 }};
 
 // "" for a number that is no request.
@@ -97,10 +102,13 @@ inline constexpr size_t kRequestDatagramMax = 255;
 
 // The arguments of one request.
 struct RequestArgs {
-  // In: the job id (SendToServer, RemoveJob) or lock id (Unlock). Out: the lock id of Lock,
-  // the time-out value of GetTimeout.
+  // In: the job id (SendToServer, RemoveJob, JobOutcome) or lock id (Unlock). Out: the lock id
+  // of Lock, the time-out value of GetTimeout, the outcome's state of JobOutcome, the count of
+  // RefusedCount.
   int32_t number = 0;
-  int32_t number2 = 0;  // In: the continue flag of SendToServer (non-zero: continue)
+  // In: the continue flag of SendToServer (non-zero: continue). Out: the outcome's code of
+  // JobOutcome.
+  int32_t number2 = 0;
   // In: the job text, the command line or the direct I/O text. Out: the folder or DTD path.
   std::string text;
 };

@@ -1,7 +1,8 @@
 // vokcli: a command-line client of the VOK Manager server, on the client control VOKMI. Its own
 // messages speak the user's language; the system's texts (error descriptions, result files)
 // are shown as the system has them. Exit status: 0 done, 1 the operation failed (a job or
-// command that ended with an error included), 2 a bad command line.
+// command that ended with an error included; for outcome, a job that has not ended with 0),
+// 2 a bad command line.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "client/vokcli/cli_session.h"
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/result_file.h"
 #include "platform/files.h"
@@ -59,6 +62,8 @@ void printUsage(FILE* out) {
                "  directio TEXT                  sends a direct I/O text under the exclusive lock\n"
                "  events [--count N] [--raw]     prints the events as they come, by name (--raw:\n"
                "                                 as the server sends them)\n"
+               "  outcome ID                     the outcome the server keeps of job ID (exit\n"
+               "                                 status 0 only for a job that ended with 0)\n"
                "  shutdown                       asks the server to close\n"
                "\n"
                "Options:\n"
@@ -192,6 +197,12 @@ int runStatus(Session& s, const Options& o) {
     printLocalNetwork();
   }
   std::printf(_("module instance: %d\n"), client::VOKMI::ModuleReferenceNumber());
+  int32_t refused = 0;
+  if (c.GetRefusedCount(refused) == 0) {
+    std::printf(_("refused datagrams (AllowedClients): %d\n"), refused);
+  } else {
+    std::printf(_("refused datagrams (AllowedClients): not available\n"));
+  }
   return state == 0 || state == client::isErrEcrNotConnected ? kExitOk : kExitFailed;
 }
 
@@ -504,6 +515,46 @@ int runEvents(Session& s, const Options& o) {
   return kExitOk;
 }
 
+// The outcome states as vokcli names them.
+struct OutcomeStateText {
+  int32_t state;
+  const char* text;
+};
+constexpr std::array<OutcomeStateText, 6> kOutcomeStates{{
+    {protocol::kOutcomeUnknown, N_("unknown (never received, or forgotten)")},
+    {protocol::kOutcomeQueued, N_("waiting to run")},
+    {protocol::kOutcomeWaitingClient, N_("waiting for its client's answer")},
+    {protocol::kOutcomeRunning, N_("being run")},
+    {protocol::kOutcomeEnded, N_("ended")},
+    {protocol::kOutcomeInterrupted, N_("interrupted: the server stopped during the job")},
+}};
+
+const char* outcomeStateText(int32_t state) {
+  for (const OutcomeStateText& t : kOutcomeStates) {
+    if (t.state == state) return _(t.text);
+  }
+  return "?";
+}
+
+int runOutcome(Session& s, const Options& o) {
+  if (o.args.size() != 1) return usage(_("outcome needs the job number"));
+  const std::optional<long> id = number(o.args[0], 1, INT32_MAX);
+  if (!id) return usage(format(_("not a job number: %s"), o.args[0].c_str()));
+  if (!s.initialize()) return kExitFailed;
+  const auto job = static_cast<int32_t>(*id);
+  int32_t state = 0;
+  int32_t code = 0;
+  if (const int32_t rc = s.control().GetJobOutcome(job, state, code); rc != 0) {
+    s.fail(format(_("the outcome of job %d was not asked"), job), rc);
+    return kExitFailed;
+  }
+  std::printf(_("job: %d\n"), job);
+  std::printf(_("state: %d %s\n"), state, outcomeStateText(state));
+  if (!protocol::outcomeIsFinal(state)) return kExitFailed;
+  std::printf(_("code: %d %s\n"), code, isSuccessCode(code) ? _("done") : s.describe(code).c_str());
+  return state == protocol::kOutcomeEnded && isSuccessCode(code) ? kExitOk : kExitFailed;
+}
+
 int runShutdown(Session& s, const Options& o) {
   if (!o.args.empty()) return usage(_("shutdown takes no arguments"));
   if (!s.initialize()) return kExitFailed;
@@ -527,12 +578,13 @@ struct CommandRow {
   std::string_view name;
   int (*run)(Session&, const Options&);
 };
-constexpr std::array<CommandRow, 6> kCommands{{
+constexpr std::array<CommandRow, 7> kCommands{{
     {"status", runStatus},
     {"execute", runExecute},
     {"command", runCommand},
     {"directio", runDirectIo},
     {"events", runEvents},
+    {"outcome", runOutcome},
     {"shutdown", runShutdown},
 }};
 

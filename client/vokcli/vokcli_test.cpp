@@ -57,7 +57,7 @@ class VokcliTest : public ::testing::Test {
 TEST_F(VokcliTest, NoServerRunningIsAClearFailure) {
   // A port on loopback where nothing listens: the network form fails the same way.
   for (const std::string args : {"status", "--network 127.0.0.1:1 status", "shutdown",
-                                 "execute job.xml", "command '<CANCEL/>'"}) {
+                                 "execute job.xml", "command '<CANCEL/>'", "outcome 12"}) {
     const CliRun run = runVokcli(args);
     EXPECT_EQ(run.status, 1) << args << "\n" << run.output;
     EXPECT_NE(run.output.find("non \xC3\xA8 attiva"), std::string::npos) << args << "\n"
@@ -88,6 +88,10 @@ TEST_F(VokcliTest, BadCommandLinesAreRefusedAtOnce) {
       {"execute job.xml --continue --abort", "--continue and --abort exclude each other"},
       // No port given and none in the settings.
       {"--network 127.0.0.1 status", "no port for 127.0.0.1"},
+      {"outcome", "outcome needs the job number"},
+      {"outcome 12x", "not a job number: 12x"},
+      {"outcome 0", "not a job number: 0"},
+      {"outcome 1 2", "outcome needs the job number"},
   };
   for (const Case& c : cases) {
     const CliRun run = runVokcli(c.args);

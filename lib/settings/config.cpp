@@ -84,6 +84,38 @@ bool write(const FlagSetting& s, bool yes) {
   return reg::writeText(s.key, s.name, yes ? kYes : kNo);
 }
 
+namespace {
+// The words of one string, separated by blanks (spaces, tabs, line ends) or commas.
+void appendWords(std::string_view text, std::vector<std::string>& words) {
+  constexpr std::string_view kSeparators = " \t\r\n,";
+  size_t start = text.find_first_not_of(kSeparators);
+  while (start != std::string_view::npos) {
+    const size_t end = text.find_first_of(kSeparators, start);
+    words.emplace_back(text.substr(start, end - start));
+    start = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+  }
+}
+}  // namespace
+
+ListRead read(const ListSetting& s) {
+  ListRead r;
+  const std::optional<reg::Value> v = reg::getValue(reg::Hive::LocalMachine, s.key, s.name);
+  if (!v) return r;
+  if (v->kind == reg::kSz) {
+    appendWords(std::string_view(v->data).substr(0, v->data.find('\0')), r.words);
+  } else if (v->kind == reg::kMultiSz) {
+    for (const std::string& text : reg::multiTexts(v->data)) appendWords(text, r.words);
+  } else {
+    r.readable = false;
+  }
+  return r;
+}
+
+bool write(const ListSetting& s, const std::vector<std::string>& words) {
+  if (!reg::keyExists(reg::Hive::LocalMachine, s.key)) return false;
+  return reg::setValue(reg::Hive::LocalMachine, s.key, reg::multiValue(s.name, words));
+}
+
 std::vector<std::string> usbDevices() {
   std::vector<std::string> names;
   for (const reg::Value& v : reg::enumValues(key::kUsbPid)) names.push_back(v.name);
@@ -146,6 +178,11 @@ std::string remotePortNumberForApplet() {
 uint32_t maxJobSizeKb() {
   const uint32_t kb = read(setting::kMaxJobSize);
   return kb != 0 ? kb : kMaxJobSizeKbWhenMissing;
+}
+
+uint32_t outcomeDays() {
+  const uint32_t days = read(setting::kOutcomeDays);
+  return days != 0 ? days : kOutcomeDaysWhenMissing;
 }
 
 uint32_t maxClients() {

@@ -65,6 +65,12 @@ struct FlagSetting {
   Compare compare = Compare::IgnoreCase;
   reg::TextKinds kinds = kServerReader;
 };
+// A list of words: REG_MULTI_SZ, or REG_SZ, each string holding words separated by blanks or
+// commas. Read whole (not cut at 256 bytes).
+struct ListSetting {
+  std::string_view key;
+  std::string_view name;
+};
 
 // Generic reads and writes by descriptor (the typed accessors below are made of these).
 std::string read(const TextSetting& s);
@@ -80,6 +86,14 @@ bool write(const FlagSetting& s, bool yes);
 // The flag's text as stored ("" when unread): for the editors that show special texts such
 // as "DISABLE".
 std::string readFlagText(const FlagSetting& s);
+// A list: its words in order; readable false (and no words) when the value is there but of
+// another kind than REG_SZ or REG_MULTI_SZ. A missing value is an empty, readable list.
+struct ListRead {
+  std::vector<std::string> words;
+  bool readable = true;
+};
+ListRead read(const ListSetting& s);
+bool write(const ListSetting& s, const std::vector<std::string>& words);  // as REG_MULTI_SZ
 // The flag rule on a text: "YES" under the comparison.
 bool isYes(std::string_view text, Compare compare = Compare::IgnoreCase);
 
@@ -139,6 +153,7 @@ inline constexpr NumberSetting kTimeOutWorkSession{kMessageServer, name::kTimeOu
 inline constexpr FlagSetting kEnableTimeOutSession{kMessageServer, name::kEnableTimeOutSession};
 inline constexpr FlagSetting kSingleClient{kMessageServer, name::kSingleClient};
 inline constexpr NumberSetting kListenerPause{kMessageServer, name::kListenerPause};
+inline constexpr ListSetting kAllowedClients{kMessageServer, name::kAllowedClients};
 inline constexpr NumberSetting kTimeOutStopJob{kMessageServer, name::kTimeOutStopJob};
 inline constexpr NumberSetting kMaxJobSize{kMessageServer, name::kMaxJobSize};
 inline constexpr NumberSetting kMaxClients{kMessageServer, name::kMaxClients};
@@ -174,6 +189,7 @@ inline constexpr NumberSetting kLogSize{kLogServer, name::kSize};
 inline constexpr NumberSetting kNumberArchive{kLogServer, name::kNumberArchive};
 inline constexpr NumberSetting kCurrentArchive{kLogServer, name::kCurrentArchive};
 inline constexpr NumberSetting kBlockId{kLogServer, name::kBlockId};
+inline constexpr NumberSetting kOutcomeDays{kLogServer, name::kOutcomeDays};
 
 // LOG\Client, read by the client control.
 inline constexpr TextSetting kClientFileLog{kLogClient, name::kFileLog, kClientReader};
@@ -382,6 +398,12 @@ inline uint32_t listenerPauseMs() {
   return readOr(setting::kListenerPause, kListenerPauseWhenMissing);
 }
 inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPause, v); }
+// AllowedClients: the IPv4 addresses and CIDR ranges ("192.168.1.0/24") of the network
+// clients the server serves; empty = every client. Written empty by the installation.
+inline ListRead allowedClients() { return read(setting::kAllowedClients); }
+inline bool setAllowedClients(const std::vector<std::string>& v) {
+  return write(setting::kAllowedClients, v);
+}
 // TimeOutStopJob (ms): how long a stop signal (SIGTERM, SIGINT) lets the running job finish
 // before it is ended with 2006; missing = 60000. Below the service unit's TimeoutStopSec.
 inline constexpr uint32_t kTimeOutStopJobWhenMissing = 60000;
@@ -473,6 +495,10 @@ inline uint32_t currentArchive() { return read(setting::kCurrentArchive); }
 inline bool setCurrentArchive(uint32_t v) { return write(setting::kCurrentArchive, v); }
 inline uint32_t blockId() { return read(setting::kBlockId); }
 inline bool setBlockId(uint32_t v) { return write(setting::kBlockId, v); }
+// OutcomeDays: how many days the server keeps the outcome of an ended job; missing or 0 = 30.
+inline constexpr uint32_t kOutcomeDaysWhenMissing = 30;
+uint32_t outcomeDays();
+inline bool setOutcomeDays(uint32_t v) { return write(setting::kOutcomeDays, v); }
 
 // --- LOG\Client -------------------------------------------------------------------------------
 // FileLOG: the client control's log path, empty = no log; Size (KB): a larger file disables it.

@@ -102,6 +102,7 @@ inline constexpr std::string_view kTimeOutWorkSession = "TimeOutWorkSession";
 inline constexpr std::string_view kEnableTimeOutSession = "EnableTimeOutSession";
 inline constexpr std::string_view kSingleClient = "SingleClient";
 inline constexpr std::string_view kListenerPause = "ListenerPause";
+inline constexpr std::string_view kAllowedClients = "AllowedClients";
 inline constexpr std::string_view kTimeOutStopJob = "TimeOutStopJob";
 inline constexpr std::string_view kMaxJobSize = "MaxJobSize";
 inline constexpr std::string_view kMaxClients = "MaxClients";
@@ -131,6 +132,7 @@ inline constexpr std::string_view kSize = "Size";
 inline constexpr std::string_view kNumberArchive = "NumberArchive";
 inline constexpr std::string_view kCurrentArchive = "CurrentArchive";
 inline constexpr std::string_view kBlockId = "BlockID";
+inline constexpr std::string_view kOutcomeDays = "OutcomeDays";
 
 // StartApplication.
 inline constexpr std::string_view kAutoRun = "AutoRun";

@@ -1,6 +1,7 @@
 // The keywords of the datagram protocol, spelled once for the client and the server: the
 // requests a client sends ("<KEYWORD>argument") with their codes (the place of each keyword in
-// the server's table; codes 20 to 28 are not assigned, 0 is "not a request"), the keywords of
+// the server's table; codes 20 to 28 are not assigned, 0 is "not a request"; JOBOUTCOME and
+// GETREFUSED come after the original table's keywords), the keywords of
 // the replies and notices the server sends back, and the prefixes of a SENDCOMMAND argument.
 // The event keywords are lib/wire/event_codes.h's.
 //
@@ -35,6 +36,8 @@ inline constexpr std::string_view kGetTimeout = "GETTIMEOUT";
 inline constexpr std::string_view kGetServerInfo = "GETSERVERINFO";
 inline constexpr std::string_view kShutdown = "SHUTDOWN";
 inline constexpr std::string_view kCheckFromClient = "CHECKFROMCLIENT";
+inline constexpr std::string_view kJobOutcome = "JOBOUTCOME";
+inline constexpr std::string_view kGetRefused = "GETREFUSED";
 }  // namespace keyword
 
 enum class Keyword : int {
@@ -60,6 +63,8 @@ enum class Keyword : int {
   GetServerInfo = 19,
   Shutdown = 29,
   CheckFromClient = 30,
+  JobOutcome = 31,
+  GetRefused = 32,
 };
 
 struct KeywordEntry {
@@ -90,6 +95,8 @@ inline constexpr auto kKeywords = std::to_array<KeywordEntry>({
     {Keyword::GetServerInfo, keyword::kGetServerInfo},
     {Keyword::Shutdown, keyword::kShutdown},
     {Keyword::CheckFromClient, keyword::kCheckFromClient},
+    {Keyword::JobOutcome, keyword::kJobOutcome},
+    {Keyword::GetRefused, keyword::kGetRefused},
 });
 
 // The code of a keyword; None for any text not in the table (the empty one included).
@@ -110,7 +117,7 @@ constexpr std::string_view keywordText(Keyword code) {
 }
 
 // Reply and notice keywords. The replies to GETDTD, CHECKSTATUS, GETTIMEOUT, GETSERVERINFO,
-// SHUTDOWN and CHECKFROMCLIENT carry their request's keyword.
+// SHUTDOWN, CHECKFROMCLIENT, JOBOUTCOME and GETREFUSED carry their request's keyword.
 namespace token {
 inline constexpr std::string_view kStart = "START";
 inline constexpr std::string_view kEnd = "END";
@@ -136,6 +143,8 @@ inline constexpr std::string_view kGetTimeout = keyword::kGetTimeout;
 inline constexpr std::string_view kGetServerInfo = keyword::kGetServerInfo;
 inline constexpr std::string_view kShutdown = keyword::kShutdown;
 inline constexpr std::string_view kCheckFromClient = keyword::kCheckFromClient;
+inline constexpr std::string_view kJobOutcome = keyword::kJobOutcome;
+inline constexpr std::string_view kGetRefused = keyword::kGetRefused;
 }  // namespace token
 
 // The prefix of a SENDCOMMAND argument, before its first ';': WAIT for the line's result,

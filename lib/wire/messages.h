@@ -58,11 +58,17 @@ inline constexpr UINT VOK_DIRECTIO = WM_USER + 120;      // 1144
 inline constexpr UINT VOK_REMOVEJOB = WM_USER + 121;     // 1145
 inline constexpr UINT VOK_GETTIMEOUT = WM_USER + 124;    // 1148
 inline constexpr UINT VOK_SHUTDOWN = WM_USER + 128;      // 1152
+// The outcome of a job, also after the client or the server restarted: wParam job id, lParam 0;
+// the result packs the outcome's state and code (lib/wire/job_outcome.h).
+inline constexpr UINT VOK_JOBOUTCOME = WM_USER + 122;  // 1146
 
 // --- Queries to the check window.
 inline constexpr UINT VOK_GETSTATE = WM_USER + 123;    // 1147: 33 starting, 34 ready, 35 error
 inline constexpr UINT VOK_SERVERINFO = WM_USER + 126;  // 1150: the build number
 inline constexpr UINT VOK_ALIVE = WM_USER + 129;       // 1153: 1
+// How many datagrams the listener dropped since the server started because their sender is
+// not among the allowed clients.
+inline constexpr UINT VOK_GETREFUSED = WM_USER + 135;  // 1159
 
 // --- Notices to a client's window (posted, or copy-data sent).
 inline constexpr UINT VOK_END = WM_USER + 101;             // 1125: job id, end code
@@ -116,10 +122,10 @@ inline constexpr UINT VOK_MW_JOBLOAD = WM_USER + 313;       // 1337: to the job 
 // What the core window answers: the client requests, and the notices of the workers, the
 // event sinks and the dialogs.
 inline constexpr UINT kCoreRequests[] = {
-    VOK_STARTEXECUTE, VOK_SENDTOSERVER, VOK_GETFOLDERIN,  VOK_GETFOLDEROUT,
-    VOK_GETDTDFILE,   VOK_REGCLIENT,    VOK_UNREGCLIENT,  VOK_LOCK,
-    VOK_UNLOCK,       VOK_OPENSESSION,  VOK_CLOSESESSION, VOK_SENDCOMMAND,
-    VOK_DIRECTIO,     VOK_REMOVEJOB,    VOK_GETTIMEOUT,   VOK_SHUTDOWN};
+    VOK_STARTEXECUTE, VOK_SENDTOSERVER, VOK_GETFOLDERIN, VOK_GETFOLDEROUT, VOK_GETDTDFILE,
+    VOK_REGCLIENT,    VOK_UNREGCLIENT,  VOK_LOCK,        VOK_UNLOCK,       VOK_OPENSESSION,
+    VOK_CLOSESESSION, VOK_SENDCOMMAND,  VOK_DIRECTIO,    VOK_REMOVEJOB,    VOK_GETTIMEOUT,
+    VOK_SHUTDOWN,     VOK_JOBOUTCOME};
 inline constexpr UINT kCoreNotices[] = {
     VOK_TH_ENDTHREAD,      VOK_TH_OPENFISCONTROL,   VOK_TH_CHECKFISSTATUS, VOK_TH_EXECUTECMD,
     VOK_TH_RQTOCLIENT,     VOK_TH_UPDATECONNECTION, VOK_TH_ENDCOMMAND,     VOK_TH_DIRECTIO,
@@ -154,9 +160,11 @@ inline constexpr UINT kAllNumbers[] = {VOK_STARTEXECUTE,
                                        VOK_REMOVEJOB,
                                        VOK_GETTIMEOUT,
                                        VOK_SHUTDOWN,
+                                       VOK_JOBOUTCOME,
                                        VOK_GETSTATE,
                                        VOK_SERVERINFO,
                                        VOK_ALIVE,
+                                       VOK_GETREFUSED,
                                        VOK_END,
                                        VOK_QRYCLIENT,
                                        VOK_ENDCOMMAND,

@@ -22,6 +22,7 @@
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
 #include "server/base/log/log.h"
+#include "server/base/outcomes/outcome_store.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/exec/executor/extra_info.h"
 #include "server/exec/job_thread/inline_command.h"
@@ -78,6 +79,7 @@ ServerCore::ServerCore(const CoreOptions& options)
 
 ServerCore::~ServerCore() {
   stopListener();
+  outcomes::outcomeStore().close();
   if (jobs::datagramPort() == &port_) jobs::setDatagramPort(nullptr);
   exec::WorkerContext& c = exec::workerContext();
   c.coreWindow = 0;
@@ -98,6 +100,7 @@ void ServerCore::startUp(win::HWND coreWindow) {
   core_ = coreWindow;
   readTimeouts();                                                                // 1
   openServerLog();                                                               // 2
+  openOutcomeStore();                                                            // 2, beside it
   dispatcher_.setThreadMutex(sync::CreateMutex(false, core::kThreadMutexName));  // 3
   startNetwork();                                                                // 4, 5
   moveExchangeFolders();                                                         // 6
@@ -138,6 +141,39 @@ void ServerCore::openServerLog() {
   if (log::OpenLog()) log::WriteLog("Start load component application", kL);
 }
 
+// The job outcomes, beside the log; without it the jobs run all the same, unrecorded.
+void ServerCore::openOutcomeStore() {
+  outcomes::OutcomeStore& store = outcomes::outcomeStore();
+  const std::string path = outcomes::storePath(config::fileLog(), config::root());
+  const bool opened = store.open(path, config::outcomeDays());
+  log::WriteLogF(kL, "Open job outcome store %s %s", path.c_str(), outcome(opened));
+  if (store.interruptedAtOpen() != 0) {
+    log::WriteLogF(kL, ">>Lavori interrotti alla chiusura precedente: %d",
+                   store.interruptedAtOpen());
+  }
+  dispatcher_.setOutcomeStore(&store);
+}
+
+// AllowedClients, read once at start-up. An entry that is neither an address nor a range is
+// written to the log and serves nobody; a value of another kind serves nobody at all.
+protocol::AllowedClients ServerCore::readAllowedClients() const {
+  const config::ListRead setting = config::allowedClients();
+  if (!setting.readable) {
+    log::WriteLog("AllowedClients illeggibile: nessun client di rete ammesso", kL);
+    return protocol::AllowedClients::nobody();
+  }
+  std::vector<std::string> invalid;
+  protocol::AllowedClients allowed = protocol::AllowedClients::fromEntries(setting.words, &invalid);
+  for (const std::string& entry : invalid)
+    log::WriteLogF(kL, "AllowedClients: voce non valida ignorata: %s", entry.c_str());
+  if (allowed.everyone()) {
+    log::WriteLog("AllowedClients vuoto: ogni client di rete ammesso", kL);
+  } else {
+    log::WriteLogF(kL, "AllowedClients: %zu indirizzi o reti ammessi", allowed.rangeCount());
+  }
+  return allowed;
+}
+
 void ServerCore::startNetwork() {
   names_.setServerName(config::serverName());
   if (config::network() != 1) return;
@@ -150,6 +186,7 @@ void ServerCore::startNetwork() {
   targets.checkWindow = options_.checkWindow;
   targets.names = &names_;
   targets.pauseMs = config::listenerPauseMs();
+  targets.allowed = readAllowedClients();
   listener_ = std::make_unique<protocol::DatagramListener>(socket_, targets);
   log::WriteLogF(kL, "Open socket listener %s", outcome(listener_->start()));
   std::string host = proc::hostName();

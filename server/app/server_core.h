@@ -91,6 +91,8 @@ class ServerCore final : public core::CoreServices, public events::EventServices
   // The start-up steps.
   void readTimeouts();
   void openServerLog();
+  void openOutcomeStore();
+  protocol::AllowedClients readAllowedClients() const;
   void startNetwork();
   void moveExchangeFolders();
   void loadLibraries();

@@ -10,6 +10,7 @@
 #include "server/base/jobs/ecr_user_data.h"
 #include "server/base/jobs/job_queue.h"
 #include "server/base/log/log.h"
+#include "server/base/outcomes/job_outcomes.h"
 #include "server/core/protocol/job_status.h"
 #include "server/exec/device_manager/component_status.h"
 #include "server/exec/job_thread/worker_context.h"
@@ -67,6 +68,9 @@ jobs::QueueActionTargets queueTargets(win::HWND core, win::HWND mainWindow) {
   t.coreWindow = core;
   t.mainWindow = mainWindow;
   t.startProgram = proc::startProgram;
+  t.recordCancel = [](uint32_t jobId, int32_t code) {
+    outcomes::recordJobEnded(outcomes::outcomeStore(), jobId, code);
+  };
   return t;
 }
 }  // namespace

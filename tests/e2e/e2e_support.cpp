@@ -349,11 +349,11 @@ void LocalClient::clear() {
 
 // --- NetClient --------------------------------------------------------------------------------
 
-NetClient::NetClient(uint16_t serverPort) {
+NetClient::NetClient(uint16_t serverPort, in_addr_t from) {
   fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = from;
   ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof self_;
   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self_), &len);

@@ -190,7 +190,9 @@ class LocalClient {
 // receives the replies and notices on the same socket.
 class NetClient {
  public:
-  explicit NetClient(uint16_t serverPort);
+  // from: the loopback address the socket is bound to (network order), 127.0.0.1 unless given
+  // (another one such as 127.0.0.2 stands for another PC).
+  explicit NetClient(uint16_t serverPort, in_addr_t from = htonl(INADDR_LOOPBACK));
   ~NetClient();
   NetClient(const NetClient&) = delete;
   NetClient& operator=(const NetClient&) = delete;

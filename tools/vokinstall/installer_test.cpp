@@ -330,6 +330,37 @@ TEST_F(InstallerTest, BadCommandLinesAndFoldersAreRefused) {
   EXPECT_EQ(config::root(), root_);  // everything else was done
 }
 
+// AllowedClients starts empty (every client, as before), and the installation says how to name
+// some; the command it prints does it, and a later installation keeps the list.
+TEST_F(InstallerTest, AllowedClientsIsWrittenEmptyAndTheOutputSaysHowToSetIt) {
+  const RunResult r = installInto();
+  const auto stored =
+      reg::getValue(Hive::LocalMachine, config::key::kMessageServer, config::name::kAllowedClients);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->kind, reg::kMultiSz);
+  EXPECT_TRUE(config::allowedClients().words.empty());
+  EXPECT_EQ(config::read(config::setting::kOutcomeDays), config::kOutcomeDaysWhenMissing);
+  const std::string command =
+      "vokreg set 'HKLM\\Software\\Moravel Quadrix\\VOK Manager\\Message\\Server' "
+      "AllowedClients --multi ";
+  const size_t at = r.output.find(command);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("AllowedClients is empty"), std::string::npos) << r.output;
+
+  const std::string vokreg = std::string(VOK_BIN_DIR) + "/vokreg";
+  if (::access(vokreg.c_str(), X_OK) != 0) GTEST_SKIP() << "vokreg is not built in this tree";
+  const RunResult set = runProgram(vokreg,
+                                   {"set", "HKLM\\" + std::string(config::key::kMessageServer),
+                                    "AllowedClients", "--multi", "192.168.1.0/24", "10.0.0.5"},
+                                   dir_.file("set.txt"));
+  ASSERT_EQ(set.status, 0) << set.output;
+  EXPECT_EQ(config::allowedClients().words,
+            (std::vector<std::string>{"192.168.1.0/24", "10.0.0.5"}));
+  const RunResult again = installInto();
+  EXPECT_EQ(again.output.find("AllowedClients is empty"), std::string::npos) << again.output;
+  EXPECT_EQ(config::allowedClients().words.size(), 2u);
+}
+
 TEST_F(InstallerTest, ExportOfTheResultIsReadable) {
   const std::string vokreg = std::string(VOK_BIN_DIR) + "/vokreg";
   if (::access(vokreg.c_str(), X_OK) != 0) GTEST_SKIP() << "vokreg is not built in this tree";

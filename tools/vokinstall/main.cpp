@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/settings/config.h"
 #include "platform/i18n.h"
 #include "platform/registry.h"
 #include "tools/vokinstall/installer.h"
@@ -46,6 +47,17 @@ int usage(const std::string& problem) {
   std::fprintf(stderr, "vokinstall: %s\n", problem.c_str());
   std::fputs(_("Try 'vokinstall --help' for more information.\n"), stderr);
   return kExitUsage;
+}
+
+// With AllowedClients empty every PC that reaches the port is served: say how to name some.
+void tellAllowedClients() {
+  const vok::config::ListRead allowed = vok::config::allowedClients();
+  if (vok::config::network() != 1 || !allowed.readable || !allowed.words.empty()) return;
+  std::printf(
+      _("vokinstall: AllowedClients is empty: every PC that reaches UDP port %u is served; to "
+        "serve only some, name their addresses and networks:\n"
+        "  vokreg set 'HKLM\\%s' AllowedClients --multi 192.168.1.0/24 10.0.0.5\n"),
+      vok::config::portNumber(), std::string(vok::config::key::kMessageServer).c_str());
 }
 
 }  // namespace
@@ -103,5 +115,6 @@ int main(int argc, char** argv) {
                                : format(_("%zu changes"), outcome.changes.size());
   std::printf(_("vokinstall: Root %s, IORoot %s, registry %s: %s\n"), outcome.root.c_str(),
               outcome.ioRoot.c_str(), vok::reg::storePath().c_str(), what.c_str());
+  tellAllowedClients();
   return kExitOk;
 }

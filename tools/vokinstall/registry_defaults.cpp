@@ -25,6 +25,10 @@ class Table {
   void number(const config::NumberSetting& setting, uint32_t value, Policy p = Policy::Default) {
     add(Hive::LocalMachine, setting.key, reg::numberValue(setting.name, value), p);
   }
+  void list(const config::ListSetting& setting, const std::vector<std::string>& words,
+            Policy p = Policy::Default) {
+    add(Hive::LocalMachine, setting.key, reg::multiValue(setting.name, words), p);
+  }
   void flag(const config::FlagSetting& setting, bool yes, Policy p = Policy::Default) {
     add(Hive::LocalMachine, setting.key,
         reg::textValue(setting.name, yes ? config::kYes : config::kNo), p);
@@ -94,6 +98,7 @@ void addServer(Table& t, const InstallContext& c) {
   t.number(s::kTimeOutWorkSession, 30 * config::limits::kMsPerSecond);
   t.flag(s::kEnableTimeOutSession, true);
   t.flag(s::kSingleClient, false);
+  t.list(s::kAllowedClients, {});  // every client; main.cpp says how to name some
 
   t.text(s::kIoRoot, c.ioRoot, Policy::Location);
   t.text(s::kIoRootNew, "", Policy::State);
@@ -111,6 +116,7 @@ void addServer(Table& t, const InstallContext& c) {
   t.number(s::kNumberArchive, config::limits::kNumberArchiveMin);
   t.number(s::kCurrentArchive, 0, Policy::State);
   t.number(s::kBlockId, 0, Policy::State);
+  t.number(s::kOutcomeDays, config::kOutcomeDaysWhenMissing);
 
   t.flag(s::kAutoRun, false);
   t.flag(s::kShowSplash, true);

@@ -130,29 +130,6 @@ std::string hexString(std::string_view bytes) {
   return out;
 }
 
-std::string multiData(const std::vector<std::string>& texts) {
-  std::string data;
-  for (const std::string& t : texts) {
-    data += t;
-    data.push_back('\0');
-  }
-  data.push_back('\0');
-  return data;
-}
-
-std::vector<std::string> multiTexts(std::string_view data) {
-  std::vector<std::string> texts;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t end = data.find('\0', start);
-    if (end == std::string_view::npos) end = data.size();
-    if (end == start) break;  // the empty text ends the list
-    texts.emplace_back(data.substr(start, end - start));
-    start = end + 1;
-  }
-  return texts;
-}
-
 std::string kindName(uint32_t kind) {
   switch (kind) {
     case reg::kSz:

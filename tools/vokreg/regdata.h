@@ -34,8 +34,8 @@ int hexDigit(char c);
 std::string hexString(std::string_view bytes);
 
 // REG_MULTI_SZ data from its texts (each followed by NUL, then the final NUL) and back.
-std::string multiData(const std::vector<std::string>& texts);
-std::vector<std::string> multiTexts(std::string_view data);
+using reg::multiData;
+using reg::multiTexts;
 
 // "REG_SZ", "REG_DWORD", ...; "REG_0x%X" for a kind this store does not use.
 std::string kindName(uint32_t kind);

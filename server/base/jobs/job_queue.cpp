@@ -20,13 +20,14 @@ JobRecord withId(uint32_t id) {
 }
 
 // Stops the job's worker (cooperatively: it gives up at its next wait or command), closes the
-// handle and tells the client with 2006: ENDCOMMAND for the exclusive job, END for the others.
-// The exclusive job is told by its state: asking for the lock id with no lock held would draw a
-// new one, which could be the id of this very job.
-void cancelJob(JobRecord& job) {
+// handle and tells the client with 2006: ENDCOMMAND for the exclusive job, END for the others,
+// whose outcome is recorded first. The exclusive job is told by its state: asking for the lock
+// id with no lock held would draw a new one, which could be the id of this very job.
+void cancelJob(JobRecord& job, const CancelRecorder& record) {
   if (job.thread) job.thread->requestStop(codes::kStopped);
   job.thread.reset();
   const bool exclusive = job.state == kStateExclusive;
+  if (!exclusive && record) record(job.id, codes::kStopped);
   notifyClient(job.client, exclusive ? kNoticeEndCommand : kNoticeEnd, job.id, codes::kStopped);
 }
 
@@ -110,7 +111,7 @@ int JobQueue::AbortAllJobs(const QueueActionTargets& targets) {
     for (int32_t i = 0; i < n; ++i) {
       std::unique_ptr<JobRecord> job = RemoveAt(1);
       log::WriteLogF(log::kLevelRequest, ">>Cancel work: %d", static_cast<int>(job->id));
-      cancelJob(*job);
+      cancelJob(*job, targets.recordCancel);
     }
   }
   if (targets.userData) targets.userData->Reset();
@@ -133,7 +134,7 @@ int JobQueue::EndRunningJob(const QueueActionTargets& targets) {
     JobRecord* running = GetAt(position);
     if (running == nullptr) return 0;
     log::WriteLogF(log::kLevelRequest, ">>Erase running job: %d", static_cast<int>(running->id));
-    cancelJob(*running);
+    cancelJob(*running, targets.recordCancel);
     job = RemoveAt(position);
   }
   runFolderClearing(targets.startProgram, job->fileName);

@@ -36,12 +36,17 @@ struct JobRow {
 };
 JobRow jobRow(const JobRecord& job);
 
+// Called for each job an operator action ends, before its client is told (job id, 2006); it
+// runs under the queue's lock and must not take it again.
+using CancelRecorder = std::function<void(uint32_t jobId, int32_t code)>;
+
 // What the operator actions act on besides the queue.
 struct QueueActionTargets {
   EcrUserData* userData = nullptr;  // the register's lock state, reset by AbortAllJobs
   win::HWND coreWindow = 0;         // its session timer is stopped by AbortAllJobs
   win::HWND mainWindow = 0;         // told of the queue's change
   ProgramStarter startProgram;      // runs the folder-clearing program
+  CancelRecorder recordCancel;      // keeps the outcome of every cancelled job but the exclusive
 };
 
 class JobQueue : public LockableList<JobRecord, sameJob> {

@@ -233,6 +233,36 @@ TEST_F(OperatorActions, EndRunningJobWithoutARunningJobDoesNothing) {
   EXPECT_TRUE(started_.empty());
 }
 
+// The outcome of each cancelled job is kept before its client hears of it; the exclusive job,
+// which stands for a lock, is no job to keep.
+TEST_F(OperatorActions, CancelledJobsAreRecordedBeforeTheirClientIsTold) {
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(3001);
+  JobRecord exclusive;
+  exclusive.id = 7;
+  exclusive.state = kStateExclusive;
+  exclusive.client = networkClient(remote);
+  queue_.Add(exclusive);
+  queue_.Add(workerJob(31, kStateWaiting, "PC2-a.xml", networkClient(remote)));
+  queue_.Add(workerJob(32, kStateRunning, "PC2-b.xml", networkClient(remote)));
+  std::vector<std::string> order;
+  targets_.recordCancel = [&](uint32_t id, int32_t code) {
+    order.push_back("record " + std::to_string(id) + " " + std::to_string(code) + " after " +
+                    std::to_string(port_.sent.size()));
+  };
+
+  EXPECT_EQ(queue_.AbortAllJobs(targets_), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"record 31 2006 after 1", "record 32 2006 after 2"}));
+  EXPECT_EQ(port_.sent,
+            (std::vector<std::string>{"<ENDCOMMAND>7-2006", "<END>31-2006", "<END>32-2006"}));
+
+  order.clear();
+  queue_.Add(workerJob(33, kStateRunning, "PC2-c.xml", networkClient(remote)));
+  EXPECT_EQ(queue_.EndRunningJob(targets_), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"record 33 2006 after 3"}));
+}
+
 TEST_F(OperatorActions, JobsWithoutAClientReachNobody) {
   JobRecord orphan = workerJob(21, kStateRunning, "x", ClientRecord{});
   queue_.Add(orphan);

@@ -4,6 +4,7 @@
 
 #include "lib/wire/messages.h"
 #include "server/core/dispatcher/server_state.h"
+#include "server/core/protocol/allowed_clients.h"
 
 namespace vok::core {
 
@@ -21,6 +22,8 @@ win::LRESULT CheckWindow::handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp,
       return buildNumber_;
     case VOK_ALIVE:
       return 1;
+    case VOK_GETREFUSED:
+      return protocol::refusedCountAnswer();
     default:
       return win::DefWindowProc(hwnd, msg, wp, lp);
   }

@@ -1,5 +1,6 @@
 // The check window ("VOKCHECKCLASS1.0") on its own thread: it answers the server state, the
-// build number and the alive query at any moment, even while the core thread is busy.
+// build number, the alive query and the count of refused datagrams at any moment, even while
+// the core thread is busy.
 //
 // Thread: start() and stop() by the owner (the program entry); the window lives on its thread.
 #pragma once

@@ -92,6 +92,7 @@ struct Dispatcher::Routes {
       {VOK_REMOVEJOB, "VOK_REMOVEJOB", LogForm::kPlain, &Dispatcher::onRemoveJob},
       {VOK_GETTIMEOUT, "VOK_GETTIMEOUT", LogForm::kParams, &Dispatcher::onGetTimeout},
       {VOK_SHUTDOWN, "VOK_SHUTDOWN", LogForm::kParams, &Dispatcher::onShutdown},
+      {VOK_JOBOUTCOME, "VOK_JOBOUTCOME", LogForm::kParams, &Dispatcher::onJobOutcome},
       {win::WM_COPYDATA, "WM_COPYDATA", LogForm::kCopyData, &Dispatcher::onCopyData},
       // Worker notices.
       {VOK_TH_ENDTHREAD, "VOK_TH_ENDTHREAD", LogForm::kEndClient, &Dispatcher::onEndOfJob},

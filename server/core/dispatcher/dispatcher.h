@@ -38,6 +38,10 @@
 #include "server/core/events/sinks.h"
 #include "server/core/protocol/server_names.h"
 
+namespace vok::outcomes {
+class OutcomeStore;
+}
+
 namespace vok::core {
 
 // The settings the dispatcher keeps (read by the start-up).
@@ -73,6 +77,9 @@ class Dispatcher {
   // creates, whose handle the close lets go.
   void setCreateHandler(std::function<void()> onCreate) { onCreate_ = std::move(onCreate); }
   void setThreadMutex(sync::Handle mutex) { threadMutex_ = std::move(mutex); }
+  // The store of the job files' outcomes (none: nothing is recorded, and only the queue
+  // answers VOK_JOBOUTCOME). It must outlive the dispatcher's use.
+  void setOutcomeStore(outcomes::OutcomeStore* store) { outcomes_ = store; }
 
   // The core window's procedure.
   win::LRESULT handle(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
@@ -104,6 +111,7 @@ class Dispatcher {
   win::LRESULT onRemoveJob(const Call& c);
   win::LRESULT onGetTimeout(const Call& c);
   win::LRESULT onShutdown(const Call& c);
+  win::LRESULT onJobOutcome(const Call& c);
   // A copy-data request is rebuilt into its plain form and run through the table at once.
   win::LRESULT onCopyData(const Call& c);
 
@@ -173,6 +181,7 @@ class Dispatcher {
   win::HWND main_ = 0;
   std::function<void()> onCreate_;
   sync::Handle threadMutex_;
+  outcomes::OutcomeStore* outcomes_ = nullptr;
   uintptr_t sessionTimer_ = 0;
   bool nextIsPosted_ = false;
 };

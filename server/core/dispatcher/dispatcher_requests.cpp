@@ -6,10 +6,12 @@
 
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "server/base/outcomes/job_outcomes.h"
 #include "server/core/dispatcher/dispatcher.h"
 #include "server/core/dispatcher/dispatcher_call.h"
 #include "server/core/protocol/datagram_listener.h"
@@ -65,6 +67,8 @@ LRESULT Dispatcher::onStartExecute(const Call& c) {
   if (worker.id == 0) {
     log::WriteLogF(kL, ">>Error create thread for file: %s", jobText.c_str());
   } else {
+    // A job file's outcome is kept before its id is answered.
+    if (outcomes_) outcomes::recordJobQueued(*outcomes_, worker.id, *client, jobText);
     if (worker.resume) worker.resume();
     log::WriteLogF(kL, ">>Create thread : %lu", static_cast<unsigned long>(worker.id));
   }
@@ -310,6 +314,11 @@ LRESULT Dispatcher::onShutdown(const Call& c) {
   log::WriteLog(">>Client request to shutdown: TRUE", kL);
   postMain(win::WM_CLOSE, 0, kCloseWithoutAsking);
   return kShutdownAccepted;
+}
+
+LRESULT Dispatcher::onJobOutcome(const Call& c) {
+  return protocol::packJobOutcome(
+      outcomes::currentOutcome(outcomes_, jobs_, static_cast<uint32_t>(c.wp)));
 }
 
 LRESULT Dispatcher::onCopyData(const Call& c) {

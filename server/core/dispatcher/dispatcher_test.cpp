@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -19,9 +22,11 @@
 #include "platform/window_testing.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log_capture.h"
+#include "server/base/outcomes/outcome_store.h"
 #include "server/core/dispatcher/check_window.h"
 #include "server/core/dispatcher/server_state.h"
 #include "server/core/dispatcher/test_result.h"
+#include "server/core/protocol/allowed_clients.h"
 
 namespace vok::core {
 namespace {
@@ -79,10 +84,12 @@ class FakeServices final : public CoreServices {
 class FakePort final : public jobs::DatagramPort {
  public:
   int32_t sendText(const sockaddr_in& to, std::string_view text) override {
+    if (onSend) onSend(text);
     std::lock_guard g(lock);
     sent.emplace_back(ntohs(to.sin_port), std::string(text));
     return 0;
   }
+  std::function<void(std::string_view)> onSend;  // sees each text before it is sent
   std::vector<std::string> texts() {
     std::lock_guard g(lock);
     std::vector<std::string> out;
@@ -480,6 +487,56 @@ TEST_F(DispatcherTest, JobsEndWithTheirNoticeToTheirClient) {
   EXPECT_EQ(queue.Count(), 0);
 }
 
+// A job file's outcome is stored before its id is answered and again before its END goes out;
+// VOK_JOBOUTCOME answers the queue's state while it runs and the stored outcome afterwards.
+TEST_F(DispatcherTest, AJobFileIsRecordedBeforeItsClientHearsOfIt) {
+  vok::testing::TempDir dir;
+  outcomes::OutcomeStore store;
+  ASSERT_TRUE(store.open(dir.file("VOKOutcomes.db"), 30));
+  dispatcher.setOutcomeStore(&store);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(4100);
+  const jobs::ClientRecord remote = jobs::networkClient(at);
+  std::vector<std::string> seen;  // each datagram with the stored state at its sending
+  port.onSend = [&](std::string_view text) {
+    const size_t bracket = text.find('>');
+    const auto id = static_cast<uint32_t>(std::stoul(std::string(text.substr(bracket + 1))));
+    const std::optional<outcomes::OutcomeRecord> r = store.find(id);
+    seen.push_back(std::string(text.substr(0, bracket + 1)) +
+                   (r ? std::to_string(r->state) + "-" + std::to_string(r->code) : "none"));
+  };
+  const auto outcome = [&](LRESULT id) {
+    return protocol::unpackJobOutcome(send(VOK_JOBOUTCOME, static_cast<WPARAM>(id), 0));
+  };
+
+  const LRESULT id = send(VOK_STARTEXECUTE, ptr(&remote), wt::asLParam("PC2-scontrino.xml"));
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(outcome(id), (protocol::JobOutcome{protocol::kOutcomeQueued, 0}));
+  send(VOK_TH_RQTOCLIENT, static_cast<WPARAM>(id), 1011);
+  EXPECT_EQ(outcome(id), (protocol::JobOutcome{protocol::kOutcomeWaitingClient, 0}));
+  send(VOK_TH_ENDTHREAD, static_cast<WPARAM>(id), 1004);
+  EXPECT_EQ(outcome(id), (protocol::JobOutcome{protocol::kOutcomeEnded, 1004}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"<START>1-0", "<QRYCLIENT>1-0", "<END>4-1004"}));
+  const std::optional<outcomes::OutcomeRecord> r = store.find(static_cast<uint32_t>(id));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->jobFile, "PC2-scontrino.xml");
+  EXPECT_EQ(r->resultFile, "PC2-scontrino.out");
+  EXPECT_EQ(r->client, jobs::clientText(remote));
+
+  // Commands are no job files: nothing is kept of them once they ended.
+  send(VOK_LOCK, ptr(&remote), 1);
+  const LRESULT cmd = send(VOK_SENDCOMMAND, 0, wt::asLParam("GETFISSTATUS"));
+  ASSERT_NE(cmd, 0);
+  EXPECT_EQ(outcome(cmd), (protocol::JobOutcome{protocol::kOutcomeRunning, 0}));
+  send(VOK_TH_ENDCOMMAND, static_cast<WPARAM>(cmd), 0);
+  EXPECT_EQ(outcome(cmd), protocol::JobOutcome{});
+  EXPECT_FALSE(store.find(static_cast<uint32_t>(cmd)));
+  // The exclusive job of the lock is none either.
+  EXPECT_EQ(outcome(static_cast<LRESULT>(userData.Hook())), protocol::JobOutcome{});
+  dispatcher.setOutcomeStore(nullptr);
+}
+
 TEST_F(DispatcherTest, CommandAndDirectIoEndsCarryTheirExtraInformation) {
   const jobs::ClientRecord me = jobs::localClient(client);
   send(VOK_LOCK, ptr(&me), 0);
@@ -648,7 +705,7 @@ TEST_F(DispatcherTest, TheGateWritesEachMessagesLineOnceBeforeItsHandler) {
   EXPECT_EQ(log.lines().size(), lines.size() + 1) << ::testing::PrintToString(log.lines());
 }
 
-TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAndAlive) {
+TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAliveAndRefusals) {
   CheckWindow check(182);
   ASSERT_TRUE(check.start());
   serverState() = kStateStarting;
@@ -657,6 +714,10 @@ TEST_F(DispatcherTest, CheckWindowAnswersStateBuildAndAlive) {
   EXPECT_EQ(SendMessage(check.window(), VOK_GETSTATE, 0, 0), 34);
   EXPECT_EQ(SendMessage(check.window(), VOK_SERVERINFO, 0, 0), 182);
   EXPECT_EQ(SendMessage(check.window(), VOK_ALIVE, 0, 0), 1);
+  protocol::refusedDatagrams() = 41;
+  EXPECT_EQ(SendMessage(check.window(), VOK_GETREFUSED, 0, 0), 41);
+  protocol::refusedDatagrams() = uint64_t{1} << 40;  // held at the largest 32-bit number
+  EXPECT_EQ(SendMessage(check.window(), VOK_GETREFUSED, 0, 0), INT32_MAX);
   check.stop();
   EXPECT_EQ(FindWindow(kCheckWindowClass, nullptr), 0u);
 }

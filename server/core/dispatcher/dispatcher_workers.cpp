@@ -5,6 +5,7 @@
 #include "lib/wire/messages.h"
 #include "platform/sync.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/outcomes/job_outcomes.h"
 #include "server/core/dispatcher/dispatcher.h"
 #include "server/core/dispatcher/dispatcher_call.h"
 #include "server/core/dispatcher/server_state.h"
@@ -47,6 +48,9 @@ LRESULT Dispatcher::onEndOfJob(const Call& c) {
     job->thread.reset();
     count = jobs_.Count();
   }
+  // A job file's outcome is kept before its client hears of it.
+  if (c.msg == VOK_TH_ENDTHREAD && outcomes_)
+    outcomes::recordJobEnded(*outcomes_, static_cast<uint32_t>(c.wp), l32(c.lp));
   postMain(VOK_MW_JOBCOUNT, static_cast<win::WPARAM>(count), 0);
   const jobs::ClientRecord& client = job->client;
   if (c.msg != VOK_TH_ENDTHREAD) forwardExtraInfo(client);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "lib/codes/result_codes.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
 #include "platform/clock.h"
@@ -154,6 +155,18 @@ Outcome onCheckFromClient(const Context&) {
   return reply(tokenText(token::kCheckFromClient, kCheckFromClientAnswer));
 }
 
+Outcome onJobOutcome(const Context& c) {
+  const int32_t jobId = text::atol32(c.request.argument);
+  // The whole 64-bit result: the state and the code.
+  const win::LRESULT packed =
+      win::SendMessage(c.targets.coreWindow, core::VOK_JOBOUTCOME, static_cast<uint32_t>(jobId), 0);
+  return reply(tokenText(token::kJobOutcome, jobOutcomeText(jobId, unpackJobOutcome(packed))));
+}
+
+Outcome onGetRefused(const Context&) {
+  return reply(tokenNumber(token::kGetRefused, refusedCountAnswer()));
+}
+
 struct Handler {
   Keyword code;
   Outcome (*run)(const Context&);
@@ -181,6 +194,8 @@ constexpr Handler kHandlers[] = {
     {Keyword::GetServerInfo, onGetServerInfo},
     {Keyword::Shutdown, onShutdown},
     {Keyword::CheckFromClient, onCheckFromClient},
+    {Keyword::JobOutcome, onJobOutcome},
+    {Keyword::GetRefused, onGetRefused},
 };
 
 // Every keyword of the table has exactly one handler, and no handler is for anything else.
@@ -237,6 +252,10 @@ void DatagramListener::run() {
       continue;
     }
     ++received_;
+    if (!targets_.allowed.allows(from.sin_addr.s_addr)) {
+      refuse(from);
+      continue;
+    }
     buffer[n] = '\0';
     const Outcome outcome = handle(parseRequest(buffer, static_cast<size_t>(n)), from);
     if (outcome.exit) break;
@@ -244,6 +263,23 @@ void DatagramListener::run() {
     if (targets_.pauseMs > 0) clock::sleepMs(targets_.pauseMs);
   }
   running_ = false;
+}
+
+void DatagramListener::refuse(const sockaddr_in& from) {
+  switch (refused_.refused(from.sin_addr.s_addr, clock::tickCount())) {
+    case RefusedSenders::Log::Sender:
+      log::WriteLogF(log::kLevelRequest,
+                     "Datagramma rifiutato da %s: indirizzo non ammesso (AllowedClients)",
+                     dottedAddress(from.sin_addr.s_addr).c_str());
+      break;
+    case RefusedSenders::Log::TooMany:
+      log::WriteLog(
+          "Datagrammi rifiutati da troppi indirizzi: i nuovi non sono scritti uno per uno",
+          log::kLevelRequest);
+      break;
+    case RefusedSenders::Log::Nothing:
+      break;
+  }
 }
 
 }  // namespace vok::protocol

@@ -1,7 +1,9 @@
 // The datagram listener: a thread that reads the requests of network clients from the server
 // socket and turns each into a message to the core window (or a query to the check window),
 // then answers the client from the same socket. After each datagram, handled or not, it pauses
-// (ListenerPause, 150 ms when missing).
+// (ListenerPause, 150 ms when missing). A datagram whose sender is not among the allowed
+// clients is dropped before it is read, without a pause (allowed_clients.h): a host outside the
+// list cannot slow the clients inside it down.
 //
 // The requests the dispatcher answers itself (FILE, LOCK, UNLOCK) and those whose sender it
 // checks (DIRECTIO, SHUTDOWN) carry a client record {mode network, window 0, the sender's
@@ -21,6 +23,7 @@
 
 #include "platform/window.h"
 #include "server/base/jobs/client_record.h"
+#include "server/core/protocol/allowed_clients.h"
 #include "server/core/protocol/datagram.h"
 #include "server/core/protocol/server_names.h"
 #include "server/core/protocol/server_socket.h"
@@ -35,6 +38,7 @@ struct ListenerTargets {
   win::HWND checkWindow = 0;
   const ServerNames* names = nullptr;
   uint32_t pauseMs = 150;
+  AllowedClients allowed;  // every client unless the setting names some
 };
 
 class DatagramListener {
@@ -65,6 +69,8 @@ class DatagramListener {
 
  private:
   void run();
+  // A datagram from a sender that is not allowed: counted, and logged as RefusedSenders says.
+  void refuse(const sockaddr_in& from);
 
   ServerSocket& socket_;
   ListenerTargets targets_;
@@ -72,6 +78,7 @@ class DatagramListener {
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<uint64_t> received_{0};
+  RefusedSenders refused_;  // the loop's thread only
 };
 
 }  // namespace vok::protocol

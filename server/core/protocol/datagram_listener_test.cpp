@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "lib/settings/config.h"
+#include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
+#include "lib/wire/tokens.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
@@ -57,11 +59,12 @@ class Recorder {
 // A loopback client that sends requests and reads the replies.
 class Client {
  public:
-  explicit Client(const ServerSocket& server) {
+  // from: the loopback address the client sends from (network order).
+  explicit Client(const ServerSocket& server, in_addr_t from = htonl(INADDR_LOOPBACK)) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = from;
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof self_;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self_), &len);
@@ -101,7 +104,7 @@ class ListenerTest : public ::testing::Test {
     names_.setDtdPath("/opt/vok/VOKJob.dtd");
     ASSERT_NE(core_.hwnd(), 0u);
     ASSERT_NE(check_.hwnd(), 0u);
-    targets_ = {core_.hwnd(), check_.hwnd(), &names_, 0};
+    targets_ = {core_.hwnd(), check_.hwnd(), &names_, 0, AllowedClients{}};
   }
   void TearDown() override {
     socket_.stop();
@@ -141,6 +144,9 @@ class ListenerTest : public ::testing::Test {
         r.text = reinterpret_cast<const char*>(l);
         recorder_.add(r);
         return m == core::VOK_SENDCOMMAND ? 1005 : 88;
+      case core::VOK_JOBOUTCOME:
+        recorder_.add(r);
+        return packJobOutcome({kOutcomeEnded, static_cast<int32_t>(w) == 4711 ? 1004 : 0});
       case core::VOK_SENDTOSERVER:
       case core::VOK_OPENSESSION:
       case core::VOK_CLOSESESSION:
@@ -205,6 +211,9 @@ TEST_F(ListenerTest, EachRequestReachesTheCoreAndIsAnswered) {
       {"<GETSERVERINFO>", "<GETSERVERINFO>182", 0},
       {"<CHECKFROMCLIENT>", "<CHECKFROMCLIENT>1", 0},
       {"<SHUTDOWN>", "<SHUTDOWN>7", core::VOK_SHUTDOWN},
+      {"<JOBOUTCOME>4711", "<JOBOUTCOME>4711-4-1004", core::VOK_JOBOUTCOME},
+      {"<JOBOUTCOME>12", "<JOBOUTCOME>12-4-0", core::VOK_JOBOUTCOME},
+      {"<GETREFUSED>", tokenNumber(token::kGetRefused, refusedCountAnswer()), 0},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(c.ask(k.request), k.reply) << k.request;
@@ -221,6 +230,9 @@ TEST_F(ListenerTest, EachRequestReachesTheCoreAndIsAnswered) {
     }
     if (k.msg == core::VOK_REMOVEJOB) {
       EXPECT_EQ(got[0].wp, 99u);
+    }
+    if (k.msg == core::VOK_JOBOUTCOME) {
+      EXPECT_EQ(got[0].wp, static_cast<WPARAM>(std::stoul(k.request.substr(12))));
     }
     if (k.request.find("wait;") != std::string::npos) {
       EXPECT_EQ(got[0].wp, 1u);
@@ -315,6 +327,31 @@ TEST_F(ListenerTest, FloodOfMalformedDatagramsThenStillAnswers) {
   EXPECT_TRUE(listener_->running());
   // Every posted LOCK/UNLOCK record was handed over and freed by the core (ASan would tell).
   recorder_.take();
+}
+
+// A sender outside AllowedClients gets nothing and changes nothing; it is counted and written
+// to the log once; an allowed sender is served as before.
+TEST_F(ListenerTest, DatagramsFromSendersNotAllowedAreDroppedUnread) {
+  targets_.allowed = AllowedClients::fromEntries({"127.0.0.1/32"}, nullptr);
+  log::testing::LogCapture log;
+  startListener();
+  Client outsider(socket_, htonl(0x7F000002));  // 127.0.0.2
+  Client allowed(socket_);
+  const uint64_t before = refusedDatagrams().load();
+  for (const char* request : {"<CHECKSTATUS>", "<FILE>vm-ticket.xml", "<LOCK>", "<SHUTDOWN>",
+                              "<JOBOUTCOME>4711", "<GETREFUSED>", "<EXIT>"}) {
+    outsider.send(request);
+  }
+  EXPECT_EQ(outsider.receive(500), "");
+  // The allowed client's answer comes after the outsider's datagrams were read.
+  EXPECT_EQ(allowed.ask("<GETREFUSED>"),
+            tokenNumber(token::kGetRefused, static_cast<int32_t>(before + 7)));
+  EXPECT_EQ(allowed.ask("<CHECKSTATUS>"), "<CHECKSTATUS>34");
+  EXPECT_TRUE(listener_->running());  // the outsider's EXIT was not read either
+  EXPECT_EQ(recorder_.size(), 0u);
+  EXPECT_EQ(refusedDatagrams().load() - before, 7u);
+  EXPECT_EQ(log.count("Datagramma rifiutato da 127.0.0.2: indirizzo non ammesso (AllowedClients)"),
+            1u);
 }
 
 TEST_F(ListenerTest, PausesAfterEachDatagramAsListenerPauseSays) {

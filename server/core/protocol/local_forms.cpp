@@ -14,8 +14,9 @@ using namespace vok::core;
 
 // Client requests that carry only integers when another process sends them.
 constexpr win::UINT kIntegerRequests[] = {
-    VOK_SENDTOSERVER, VOK_GETFOLDERIN, VOK_GETFOLDEROUT, VOK_GETDTDFILE, VOK_OPENSESSION,
-    VOK_CLOSESESSION, VOK_REMOVEJOB,   VOK_GETTIMEOUT,   VOK_SHUTDOWN,   win::WM_COPYDATA,
+    VOK_SENDTOSERVER, VOK_GETFOLDERIN,  VOK_GETFOLDEROUT, VOK_GETDTDFILE,
+    VOK_OPENSESSION,  VOK_CLOSESESSION, VOK_REMOVEJOB,    VOK_GETTIMEOUT,
+    VOK_SHUTDOWN,     VOK_JOBOUTCOME,   win::WM_COPYDATA,
 };
 
 struct CopyDataForm {

@@ -30,6 +30,7 @@ TEST(LocalForms, OnlyIntegerFormsComeFromAnotherProcess) {
       {VOK_REMOVEJOB, 0, true},
       {VOK_GETTIMEOUT, 0, true},
       {VOK_SHUTDOWN, 0, true},
+      {VOK_JOBOUTCOME, 0, true},
       {win::WM_COPYDATA, 0, true},
       // Addresses of records, texts and result cells; the workers' notices; closing the core.
       {VOK_REGCLIENT, 1, false},

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+
 namespace vok::exec {
 
 struct JobFiles {

@@ -10,19 +10,8 @@
 namespace vok::client::e2e {
 namespace {
 
-class ApiE2E : public ::testing::Test {
+class ApiE2E : public ServerSuite<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    inst_ = new Installation();
-    ASSERT_TRUE(inst_->ok());
-    useLoopbackServer(*inst_);
-    server_ = new ServerProcess(*inst_);
-    ASSERT_TRUE(server_->start()) << server_->errors();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete inst_;
-  }
   void TearDown() override { simctlPumping(*inst_, {"clear"}); }
   std::string writeJob(const std::string& name) {
     const std::string path = inst_->root() + "/" + name;
@@ -34,11 +23,7 @@ class ApiE2E : public ::testing::Test {
     fs::makeDirs(dir);
     return dir;
   }
-  static Installation* inst_;
-  static ServerProcess* server_;
 };
-Installation* ApiE2E::inst_ = nullptr;
-ServerProcess* ApiE2E::server_ = nullptr;
 
 TEST_F(ApiE2E, CApiLocalAndNetwork) {
   for (const int32_t mode : {LocalActivation, NetworkActivation}) {
@@ -114,8 +99,8 @@ TEST_F(ApiE2E, AutomationForm) {
 
   // Names and DISPIDs.
   const std::pair<std::string_view, com::DispId> names[] = {
-      {"RemoteHostName", 1}, {"SendType", 6},        {"Initialize", 7},
-      {"SendCommand", 17},   {"IsEcrConnected", 25}, {"aboutbox", -552}};
+      {"RemoteHostName", 1},  {"SendType", 6},       {"Initialize", 7}, {"SendCommand", 17},
+      {"IsEcrConnected", 25}, {"GetJobOutcome", 26}, {"aboutbox", -552}};
   for (const auto& [name, id] : names) {
     com::DispId got = 0;
     ASSERT_EQ(d->getIDsOfNames(com::IID_NULL, &name, 1, com::LOCALE_USER_DEFAULT, &got), com::S_OK);
@@ -162,6 +147,15 @@ TEST_F(ApiE2E, AutomationForm) {
   const int32_t job = com::asInt32(call(d, 9, {com::Variant::refBstr(&name)})).value_or(0);
   ASSERT_GT(job, 0);
   EXPECT_TRUE(sink->waitFor("1 " + std::to_string(job) + " 0"));
+  // GetJobOutcome(JobID, JobState*, JobCode*): the ended job's state and code in the cells.
+  int32_t state = -1;
+  int32_t code = -1;
+  EXPECT_EQ(
+      com::asInt32(call(
+          d, 26, {com::Variant::refI4(&code), com::Variant::refI4(&state), com::Variant::i4(job)})),
+      0);
+  EXPECT_EQ(state, 4);
+  EXPECT_EQ(code, 0);
   ASSERT_EQ(simctlPumping(*inst_, {"key", "3"}), 0);
   EXPECT_TRUE(sink->waitFor("3 1 3")) << ::testing::PrintToString(sink->calls);
 

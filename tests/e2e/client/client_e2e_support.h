@@ -90,4 +90,30 @@ inline void useLoopbackServer(const Installation& inst) {
   config::setShareMount(inst.root());  // the installation's VOKIN and VOKOUT links
 }
 
+// One installation and one running server for a whole test suite; the installation's client
+// settings name that server on loopback. Base: ::testing::Test or ::testing::TestWithParam<T>.
+template <class Base>
+class ServerSuite : public Base {
+ protected:
+  // configure: the settings wanted before the server starts.
+  static void startServer(const std::function<void()>& configure = {}) {
+    inst_ = new Installation();
+    ASSERT_TRUE(inst_->ok());
+    if (configure) configure();
+    useLoopbackServer(*inst_);
+    server_ = new ServerProcess(*inst_);
+    ASSERT_TRUE(server_->start()) << server_->errors();
+  }
+  static void SetUpTestSuite() { startServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    delete inst_;
+    inst_ = nullptr;
+  }
+
+  inline static Installation* inst_ = nullptr;
+  inline static ServerProcess* server_ = nullptr;
+};
+
 }  // namespace vok::client::e2e

@@ -7,21 +7,14 @@
 namespace vok::client::e2e {
 namespace {
 
-class ControlE2E : public ::testing::TestWithParam<int32_t> {
+class ControlE2E : public ServerSuite<::testing::TestWithParam<int32_t>> {
  protected:
   static void SetUpTestSuite() {
-    inst_ = new Installation();
-    ASSERT_TRUE(inst_->ok());
-    // A short idle time-out, so the session timer's KILL-SESSION comes within one period.
-    config::setTimeOutWorkSession(1000);
-    config::setEnableTimeOutSession(true);
-    useLoopbackServer(*inst_);
-    server_ = new ServerProcess(*inst_);
-    ASSERT_TRUE(server_->start()) << server_->errors();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete inst_;
+    startServer([] {
+      // A short idle time-out, so the session timer's KILL-SESSION comes within one period.
+      config::setTimeOutWorkSession(1000);
+      config::setEnableTimeOutSession(true);
+    });
   }
   void SetUp() override {
     ASSERT_TRUE(server_->running());
@@ -42,13 +35,9 @@ class ControlE2E : public ::testing::TestWithParam<int32_t> {
     return name;
   }
 
-  static Installation* inst_;
-  static ServerProcess* server_;
   std::unique_ptr<VOKMI> control_;
   Recorder events_;
 };
-Installation* ControlE2E::inst_ = nullptr;
-ServerProcess* ControlE2E::server_ = nullptr;
 
 TEST_P(ControlE2E, InitializeAndReleaseInfo) {
   EXPECT_EQ(control_->Initialize(0), isErrCommand);
