@@ -93,9 +93,9 @@ std::vector<RegisterRow> registerRows(
     const std::function<std::string(int item, std::string_view format)>& format) {
   std::vector<RegisterRow> rows;
   for (const RowSpec& r : kRows) {
-    const std::string_view spec(r.text);
-    const bool heading = spec.front() == kHeading;
-    const std::string_view body = spec.substr(1);
+    const std::string_view rowText(r.text);
+    const bool heading = rowText.front() == kHeading;
+    const std::string_view body = rowText.substr(1);
     const std::string shown = r.item == kNoItem
                                   ? std::string(body)
                                   : text::cp1252ToUtf8(format(r.item, text::ansi(body)));
