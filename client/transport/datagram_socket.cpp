@@ -195,6 +195,9 @@ int32_t DatagramSocket::exchange(std::string_view text, std::string_view replyKe
         lastError_ = kWsaTimedOut;
         return kWsaTimedOut;
       }
+      // A signal meant for an earlier exchange may come late (it is given after the lock):
+      // cleared under the lock, so only this exchange's reply sets the event from here on.
+      sync::ResetEvent(replyEvent_);
     }
     const sync::Handle objects[] = {replyEvent_};
     (void)sync::MsgWaitForMultipleObjects(objects, false, timeoutMs - elapsed, 0);
@@ -202,11 +205,16 @@ int32_t DatagramSocket::exchange(std::string_view text, std::string_view replyKe
 }
 
 void DatagramSocket::deliverReply(std::string_view keyword, std::string_view argument) {
-  ScopedLock slot(slotMutex_);
-  if (!waiting_ || replied_) return;
-  if (!expected_.empty() && expected_ != keyword) return;
-  reply_ = std::string(argument);
-  replied_ = true;
+  {
+    ScopedLock slot(slotMutex_);
+    if (!waiting_ || replied_) return;
+    if (!expected_.empty() && expected_ != keyword) return;
+    reply_ = std::string(argument);
+    replied_ = true;
+  }
+  // Signalled after unlocking, so the woken exchange finds the slot free instead of sleeping
+  // again on it. A signal that lands after that exchange has ended costs the next exchange one
+  // look at its slot (it clears the event before it waits).
   sync::SetEvent(replyEvent_);
 }
 
