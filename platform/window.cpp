@@ -151,9 +151,10 @@ void forgetWindowsOfThread(uint32_t threadId) {
 
 std::shared_ptr<SentMessage> queueRemoteSend(const RemoteMessage& m,
                                              std::shared_ptr<transport::PeerConnection> from,
-                                             uint32_t requestId) {
+                                             uint32_t requestId, uint32_t& ownerThread) {
   auto w = lookup(m.hwnd);
   if (!w) return nullptr;
+  ownerThread = w->ownerThread;
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = m.hwnd;
   sent->message = m.message;
@@ -170,9 +171,10 @@ std::shared_ptr<SentMessage> queueRemoteSend(const RemoteMessage& m,
   return sent;
 }
 
-bool queueRemotePost(const RemoteMessage& m, uint32_t senderPid) {
+bool queueRemotePost(const RemoteMessage& m, uint32_t senderPid, uint32_t& ownerThread) {
   auto w = lookup(m.hwnd);
   if (!w || m.message == WM_COPYDATA) return false;
+  ownerThread = w->ownerThread;
   MSG msg{m.hwnd, m.message, m.wParam, m.lParam, clock::tickCount(), true, senderPid};
   return w->owner->pushPosted(msg);
 }

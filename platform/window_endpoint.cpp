@@ -22,6 +22,101 @@ namespace vok::win::transport {
 namespace {
 
 constexpr size_t kMaxFrame = sizeof(FrameHeader) + kMaxCopyData;
+// How often an owner thread tries a connection somebody else is reading before it gives it up.
+constexpr int kReadAttempts = 64;
+
+// --- Reading a connection (the I/O thread, or the owner thread it was last routed to).
+
+// One frame: queued for the window's owner, or answered. False when the connection is finished
+// (a malformed frame).
+bool handleFrame(const std::shared_ptr<PeerConnection>& peer, const char* bytes, size_t size)
+    VOK_REQUIRES(peer->readMutex) {
+  if (size < sizeof(FrameHeader)) return false;
+  FrameHeader h;
+  std::memcpy(&h, bytes, sizeof h);
+  if (h.magic != FrameHeader::kMagic || h.dataLength != size - sizeof h) return false;
+  const bool copyData = (h.flags & FrameHeader::kFlagCopyData) != 0;
+  if (h.dataLength > 0 && !copyData) return false;
+  detail::RemoteMessage m{h.hwnd,   h.message,        h.wParam,    h.lParam,
+                          copyData, bytes + sizeof h, h.dataLength};
+  uint32_t owner = 0;
+  switch (h.kind) {
+    case FrameHeader::kSend: {
+      if (copyData && h.message != WM_COPYDATA) return false;
+      auto sent = detail::queueRemoteSend(m, peer, h.requestId, owner);
+      if (!sent) {
+        peer->reply(h.requestId, kStatusNoWindow, 0);
+        return true;
+      }
+      peer->routedTo.store(owner, std::memory_order_relaxed);
+      if (peer->inFlight.size() >= 64) {
+        std::erase_if(peer->inFlight, [](const auto& entry) { return entry.second.expired(); });
+      }
+      peer->inFlight[h.requestId] = sent;
+      return true;
+    }
+    case FrameHeader::kPost: {
+      if (copyData) return false;
+      const bool queued = detail::queueRemotePost(m, peer->peerPid(), owner);
+      if (queued) peer->routedTo.store(owner, std::memory_order_relaxed);
+      peer->reply(h.requestId, queued ? kStatusOk : kStatusNoWindow, 0);
+      return true;
+    }
+    case FrameHeader::kCancel: {
+      auto it = peer->inFlight.find(h.requestId);
+      if (it == peer->inFlight.end()) return true;
+      if (auto sent = it->second.lock()) sent->withdraw();
+      peer->inFlight.erase(it);
+      return true;
+    }
+    case FrameHeader::kQuery: {
+      const uint32_t tid = detail::ownerThreadOf(h.hwnd);
+      peer->reply(h.requestId, tid != 0 ? kStatusOk : kStatusNoWindow, tid,
+                  static_cast<uint64_t>(getpid()));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Reads every frame waiting on the connection. False when the connection is finished (closed
+// by the peer, or a malformed frame); it stays finished for every later reader.
+bool readFrames(const std::shared_ptr<PeerConnection>& peer, std::vector<char>& buffer)
+    VOK_REQUIRES(peer->readMutex) {
+  if (peer->finished.load(std::memory_order_relaxed)) return false;
+  for (;;) {
+    iovec part{buffer.data(), buffer.size()};
+    msghdr msg{};
+    msg.msg_iov = &part;
+    msg.msg_iovlen = 1;
+    const ssize_t n = recvmsg(peer->fd(), &msg, MSG_DONTWAIT);
+    bool ok = true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      ok = false;
+    } else if (n == 0 || (msg.msg_flags & MSG_TRUNC) != 0) {
+      ok = false;
+    } else {
+      ok = handleFrame(peer, buffer.data(), static_cast<size_t>(n));
+    }
+    if (!ok) {
+      peer->finished.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  }
+}
+
+// The sender is gone: what it sent and has not started never runs.
+void dropPeer(PeerConnection& peer) {
+  ScopedLock lock(peer.readMutex);
+  peer.finished.store(true, std::memory_order_relaxed);
+  for (auto& [id, weak] : peer.inFlight) {
+    if (auto sent = weak.lock()) sent->withdraw();
+  }
+  peer.inFlight.clear();
+}
 
 // --- The endpoint.
 
@@ -159,6 +254,9 @@ class Endpoint {
         const int fd = events[i].data.fd;
         if (fd == stopFd_) {
           for (auto& [peerFd, peer] : peers) dropPeer(*peer);
+          ScopedLock lock(peersMutex_);
+          for (auto& peer : peers_) peer->listed = false;
+          peers_.clear();
           return;
         }
         if (fd == listenFd_) {
@@ -167,8 +265,19 @@ class Endpoint {
         }
         auto it = peers.find(fd);
         if (it == peers.end()) continue;
-        if (!readPeer(it->second, buffer)) {
+        bool open = false;
+        {
+          ScopedLock lock(it->second->readMutex);
+          open = readFrames(it->second, buffer);
+        }
+        if (!open) {
           dropPeer(*it->second);
+          epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+          {
+            ScopedLock lock(peersMutex_);
+            it->second->listed = false;
+            std::erase(peers_, it->second);
+          }
           peers.erase(it);
         }
       }
@@ -192,80 +301,57 @@ class Endpoint {
         close(fd);
         continue;
       }
-      peers[fd] = std::make_shared<PeerConnection>(fd, pid);
+      auto peer = std::make_shared<PeerConnection>(fd, pid);
+      peers[fd] = peer;
+      ScopedLock lock(peersMutex_);
+      peer->listed = true;
+      peers_.push_back(std::move(peer));
     }
   }
 
-  // False when the connection is finished (closed by the peer, or a malformed frame).
-  bool readPeer(const std::shared_ptr<PeerConnection>& peer, std::vector<char>& buffer) {
-    for (;;) {
-      iovec part{buffer.data(), buffer.size()};
-      msghdr msg{};
-      msg.msg_iov = &part;
-      msg.msg_iovlen = 1;
-      const ssize_t n = recvmsg(peer->fd(), &msg, MSG_DONTWAIT);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+ public:
+  // The connections whose last frame was for a window of thread tid.
+  void peersRoutedTo(uint32_t tid, std::vector<pollfd>& fds,
+                     std::vector<std::shared_ptr<PeerConnection>>& out) VOK_EXCLUDES(peersMutex_) {
+    ScopedLock lock(peersMutex_);
+    for (const auto& peer : peers_) {
+      if (peer->routedTo.load(std::memory_order_relaxed) != tid ||
+          peer->finished.load(std::memory_order_relaxed)) {
+        continue;
       }
-      if (n == 0 || (msg.msg_flags & MSG_TRUNC) != 0) return false;
-      if (!handleFrame(peer, buffer.data(), static_cast<size_t>(n))) return false;
+      fds.push_back({peer->fd(), POLLIN, 0});
+      out.push_back(peer);
+      // The first watcher takes the connection's frames from the I/O thread.
+      if (peer->watchers.fetch_add(1, std::memory_order_acq_rel) == 0) ioWatchLocked(*peer, false);
     }
   }
 
-  bool handleFrame(const std::shared_ptr<PeerConnection>& peer, const char* bytes, size_t size) {
-    if (size < sizeof(FrameHeader)) return false;
-    FrameHeader h;
-    std::memcpy(&h, bytes, sizeof h);
-    if (h.magic != FrameHeader::kMagic || h.dataLength != size - sizeof h) return false;
-    const bool copyData = (h.flags & FrameHeader::kFlagCopyData) != 0;
-    if (h.dataLength > 0 && !copyData) return false;
-    detail::RemoteMessage m{h.hwnd,   h.message,        h.wParam,    h.lParam,
-                            copyData, bytes + sizeof h, h.dataLength};
-    switch (h.kind) {
-      case FrameHeader::kSend: {
-        if (copyData && h.message != WM_COPYDATA) return false;
-        auto sent = detail::queueRemoteSend(m, peer, h.requestId);
-        if (!sent) {
-          peer->reply(h.requestId, kStatusNoWindow, 0);
-          return true;
-        }
-        if (peer->inFlight.size() >= 64) {
-          std::erase_if(peer->inFlight, [](const auto& entry) { return entry.second.expired(); });
-        }
-        peer->inFlight[h.requestId] = sent;
-        return true;
-      }
-      case FrameHeader::kPost:
-        if (copyData) return false;
-        peer->reply(h.requestId,
-                    detail::queueRemotePost(m, peer->peerPid()) ? kStatusOk : kStatusNoWindow, 0);
-        return true;
-      case FrameHeader::kCancel: {
-        auto it = peer->inFlight.find(h.requestId);
-        if (it == peer->inFlight.end()) return true;
-        if (auto sent = it->second.lock()) sent->withdraw();
-        peer->inFlight.erase(it);
-        return true;
-      }
-      case FrameHeader::kQuery: {
-        const uint32_t tid = detail::ownerThreadOf(h.hwnd);
-        peer->reply(h.requestId, tid != 0 ? kStatusOk : kStatusNoWindow, tid,
-                    static_cast<uint64_t>(getpid()));
-        return true;
-      }
-      default:
-        return false;
+  void endWatching(std::vector<std::shared_ptr<PeerConnection>>& watched)
+      VOK_EXCLUDES(peersMutex_) {
+    if (watched.empty()) return;
+    ScopedLock lock(peersMutex_);
+    for (const auto& peer : watched) {
+      // The last watcher gives them back; a frame that came meanwhile wakes the I/O thread now.
+      if (peer->watchers.fetch_sub(1, std::memory_order_acq_rel) == 1) ioWatchLocked(*peer, true);
     }
+    watched.clear();
   }
 
-  // The sender is gone: what it sent and has not started never runs.
-  static void dropPeer(PeerConnection& peer) {
-    for (auto& [id, weak] : peer.inFlight) {
-      if (auto sent = weak.lock()) sent->withdraw();
-    }
-    peer.inFlight.clear();
+ private:
+  // Whether the I/O thread wakes for a connection's frames (it always wakes for its end). Under
+  // the lock: a connection still listed is still in the I/O thread's epoll set.
+  void ioWatchLocked(const PeerConnection& peer, bool frames) VOK_REQUIRES(peersMutex_) {
+    if (!peer.listed) return;
+    epoll_event ev{};
+    ev.events = frames ? EPOLLIN : EPOLLRDHUP;
+    ev.data.fd = peer.fd();
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, peer.fd(), &ev);
   }
+
+  // The accepted connections, for the owner threads that watch them; the I/O thread adds and
+  // removes them.
+  Mutex peersMutex_;
+  std::vector<std::shared_ptr<PeerConnection>> peers_ VOK_GUARDED_BY(peersMutex_);
 
   std::mutex mutex_;
   int users_ = 0;
@@ -309,5 +395,36 @@ void releaseEndpoint() { endpoint().release(); }
 HWND newHandle(bool (*inUse)(HWND)) { return endpoint().newHandle(inUse); }
 uint32_t ownSlot() { return endpoint().slot(); }
 std::string endpointClassDir() { return endpoint().classDir(); }
+
+// --- Owner threads reading their connections.
+
+void watchPeers(std::vector<pollfd>& fds, std::vector<std::shared_ptr<PeerConnection>>& peers) {
+  endpoint().peersRoutedTo(currentThreadId(), fds, peers);
+}
+
+void endWatchingPeers(std::vector<std::shared_ptr<PeerConnection>>& peers) {
+  endpoint().endWatching(peers);
+}
+
+void readPeerFrames(const std::shared_ptr<PeerConnection>& peer) {
+  // The I/O thread, woken by the same frame, usually holds the connection for a moment only;
+  // but it may be writing a reply to a peer that does not read. Then this thread stops watching
+  // the connection rather than wait for it or wake again and again for its frames.
+  int attempts = 0;
+  while (!peer->readMutex.try_lock()) {
+    if (++attempts == kReadAttempts) {
+      uint32_t me = currentThreadId();
+      peer->routedTo.compare_exchange_strong(me, 0, std::memory_order_relaxed);
+      return;
+    }
+    std::this_thread::yield();
+  }
+  thread_local std::vector<char> buffer;  // made on first use: most threads never read a peer
+  if (buffer.empty()) buffer.resize(kMaxFrame + 1);
+  const bool open = readFrames(peer, buffer);
+  peer->readMutex.unlock();
+  // The I/O thread sees the end (a shut down socket is readable) and drops the connection.
+  if (!open) shutdown(peer->fd(), SHUT_RDWR);
+}
 
 }  // namespace vok::win::transport

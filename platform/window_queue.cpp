@@ -59,6 +59,10 @@ struct QueueHolder {
 
 thread_local QueueHolder t_holder;
 
+// The thread reads its connections inside sleep(): what it queues for itself needs no wake-up,
+// since every caller of sleep() reads the queue when it returns.
+thread_local bool t_readingOwnFrames = false;
+
 }  // namespace
 
 bool MessageFilter::matches(HWND h, UINT msg) const {
@@ -93,6 +97,7 @@ ThreadQueue::~ThreadQueue() {
 
 void ThreadQueue::wakeLocked() {
   if (wakePending_) return;
+  if (t_readingOwnFrames && threadId_ == currentThreadId()) return;
   wakePending_ = true;
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
@@ -273,12 +278,18 @@ Clock::time_point ThreadQueue::nextTimerDue() {
 
 short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEvents) {
   // The thread's connections to other processes are watched too: a peer that goes wakes the
-  // thread, which closes its connection. Reused: sleep never runs inside sleep.
+  // thread, which closes its connection. So are the endpoint's connections whose last message
+  // was for a window of this thread: the thread reads them itself, instead of being woken by the
+  // I/O thread after it read them. Reused: sleep never runs inside sleep.
   thread_local std::vector<pollfd> fds;
+  thread_local std::vector<std::shared_ptr<transport::PeerConnection>> peers;
   fds.assign({{wakeFd_, POLLIN, 0}});
   if (extraFd >= 0) fds.push_back({extraFd, extraEvents, 0});
   const size_t own = fds.size();
   transport::watchConnections(fds);
+  const size_t firstPeer = fds.size();
+  peers.clear();
+  transport::watchPeers(fds, peers);
   timespec ts{};
   timespec* timeout = nullptr;
   if (deadline != Clock::time_point::max()) {
@@ -288,8 +299,18 @@ short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEve
   sleeping_.store(true, std::memory_order_relaxed);
   const int n = ppoll(fds.data(), fds.size(), timeout, nullptr);
   sleeping_.store(false, std::memory_order_relaxed);
+  if (n > 0) {
+    t_readingOwnFrames = true;
+    for (size_t i = firstPeer; i < fds.size(); ++i) {
+      if (fds[i].revents != 0) transport::readPeerFrames(peers[i - firstPeer]);
+    }
+    t_readingOwnFrames = false;
+  }
+  // Also lets go of them: a connection the I/O thread drops is closed without this thread.
+  transport::endWatchingPeers(peers);
   if (n <= 0) return 0;
-  if (std::any_of(fds.begin() + static_cast<ptrdiff_t>(own), fds.end(),
+  if (std::any_of(fds.begin() + static_cast<ptrdiff_t>(own),
+                  fds.begin() + static_cast<ptrdiff_t>(firstPeer),
                   [](const pollfd& p) { return p.revents != 0; })) {
     transport::dropGoneConnections();
   }

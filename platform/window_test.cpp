@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -618,6 +619,55 @@ TEST_F(WindowProcessTest, ThreadBlockedInSendMessageAnswersTheOtherProcess) {
   ASSERT_NE(SendMessageTimeout(hwnd, kPeerCallBack, listener, 5, SMTO_NORMAL, 5000, &result), 0);
   EXPECT_EQ(result, 106);
   DestroyWindow(listener);
+}
+
+// The peer answers over one connection to this process, its messages alternating between the
+// windows of two threads: whichever thread reads the connection, each message runs on its own
+// window's thread, and the posts to each window keep their order.
+TEST_F(WindowProcessTest, OneConnectionReachesTheWindowsOfTwoThreadsInOrder) {
+  Peer* peer = nullptr;
+  std::string cls;
+  const HWND hwnd = startPeer(peer, cls);
+  ASSERT_NE(hwnd, 0u);
+  constexpr LPARAM kPostedBase = 1000;  // the posts' numbers, above the sends'
+  std::mutex mutex;
+  std::map<HWND, std::vector<LPARAM>> posted;
+  std::atomic<int> wrongThread{0};
+  ScopedClass mine([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != kPeerAsked) return DefWindowProc(h, m, w, l);
+    if (GetWindowThreadProcessId(h, nullptr) != currentThreadId()) ++wrongThread;
+    if (l > kPostedBase) {
+      std::lock_guard lock(mutex);
+      posted[h].push_back(l - kPostedBase);
+    }
+    return l + 100;
+  });
+  WindowThread a(mine.name());
+  WindowThread b(mine.name());
+  ASSERT_NE(a.hwnd(), 0u);
+  ASSERT_NE(b.hwnd(), 0u);
+  constexpr LPARAM kRounds = 60;
+  std::map<HWND, std::vector<LPARAM>> expected;
+  for (LPARAM i = 1; i <= kRounds; ++i) {
+    const HWND target = i % 2 != 0 ? a.hwnd() : b.hwnd();
+    LRESULT result = 0;
+    ASSERT_NE(SendMessageTimeout(hwnd, kPeerCallBack, target, i, SMTO_NORMAL, 5000, &result), 0);
+    EXPECT_EQ(result, i + 101);
+    ASSERT_NE(SendMessageTimeout(hwnd, kPeerPostBack, target, kPostedBase + i, SMTO_NORMAL, 5000,
+                                 &result),
+              0);
+    EXPECT_EQ(result, 1);
+    expected[target].push_back(i);
+  }
+  EXPECT_TRUE(pumpUntil([&] {
+    std::lock_guard lock(mutex);
+    return posted[a.hwnd()].size() + posted[b.hwnd()].size() == kRounds;
+  }));
+  a.stop();
+  b.stop();
+  EXPECT_EQ(wrongThread.load(), 0);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(posted, expected);
 }
 
 TEST_F(WindowProcessTest, SenderProcessIdNamesTheProcessOfSentAndPostedMessages) {

@@ -6,6 +6,10 @@
 // slot << 22 | sequence, so the handle names the process to connect to. The I/O thread checks each
 // peer (same user or root), queues sends and posts for the window's owner thread, and answers
 // posts and queries itself; the owner thread writes the reply of a send on the connection.
+// A connection remembers the owner thread of the window its last send or post was for; while
+// that thread sleeps in its queue it watches the connection too and reads the frames itself
+// (the same handling as the I/O thread's, one reader at a time per connection, in the order
+// they came), so a message for its own window reaches it without a hop through the I/O thread.
 //
 // A sending thread keeps one connection per peer process; it waits for its reply on that
 // connection and on its own queue at once, so it runs the messages sent back to it meanwhile. A
@@ -20,6 +24,7 @@
 
 #include <poll.h>
 #include <sys/un.h>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/annotated_mutex.h"
 #include "platform/window.h"
 #include "platform/window_queue.h"
 
@@ -78,9 +84,24 @@ class PeerConnection {
   uint32_t peerPid() const { return peerPid_; }
   void reply(uint32_t requestId, uint8_t status, int64_t result, uint64_t extra = 0);
 
-  // Thread: the I/O thread only. Sends not yet answered, so that a cancel or the sender's end
-  // withdraws the ones that have not started.
-  std::unordered_map<uint32_t, std::weak_ptr<detail::SentMessage>> inFlight;
+  // Held by whoever reads and handles the connection's frames (the I/O thread, or the owner
+  // thread of the window its last frame was for): one reader at a time, frames in order.
+  Mutex readMutex;
+  // Sends not yet answered, so that a cancel or the sender's end withdraws the ones that have
+  // not started.
+  std::unordered_map<uint32_t, std::weak_ptr<detail::SentMessage>> inFlight
+      VOK_GUARDED_BY(readMutex);
+  // The owner thread of the window the last send or post was for (0: none yet); that thread
+  // watches the connection while it sleeps in its queue. A hint: any reader handles any frame.
+  std::atomic<uint32_t> routedTo{0};
+  // Closed by the peer or no longer readable (a malformed frame): nobody reads it any more; the
+  // I/O thread drops it.
+  std::atomic<bool> finished{false};
+  // The owner threads sleeping with the connection in their wait; while there is one, the I/O
+  // thread is not woken by its frames (only by its end).
+  std::atomic<int> watchers{0};
+  // In the endpoint's list (and so in the I/O thread's epoll set). Under the endpoint's list lock.
+  bool listed = false;
 
  private:
   const int fd_;
@@ -131,6 +152,18 @@ void dropGoneConnections();
 // How many connections the calling thread keeps (for tests).
 size_t connectionCount();
 
+// --- The endpoint's connections whose frames are for the calling thread's windows.
+
+// Appends one entry per accepted connection whose last frame was for a window of the calling
+// thread (peers receives the connections, in the same order); until endWatchingPeers the I/O
+// thread leaves their frames to the calling thread, which must read every one that is readable.
+void watchPeers(std::vector<pollfd>& fds, std::vector<std::shared_ptr<PeerConnection>>& peers);
+// The calling thread stops watching the connections watchPeers gave it (and empties peers).
+void endWatchingPeers(std::vector<std::shared_ptr<PeerConnection>>& peers);
+// Reads and handles the frames waiting on a connection (as the I/O thread does); a connection
+// that is finished is shut down, so that the I/O thread drops it.
+void readPeerFrames(const std::shared_ptr<PeerConnection>& peer);
+
 // --- Class table.
 
 // The entry of one published window; removed when destroyed.
@@ -163,7 +196,7 @@ std::string endpointClassDir();
 
 namespace vok::win::detail {
 
-// Implemented by the window table, called by the endpoint's I/O thread.
+// Implemented by the window table, called by the reader of an endpoint's connection.
 struct RemoteMessage {
   HWND hwnd = 0;
   UINT message = 0;
@@ -173,11 +206,12 @@ struct RemoteMessage {
   const char* data = nullptr;
   uint32_t dataLength = 0;
 };
-// Queues a send for the window's owner; null when there is no such window.
+// Queues a send for the window's owner; null when there is no such window. ownerThread
+// receives the window's owner thread.
 std::shared_ptr<SentMessage> queueRemoteSend(const RemoteMessage& m,
                                              std::shared_ptr<transport::PeerConnection> from,
-                                             uint32_t requestId);
-bool queueRemotePost(const RemoteMessage& m, uint32_t senderPid);
+                                             uint32_t requestId, uint32_t& ownerThread);
+bool queueRemotePost(const RemoteMessage& m, uint32_t senderPid, uint32_t& ownerThread);
 // The owner thread of a window of this process; 0 when none.
 uint32_t ownerThreadOf(HWND hwnd);
 
