@@ -80,9 +80,11 @@ bool handleFrame(const std::shared_ptr<PeerConnection>& peer, const char* bytes,
   }
 }
 
-// Reads every frame waiting on the connection. False when the connection is finished (closed
-// by the peer, or a malformed frame); it stays finished for every later reader.
-bool readFrames(const std::shared_ptr<PeerConnection>& peer, std::vector<char>& buffer)
+// Reads the frames waiting on the connection: every one (drain), or the first one (an owner
+// thread: it is woken again, or the I/O thread is, while more wait). False when the connection
+// is finished (closed by the peer, or a malformed frame); it stays finished for every later
+// reader.
+bool readFrames(const std::shared_ptr<PeerConnection>& peer, std::vector<char>& buffer, bool drain)
     VOK_REQUIRES(peer->readMutex) {
   if (peer->finished.load(std::memory_order_relaxed)) return false;
   for (;;) {
@@ -105,6 +107,7 @@ bool readFrames(const std::shared_ptr<PeerConnection>& peer, std::vector<char>& 
       peer->finished.store(true, std::memory_order_relaxed);
       return false;
     }
+    if (!drain) return true;
   }
 }
 
@@ -268,7 +271,7 @@ class Endpoint {
         bool open = false;
         {
           ScopedLock lock(it->second->readMutex);
-          open = readFrames(it->second, buffer);
+          open = readFrames(it->second, buffer, true);
         }
         if (!open) {
           dropPeer(*it->second);
@@ -421,7 +424,7 @@ void readPeerFrames(const std::shared_ptr<PeerConnection>& peer) {
   }
   thread_local std::vector<char> buffer;  // made on first use: most threads never read a peer
   if (buffer.empty()) buffer.resize(kMaxFrame + 1);
-  const bool open = readFrames(peer, buffer);
+  const bool open = readFrames(peer, buffer, false);
   peer->readMutex.unlock();
   // The I/O thread sees the end (a shut down socket is readable) and drops the connection.
   if (!open) shutdown(peer->fd(), SHUT_RDWR);

@@ -96,8 +96,8 @@ struct ClientConnection {
     return std::find(awaited.begin(), awaited.end(), id) != awaited.end();
   }
 
-  // Reads every reply waiting on the socket.
-  void readReplies() {
+  // Reads the first reply waiting on the socket (its wait polls again while more wait).
+  void readReply() {
     for (;;) {
       FrameHeader h;
       const ssize_t n = recv(fd, &h, sizeof h, MSG_DONTWAIT);
@@ -110,6 +110,7 @@ struct ClientConnection {
       }
       // A late reply to a request that timed out is dropped.
       if (awaits(h.requestId)) arrived[h.requestId] = Reply{h.status, h.lParam, h.wParam};
+      return;
     }
   }
 };
@@ -197,7 +198,7 @@ Outcome awaitReply(ClientConnection& conn, uint32_t id, Clock::time_point deadli
         revents = pfd.revents;
       }
     }
-    if (revents != 0) conn.readReplies();
+    if (revents != 0) conn.readReply();
   }
   std::erase(conn.awaited, id);
   if (queue != nullptr) queue->keepExportedFdTrue();
