@@ -24,6 +24,16 @@ namespace {
 constexpr size_t kMaxFrame = sizeof(FrameHeader) + kMaxCopyData;
 // How often an owner thread tries a connection somebody else is reading before it gives it up.
 constexpr int kReadAttempts = 64;
+// The connections one thread watches in one wait at most (the others stay with the I/O thread).
+constexpr size_t kMaxWatchedPeers = 4;
+// Numbers the routings, so that a thread watches the connections used last.
+std::atomic<uint64_t> g_routings{0};
+
+void routeTo(PeerConnection& peer, uint32_t owner) {
+  peer.routedTo.store(owner, std::memory_order_relaxed);
+  peer.routedSequence.store(g_routings.fetch_add(1, std::memory_order_relaxed) + 1,
+                            std::memory_order_relaxed);
+}
 
 // --- Reading a connection (the I/O thread, or the owner thread it was last routed to).
 
@@ -48,7 +58,7 @@ bool handleFrame(const std::shared_ptr<PeerConnection>& peer, const char* bytes,
         peer->reply(h.requestId, kStatusNoWindow, 0);
         return true;
       }
-      peer->routedTo.store(owner, std::memory_order_relaxed);
+      routeTo(*peer, owner);
       if (peer->inFlight.size() >= 64) {
         std::erase_if(peer->inFlight, [](const auto& entry) { return entry.second.expired(); });
       }
@@ -58,7 +68,7 @@ bool handleFrame(const std::shared_ptr<PeerConnection>& peer, const char* bytes,
     case FrameHeader::kPost: {
       if (copyData) return false;
       const bool queued = detail::queueRemotePost(m, peer->peerPid(), owner);
-      if (queued) peer->routedTo.store(owner, std::memory_order_relaxed);
+      if (queued) routeTo(*peer, owner);
       peer->reply(h.requestId, queued ? kStatusOk : kStatusNoWindow, 0);
       return true;
     }
@@ -317,15 +327,28 @@ class Endpoint {
   void peersRoutedTo(uint32_t tid, std::vector<pollfd>& fds,
                      std::vector<std::shared_ptr<PeerConnection>>& out) VOK_EXCLUDES(peersMutex_) {
     ScopedLock lock(peersMutex_);
+    const size_t first = out.size();
     for (const auto& peer : peers_) {
-      if (peer->routedTo.load(std::memory_order_relaxed) != tid ||
-          peer->finished.load(std::memory_order_relaxed)) {
-        continue;
+      if (peer->routedTo.load(std::memory_order_relaxed) == tid &&
+          !peer->finished.load(std::memory_order_relaxed)) {
+        out.push_back(peer);
       }
-      fds.push_back({peer->fd(), POLLIN, 0});
-      out.push_back(peer);
+    }
+    // Taking a connection over costs two calls per wait: only the most recently used ones.
+    if (out.size() - first > kMaxWatchedPeers) {
+      const auto begin = out.begin() + static_cast<ptrdiff_t>(first);
+      std::nth_element(begin, begin + kMaxWatchedPeers, out.end(),
+                       [](const auto& a, const auto& b) {
+                         return a->routedSequence.load(std::memory_order_relaxed) >
+                                b->routedSequence.load(std::memory_order_relaxed);
+                       });
+      out.resize(first + kMaxWatchedPeers);
+    }
+    for (size_t i = first; i < out.size(); ++i) {
+      PeerConnection& peer = *out[i];
+      fds.push_back({peer.fd(), POLLIN, 0});
       // The first watcher takes the connection's frames from the I/O thread.
-      if (peer->watchers.fetch_add(1, std::memory_order_acq_rel) == 0) ioWatchLocked(*peer, false);
+      if (peer.watchers.fetch_add(1, std::memory_order_acq_rel) == 0) ioWatchLocked(peer, false);
     }
   }
 

@@ -670,6 +670,36 @@ TEST_F(WindowProcessTest, OneConnectionReachesTheWindowsOfTwoThreadsInOrder) {
   EXPECT_EQ(posted, expected);
 }
 
+// More peers than one wait takes over answer the same thread, which is blocked in its sends:
+// each message sent back comes through, whether the thread or the I/O thread reads it.
+TEST_F(WindowProcessTest, ManyPeersSendingBackToOneThreadAllGetThrough) {
+  constexpr int kPeers = 6;
+  std::vector<HWND> windows;
+  for (int i = 0; i < kPeers; ++i) {
+    Peer* peer = nullptr;
+    std::string cls;
+    windows.push_back(startPeer(peer, cls));
+    ASSERT_NE(windows.back(), 0u);
+  }
+  ScopedClass mine([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    return m == kPeerAsked ? l + 100 : DefWindowProc(h, m, w, l);
+  });
+  const ScopedWindow listener(mine.name());
+  ASSERT_NE(listener, 0u);
+  for (LPARAM round = 1; round <= 5; ++round) {
+    for (int i = 0; i < kPeers; ++i) {
+      const LPARAM asked = round * 10 + i;
+      LRESULT result = 0;
+      ASSERT_NE(SendMessageTimeout(windows[static_cast<size_t>(i)], kPeerCallBack, listener, asked,
+                                   SMTO_NORMAL, 5000, &result),
+                0)
+          << "peer " << i << " round " << round;
+      EXPECT_EQ(result, asked + 101);
+    }
+  }
+  DestroyWindow(listener);
+}
+
 TEST_F(WindowProcessTest, SenderProcessIdNamesTheProcessOfSentAndPostedMessages) {
   Peer* peer = nullptr;
   std::string cls;

@@ -94,6 +94,7 @@ class PeerConnection {
   // The owner thread of the window the last send or post was for (0: none yet); that thread
   // watches the connection while it sleeps in its queue. A hint: any reader handles any frame.
   std::atomic<uint32_t> routedTo{0};
+  std::atomic<uint64_t> routedSequence{0};  // when routedTo was last set (a process-wide count)
   // Closed by the peer or no longer readable (a malformed frame): nobody reads it any more; the
   // I/O thread drops it.
   std::atomic<bool> finished{false};
