@@ -144,6 +144,8 @@ uint32_t CommandExecutor::catalogueTimeout(const Line& line) const {
 
 uint32_t CommandExecutor::ExecuteCommand(std::string_view lineText) {
   checkThread();
+  // The command's log lines reach the file in one write, before its caller hears the result.
+  const log::LineBatch lines;
   const std::string text(lineText);
   const ParsedLine parsed = parseLine(text);
   extraInfo().clear();
