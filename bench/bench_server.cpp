@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/receipt_job.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -35,17 +36,6 @@ using namespace vok::win;
 
 constexpr int kCommandsPerJob = 100;
 constexpr const char* kSyncCommand = "WAIT;GETFISSTATUS";
-
-std::string receiptJob() {
-  std::string xml = "<ECR>\n  <CMD><FISCALOPEN/></CMD>\n";
-  for (int i = 0; i < kCommandsPerJob - 3; ++i) {
-    xml += "  <CMD><SALE><DESCRIPTION>ARTICOLO " + std::to_string(i) +
-           "</DESCRIPTION><AMOUNT>10</AMOUNT><DEPARTMENT>1</DEPARTMENT></SALE></CMD>\n";
-  }
-  xml += "  <CMD><PAYMENT><AMOUNT></AMOUNT><DESCRIPTION>Contati</DESCRIPTION></PAYMENT></CMD>\n";
-  xml += "  <CMD><FISCALCLOSE/></CMD>\n</ECR>\n";
-  return xml;
-}
 
 // One installation and one server for the whole run.
 struct Server {
@@ -79,7 +69,7 @@ void receiptJobOurs(benchmark::State& state) {
     state.SkipWithError("the server did not start");
     return;
   }
-  const std::string xml = receiptJob();
+  const std::string xml = bench::receiptJob(kCommandsPerJob);
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -215,8 +205,18 @@ void durableAppendBaseline(benchmark::State& state) {
   ::close(fd);
 }
 
-BENCHMARK(receiptJobOurs)->Name("ReceiptJob100/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(bareSendBaseline)->Name("ReceiptJob100/baseline")->Unit(benchmark::kMillisecond);
+// Real time: the benchmark's thread mostly waits for the server, so an iteration count set by
+// its CPU time would run for minutes.
+BENCHMARK(receiptJobOurs)
+    ->Name("ReceiptJob100/ours")
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSendBaseline)
+    ->Name("ReceiptJob100/baseline")
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(syncCommandOurs)->Name("SyncCommand/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(copyDataBaseline)->Name("SyncCommand/baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(outcomeRecordOurs)->Name("OutcomeRecord/ours")->Unit(benchmark::kMicrosecond);
