@@ -53,6 +53,11 @@ def medians(runs):
     return chosen
 
 
+def natural(name):
+    """Sort key: numbers in a name compare as numbers (lines:10 before lines:100)."""
+    return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", name)]
+
+
 def seconds_text(r):
     value = r["real_time"] * TO_NS.get(r.get("time_unit", "ns"), 1.0)
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
@@ -71,7 +76,7 @@ def main(path):
             pairs.setdefault(m.group("case") + m.group("rest"), {})[m.group("side")] = r
         else:
             alone.append(name)
-    for case in sorted(pairs):
+    for case in sorted(pairs, key=natural):
         ours, base = pairs[case].get("ours"), pairs[case].get("baseline")
         if ours is None or base is None or base["real_time"] == 0:
             print(f"   {case}: incomplete pair")
@@ -80,7 +85,7 @@ def main(path):
             base["real_time"] * TO_NS[base.get("time_unit", "ns")])
         print(f"   {case}: ours {seconds_text(ours)}, baseline {seconds_text(base)}, "
               f"ratio {ratio:.2f}")
-    for name in sorted(alone):
+    for name in sorted(alone, key=natural):
         r = by_name[name]
         counters = [f"{k} {v:.4g}" for k, v in sorted(r.items())
                     if k not in STANDARD and isinstance(v, (int, float))]

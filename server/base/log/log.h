@@ -122,10 +122,11 @@ class ServerLog {
 // dozen lines become one write). Each line is stamped, checked against the detail level and
 // mirrored to the monitor when it is written, as without a batch; only the file waits.
 // Nothing that matters waits for long: the lines go to the file when the batch ends (before
-// its thread answers or notifies anybody of what it did), at once for a level-1 line that
-// reports a failure (so a crash right after it keeps it), when they pass kFlushBytes, and
-// when the log is opened or closed. A batch begun inside another on the same thread writes
-// the outer one's lines first, so the file keeps each thread's order.
+// its thread answers or notifies anybody of what it did), at flushThread() (before a device
+// call, so the line naming a call that hangs or crashes is on disk), at once for a level-1
+// line that reports a failure (so a crash right after it keeps it), when they pass
+// kFlushBytes, and when the log is opened or closed. A batch begun inside another on the same
+// thread writes the outer one's lines first, so the file keeps each thread's order.
 //
 // Thread: its constructing thread (flush() from any).
 ServerLog& serverLog();

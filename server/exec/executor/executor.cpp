@@ -264,6 +264,8 @@ CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Li
   for (uint32_t count = 1;; ++count) {
     WriteLogF(kLevelRequest, ">> ExecuteCommand : %s", lineText.c_str());
     WriteLogF(kLevelRequest, ">> Ocx Method     : %s", method.c_str());
+    // On disk before the device has it: a call that hangs or takes the server down is named.
+    log::LineBatch::flushThread();
     const dispatch::CallResult r = dispatch::callMethod(target, method, call.passedArgs());
     Outcome outcome = outcomeOf(row, call, r);
     const bool allowed = count <= allowance;
