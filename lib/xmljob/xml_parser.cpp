@@ -178,13 +178,18 @@ Document SafeParser::parseJob(int fd, const std::string& name, size_t maxBytes,
     return nullptr;
   }
   std::string& bytes = bytes_;  // the buffer of the previous job, reused
+  const auto keepSmall = [&bytes] {
+    if (bytes.capacity() > kKeptBufferMax) std::string().swap(bytes);  // a large job's goes
+  };
   switch (readDocument(fd, maxBytes, sized ? static_cast<size_t>(info.st_size) : 0, bytes)) {
     case Read::Whole:
       break;
     case Read::TooLarge:  // it grew while it was read
+      keepSmall();
       failure = tooLarge();
       return nullptr;
     case Read::Failed:
+      keepSmall();
       failure = ParseFailure{0, 0, "The job file cannot be read whole"};
       return nullptr;
   }
@@ -193,7 +198,7 @@ Document SafeParser::parseJob(int fd, const std::string& name, size_t maxBytes,
   Document document = declaresEncoding(bytes) || isWellFormedUtf8(bytes)
                           ? parseMemory(bytes, name.c_str(), nullptr, failure)
                           : parseMemory(text::cp1252ToUtf8(bytes), name.c_str(), "UTF-8", failure);
-  if (bytes.capacity() > kKeptBufferMax) std::string().swap(bytes);  // a large job's is not kept
+  keepSmall();
   return document;
 }
 

@@ -118,13 +118,13 @@ class ServerLog {
 };
 
 // The lines the constructing thread writes to log while the batch lives, gathered and written
-// with one write(2) when it ends (the command executor keeps one around each command: a
-// dozen lines become one write). Each line is stamped, checked against the detail level and
-// mirrored to the monitor when it is written, as without a batch; only the file waits.
-// Nothing that matters waits for long: the lines go to the file when the batch ends (before
-// its thread answers or notifies anybody of what it did), at flushThread() (before a device
-// call, so the line naming a call that hangs or crashes is on disk), at once for a level-1
-// line that reports a failure (so a crash right after it keeps it), when they pass
+// with one write(2) when it ends (the command executor keeps one around each command: its
+// lines become two writes, one before the device call and one at the end). Each line is stamped,
+// checked against the detail level and mirrored to the monitor when it is written, as without a
+// batch; only the file waits. Nothing that matters waits for long: the lines go to the file when
+// the batch ends (before its thread answers or notifies anybody of what it did), at flushThread()
+// (before a device call, so the line naming a call that hangs or crashes is on disk), at once for a
+// level-1 line that reports a failure (so a crash right after it keeps it), when they pass
 // kFlushBytes, and when the log is opened or closed. A batch begun inside another on the same
 // thread writes the outer one's lines first, so the file keeps each thread's order.
 //
