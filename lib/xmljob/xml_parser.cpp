@@ -55,6 +55,21 @@ Read readDocument(int fd, size_t maxBytes, size_t expected, std::string& bytes) 
   return Read::TooLarge;
 }
 
+// What xmlCtxtReadIO reads: the bytes in memory, kParserBlock at a time.
+constexpr size_t kParserBlock = 4096;
+struct MemoryReader {
+  std::string_view rest;
+};
+
+extern "C" int readBlock(void* context, char* buffer, int length) {
+  auto* reader = static_cast<MemoryReader*>(context);
+  const size_t n =
+      std::min({reader->rest.size(), static_cast<size_t>(std::max(length, 0)), kParserBlock});
+  std::copy_n(reader->rest.data(), n, buffer);
+  reader->rest.remove_prefix(n);
+  return static_cast<int>(n);
+}
+
 std::string trimmedMessage(const char* message) {
   std::string text = message == nullptr ? std::string() : std::string(message);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -215,8 +230,12 @@ Document SafeParser::parseMemory(std::string_view bytes, const char* name, const
   }
   context_->_private = watch_.get();
   armHandlers(context_);
-  xmlDocPtr doc = xmlCtxtReadMemory(context_, bytes.data(), static_cast<int>(bytes.size()), name,
-                                    encoding, kParseOptions);
+  // Fed to the parser in blocks, as from a file: it keeps only what it has not consumed,
+  // instead of a copy of the whole document (whose allocation and release cost more than the
+  // parse of a small job's commands).
+  MemoryReader reader{bytes};
+  xmlDocPtr doc =
+      xmlCtxtReadIO(context_, readBlock, nullptr, &reader, name, encoding, kParseOptions);
   return finish(doc, failure);
 }
 
