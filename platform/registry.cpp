@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/fault.h"
@@ -47,7 +48,7 @@ constexpr int kBusyTimeoutMs = 10000;
 
 // Every statement the store runs, prepared once per connection.
 enum Stmt : size_t {
-  kReadValue,
+  kDataVersion,
   kGetValue,
   kKeyExists,
   kKeyName,
@@ -68,7 +69,7 @@ enum Stmt : size_t {
 };
 
 constexpr std::array<const char*, kStmtCount> kSql = {
-    "SELECT kind, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3",
+    "PRAGMA data_version",
     "SELECT name, kind, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3",
     "SELECT 1 FROM keys WHERE hive=?1 AND path=?2",
     "SELECT name FROM keys WHERE hive=?1 AND path=?2",
@@ -91,6 +92,10 @@ constexpr std::array<const char*, kStmtCount> kSql = {
 
 // Bumped in a forked child: a connection inherited through fork() must not be used there.
 std::atomic<unsigned> gForkGeneration{0};
+
+// Bumped by environmentChanged(): each thread looks at the store's environment again on its
+// next call (and only then, so a read costs no getenv).
+std::atomic<unsigned> gEnvGeneration{0};
 
 void registerForkHandler() {
   static const int registered = pthread_atfork(nullptr, nullptr, [] { ++gForkGeneration; });
@@ -187,7 +192,59 @@ struct PathSource {
   std::string path() const { return fromEnv ? registry : defaultStorePath(); }
 };
 
-// One SQLite connection with its prepared statements.
+// One value as a read found it: the stored row, or its absence.
+struct CachedValue {
+  bool found = false;
+  std::string name;
+  uint32_t kind = kNone;
+  std::string data;
+};
+
+// The values one connection has read, keyed by hive, key and value name as the caller spelled
+// them (so a hit trims and folds nothing). Valid while the database's data_version seen on
+// that connection stays the same: it changes when any other connection, of this process or
+// another, commits. The connection's own changes empty the cache instead, as data_version
+// does not count them. Bounded: emptied when full.
+class ValueCache {
+ public:
+  static constexpr size_t kMaxEntries = 512;
+
+  // Empties the cache when the database changed since the last look.
+  void sync(int64_t dataVersion) {
+    if (dataVersion == version_) return;
+    entries_.clear();
+    version_ = dataVersion;
+  }
+
+  void clear() {
+    entries_.clear();
+    version_ = -1;
+  }
+
+  const CachedValue* find(Hive hive, std::string_view key, std::string_view value) {
+    probe_.clear();
+    probe_.push_back(hive == Hive::ClassesRoot ? '1' : '0');
+    const auto keySize = static_cast<uint32_t>(key.size());
+    probe_.append(reinterpret_cast<const char*>(&keySize), sizeof keySize);
+    probe_.append(key);
+    probe_.append(value);
+    const auto it = entries_.find(probe_);
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+
+  // Keeps a row under the name the last find() looked for.
+  const CachedValue* insert(CachedValue&& v) {
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    return &entries_.insert_or_assign(probe_, std::move(v)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, CachedValue> entries_;
+  std::string probe_;
+  int64_t version_ = -1;
+};
+
+// One SQLite connection with its prepared statements and the values read through it.
 class Connection {
  public:
   Connection() = default;
@@ -220,6 +277,7 @@ class Connection {
   }
 
   void close() {
+    cache_.clear();
     for (sqlite3_stmt*& st : stmts_) {
       sqlite3_finalize(st);
       st = nullptr;
@@ -230,6 +288,7 @@ class Connection {
 
   // After fork(): the child must not touch the parent's connection, not even to close it.
   void abandon() {
+    cache_.clear();
     stmts_.fill(nullptr);
     db_ = nullptr;
   }
@@ -262,6 +321,8 @@ class Connection {
   }
 
   int changes() const { return sqlite3_changes(db_); }
+
+  ValueCache& cache() { return cache_; }
 
  private:
   bool exec(const char* sql) {
@@ -313,6 +374,7 @@ class Connection {
 
   sqlite3* db_ = nullptr;
   std::array<sqlite3_stmt*, kStmtCount> stmts_{};
+  ValueCache cache_;
 };
 
 // The calling thread's store: its own connection (so a Transaction belongs to its thread and
@@ -322,12 +384,25 @@ struct ThreadStore {
   PathSource source;
   std::string path;
   unsigned forkGeneration = 0;
-  int depth = 0;        // open Transaction scopes
-  bool doomed = false;  // an inner scope ended without commit: the outer one rolls back
+  unsigned envGeneration = 0;  // gEnvGeneration when source was last compared
+  int depth = 0;               // open Transaction scopes
+  bool doomed = false;         // an inner scope ended without commit: the outer one rolls back
   std::string keyFold, valueFold, lowBound, highBound;
+  CachedValue uncached;  // a row read inside a Transaction, which bypasses the cache
 
-  // The connection for the current VOK_REGISTRY; reopened when it changed (never inside an
-  // open Transaction, which stays on its own database to its end).
+  // True while the open connection is the one the environment names: the environment is looked
+  // at only after environmentChanged() (an open Transaction stays on its database to its end).
+  bool onCurrentStore() {
+    if (!conn.isOpen()) return false;
+    if (depth > 0) return true;
+    const unsigned g = gEnvGeneration.load(std::memory_order_acquire);
+    if (g == envGeneration) return true;
+    if (!source.matches()) return false;
+    envGeneration = g;
+    return true;
+  }
+
+  // The connection for the current VOK_REGISTRY; reopened when it changed.
   Connection* get() {
     if (forkGeneration != gForkGeneration.load(std::memory_order_relaxed)) {
       conn.abandon();
@@ -335,8 +410,9 @@ struct ThreadStore {
       doomed = false;
       forkGeneration = gForkGeneration.load();
     }
-    if (conn.isOpen() && (depth > 0 || source.matches())) return &conn;
+    if (onCurrentStore()) return &conn;
     registerForkHandler();
+    envGeneration = gEnvGeneration.load(std::memory_order_acquire);
     source = PathSource::current();
     path = source.path();
     return conn.open(path) ? &conn : nullptr;
@@ -362,6 +438,7 @@ ThreadStore& threadStore() {
 class WriteUnit {
  public:
   WriteUnit(const ThreadStore& s, Connection& c) : c_(c), nested_(s.depth > 0) {
+    c_.cache().clear();  // this connection's own commit does not change its data_version
     started_ = c_.run(nested_ ? kSavepoint : kBegin);
   }
   ~WriteUnit() {
@@ -419,22 +496,62 @@ bool keyRowExists(Connection& c, int hive, std::string_view folded) {
   return sqlite3_step(st) == SQLITE_ROW;
 }
 
-// Looks one value up; calls use(kind, data) while the row is current. False when missing.
-template <typename Use>
-bool withValue(Hive hive, std::string_view key, std::string_view value, Use&& use) {
-  ThreadStore& s = threadStore();
-  Connection* c = s.get();
+enum class Fetch { Found, Missing, Failed };
+
+// One value row straight from the database.
+Fetch fetchValue(ThreadStore& s, Connection& c, Hive hive, std::string_view key,
+                 std::string_view value, CachedValue& out) {
   KeyRef ref;
-  if (c == nullptr || !prepareKey(s, key, ref)) return false;
+  if (!prepareKey(s, key, ref)) return Fetch::Missing;
   foldInto(s.valueFold, value);
-  sqlite3_stmt* st = c->stmt(kReadValue);
-  if (st == nullptr) return false;
+  sqlite3_stmt* st = c.stmt(kGetValue);
+  if (st == nullptr) return Fetch::Failed;
   ResetOnExit reset(st);
   sqlite3_bind_int(st, 1, hiveNumber(hive));
   bindBlob(st, 2, ref.folded);
   bindBlob(st, 3, s.valueFold);
-  if (sqlite3_step(st) != SQLITE_ROW) return false;
-  return use(static_cast<uint32_t>(sqlite3_column_int64(st, 0)), columnBlob(st, 1));
+  const int rc = sqlite3_step(st);
+  out.found = rc == SQLITE_ROW;
+  if (rc == SQLITE_DONE) return Fetch::Missing;
+  if (rc != SQLITE_ROW) return Fetch::Failed;
+  out.name.assign(columnBlob(st, 0));
+  out.kind = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+  out.data.assign(columnBlob(st, 2));
+  return Fetch::Found;
+}
+
+// Looks one value up: from the thread's cache while no one committed since it was filled, else
+// from the database. The data_version check and a lookup it makes necessary share one read
+// transaction (the pragma's statement stays active until the end), so the row is of the
+// version the cache is tagged with. Null when missing; the row stays valid until the thread's
+// next registry call.
+const CachedValue* findValue(Hive hive, std::string_view key, std::string_view value) {
+  ThreadStore& s = threadStore();
+  Connection* c = s.get();
+  if (c == nullptr) return nullptr;
+  if (s.depth > 0) {  // sees the Transaction's own changes, which may yet be rolled back
+    return fetchValue(s, *c, hive, key, value, s.uncached) == Fetch::Found ? &s.uncached : nullptr;
+  }
+  sqlite3_stmt* version = c->stmt(kDataVersion);
+  if (version == nullptr) return nullptr;
+  ResetOnExit endRead(version);
+  if (sqlite3_step(version) != SQLITE_ROW) return nullptr;
+  ValueCache& cache = c->cache();
+  cache.sync(sqlite3_column_int64(version, 0));
+  const CachedValue* hit = cache.find(hive, key, value);
+  if (hit == nullptr) {
+    CachedValue row;
+    if (fetchValue(s, *c, hive, key, value, row) == Fetch::Failed) return nullptr;
+    hit = cache.insert(std::move(row));
+  }
+  return hit->found ? hit : nullptr;
+}
+
+// Looks one value up; the result of use(kind, data), false when missing.
+template <typename Use>
+bool withValue(Hive hive, std::string_view key, std::string_view value, Use&& use) {
+  const CachedValue* v = findValue(hive, key, value);
+  return v != nullptr && use(v->kind, std::string_view(v->data));
 }
 
 bool isKnownKind(uint32_t kind) {
@@ -505,20 +622,9 @@ bool keyExists(Hive hive, std::string_view key) {
 }
 
 std::optional<Value> getValue(Hive hive, std::string_view key, std::string_view value) {
-  ThreadStore& s = threadStore();
-  Connection* c = s.get();
-  KeyRef ref;
-  if (c == nullptr || !prepareKey(s, key, ref)) return std::nullopt;
-  foldInto(s.valueFold, value);
-  sqlite3_stmt* st = c->stmt(kGetValue);
-  if (st == nullptr) return std::nullopt;
-  ResetOnExit reset(st);
-  sqlite3_bind_int(st, 1, hiveNumber(hive));
-  bindBlob(st, 2, ref.folded);
-  bindBlob(st, 3, s.valueFold);
-  if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
-  return Value{std::string(columnBlob(st, 0)), static_cast<uint32_t>(sqlite3_column_int64(st, 1)),
-               std::string(columnBlob(st, 2))};
+  const CachedValue* v = findValue(hive, key, value);
+  if (v == nullptr) return std::nullopt;
+  return Value{v->name, v->kind, v->data};
 }
 
 bool setValue(Hive hive, std::string_view key, const Value& value) {
@@ -679,7 +785,9 @@ Transaction::Transaction() {
     return;
   }
   Connection* c = s.getForWrite();
-  if (c == nullptr || !c->run(kBegin)) return;
+  if (c == nullptr) return;
+  c->cache().clear();
+  if (!c->run(kBegin)) return;
   s.depth = 1;
   s.doomed = false;
   ok_ = true;
@@ -717,9 +825,11 @@ bool Transaction::commit() {
 
 std::string storePath() {
   ThreadStore& s = threadStore();
-  if (s.conn.isOpen() && (s.depth > 0 || s.source.matches())) return s.path;
+  if (s.onCurrentStore()) return s.path;
   return PathSource::current().path();
 }
+
+void environmentChanged() { gEnvGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 Value textValue(std::string_view name, std::string_view text) {
   return Value{std::string(name), kSz, std::string(text)};

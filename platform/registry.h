@@ -9,6 +9,12 @@
 // Thread: any. Each thread has its own connection (opened on first use, reopened when
 // VOK_REGISTRY changes, and afresh in a forked child); writers wait for each other up to 10 s.
 // The file and its folder are created on first use.
+//
+// Value reads go through a per-connection cache checked against SQLite's data_version on every
+// read, so a value committed by any other connection or process is seen by the next read. The
+// store path is resolved on first use; a process that changes VOK_REGISTRY, XDG_CONFIG_HOME or
+// HOME afterwards calls environmentChanged() (testing's ScopedEnv does) and the next call
+// reopens the store if the path it came from changed.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +110,10 @@ class Transaction {
 
 // The database file in use (for messages and tests).
 std::string storePath();
+
+// Says that the environment may have changed: each thread compares the variables its store path
+// came from on its next call and reopens when they differ.
+void environmentChanged();
 
 // Encoding helpers for callers that build values.
 Value textValue(std::string_view name, std::string_view text);
