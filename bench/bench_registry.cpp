@@ -235,8 +235,7 @@ BENCHMARK(ReadTextOurs)->Name("ReadText/ours");
 BENCHMARK(ReadTextBaseline)->Name("ReadText/baseline");
 BENCHMARK(ReadNumberOurs)->Name("ReadNumber/ours");
 BENCHMARK(ReadNumberBaseline)->Name("ReadNumber/baseline");
-// A fixed count: each iteration also waits for an untimed commit.
-BENCHMARK(ReadTextAfterCommitOurs)->Name("ReadTextAfterCommit/ours")->Iterations(20000);
-BENCHMARK(ReadTextAfterCommitBaseline)->Name("ReadTextAfterCommit/baseline")->Iterations(20000);
+BENCHMARK(ReadTextAfterCommitOurs)->Name("ReadTextAfterCommit/ours");
+BENCHMARK(ReadTextAfterCommitBaseline)->Name("ReadTextAfterCommit/baseline");
 
 BENCHMARK_MAIN();
