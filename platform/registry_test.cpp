@@ -454,8 +454,9 @@ TEST_F(Registry, AChangeCommittedElsewhereIsReadRightAfter) {
       EXPECT_EQ(readText(sub, "V", text), isText) << where << ": " << c.what;
       EXPECT_EQ(text, isText ? c.expected->data : "") << where << ": " << c.what;
       uint32_t n = 0;
-      EXPECT_EQ(readNumber(sub, "V", n), c.expected && c.expected->kind == kDword)
-          << where << ": " << c.what;
+      const std::optional<uint32_t> number = c.expected ? dwordOf(*c.expected) : std::nullopt;
+      EXPECT_EQ(readNumber(sub, "V", n), number.has_value()) << where << ": " << c.what;
+      EXPECT_EQ(n, number.value_or(0)) << where << ": " << c.what;
       (void)deleteKey(Hive::LocalMachine, sub);
     }
   }
