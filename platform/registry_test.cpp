@@ -317,6 +317,26 @@ TEST_F(Registry, TransactionsLandWhole) {
   EXPECT_EQ(getValue(Hive::LocalMachine, "T", "a")->data, "1");
 }
 
+// Inside a Transaction a read sees its own changes; once rolled back, no read keeps them.
+TEST_F(Registry, ReadsInsideATransactionLeaveNothingBehindItsRollback) {
+  ASSERT_TRUE(writeText(kControls, "ECRType", "CORVO"));
+  std::string text;
+  ASSERT_TRUE(readText(kControls, "ECRType", text));
+  for (const bool commit : {false, true}) {
+    {
+      Transaction t;
+      ASSERT_TRUE(writeText(kControls, "ECRType", "PASSERO"));
+      ASSERT_TRUE(readText(kControls, "ECRType", text));
+      EXPECT_EQ(text, "PASSERO");
+      if (commit) {
+        ASSERT_TRUE(t.commit());
+      }
+    }
+    ASSERT_TRUE(readText(kControls, "ECRType", text));
+    EXPECT_EQ(text, commit ? "PASSERO" : "CORVO") << (commit ? "committed" : "rolled back");
+  }
+}
+
 TEST_F(Registry, TwoProcessesWritingAtOnceBothLand) {
   constexpr int kWrites = 50;
   ASSERT_TRUE(writeText(kControls, "Before", "fork"));  // the parent's connection is in use
