@@ -198,50 +198,57 @@ struct CachedValue {
   std::string name;
   uint32_t kind = kNone;
   std::string data;
+  uint64_t stamp = 0;  // the cache's stamp when it was read
 };
 
 // The values one connection has read, keyed by hive, key and value name as the caller spelled
-// them (so a hit trims and folds nothing). Valid while the database's data_version seen on
-// that connection stays the same: it changes when any other connection, of this process or
-// another, commits. The connection's own changes empty the cache instead, as data_version
-// does not count them. Bounded: emptied when full.
+// them (so a hit trims and folds nothing). An entry is current while the database's
+// data_version seen on that connection stays the same: it changes when any other connection,
+// of this process or another, commits. The connection's own changes outdate every entry
+// instead, as data_version does not count them. An outdated entry is read again into the same
+// place. Bounded: emptied when full.
 class ValueCache {
  public:
   static constexpr size_t kMaxEntries = 512;
 
-  // Empties the cache when the database changed since the last look.
+  // Notes the database's data_version: a change since the last look outdates every entry.
   void sync(int64_t dataVersion) {
     if (dataVersion == version_) return;
-    entries_.clear();
     version_ = dataVersion;
+    ++stamp_;
+  }
+
+  void outdate() {
+    version_ = -1;
+    ++stamp_;
   }
 
   void clear() {
     entries_.clear();
-    version_ = -1;
+    outdate();
   }
 
-  const CachedValue* find(Hive hive, std::string_view key, std::string_view value) {
+  // The entry for the value, made (outdated) when there was none.
+  CachedValue& entry(Hive hive, std::string_view key, std::string_view value) {
     probe_.clear();
     probe_.push_back(hive == Hive::ClassesRoot ? '1' : '0');
     const auto keySize = static_cast<uint32_t>(key.size());
     probe_.append(reinterpret_cast<const char*>(&keySize), sizeof keySize);
     probe_.append(key);
     probe_.append(value);
-    const auto it = entries_.find(probe_);
-    return it == entries_.end() ? nullptr : &it->second;
+    if (const auto it = entries_.find(probe_); it != entries_.end()) return it->second;
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    return entries_[probe_];
   }
 
-  // Keeps a row under the name the last find() looked for.
-  const CachedValue* insert(CachedValue&& v) {
-    if (entries_.size() >= kMaxEntries) entries_.clear();
-    return &entries_.insert_or_assign(probe_, std::move(v)).first->second;
-  }
+  bool isCurrent(const CachedValue& v) const { return v.stamp == stamp_; }
+  void markCurrent(CachedValue& v) const { v.stamp = stamp_; }
 
  private:
   std::unordered_map<std::string, CachedValue> entries_;
   std::string probe_;
   int64_t version_ = -1;
+  uint64_t stamp_ = 1;  // a new entry (stamp 0) is outdated
 };
 
 // One SQLite connection with its prepared statements and the values read through it.
@@ -438,7 +445,7 @@ ThreadStore& threadStore() {
 class WriteUnit {
  public:
   WriteUnit(const ThreadStore& s, Connection& c) : c_(c), nested_(s.depth > 0) {
-    c_.cache().clear();  // this connection's own commit does not change its data_version
+    c_.cache().outdate();  // this connection's own commit does not change its data_version
     started_ = c_.run(nested_ ? kSavepoint : kBegin);
   }
   ~WriteUnit() {
@@ -501,6 +508,7 @@ enum class Fetch { Found, Missing, Failed };
 // One value row straight from the database.
 Fetch fetchValue(ThreadStore& s, Connection& c, Hive hive, std::string_view key,
                  std::string_view value, CachedValue& out) {
+  out.found = false;
   KeyRef ref;
   if (!prepareKey(s, key, ref)) return Fetch::Missing;
   foldInto(s.valueFold, value);
@@ -511,9 +519,9 @@ Fetch fetchValue(ThreadStore& s, Connection& c, Hive hive, std::string_view key,
   bindBlob(st, 2, ref.folded);
   bindBlob(st, 3, s.valueFold);
   const int rc = sqlite3_step(st);
-  out.found = rc == SQLITE_ROW;
   if (rc == SQLITE_DONE) return Fetch::Missing;
   if (rc != SQLITE_ROW) return Fetch::Failed;
+  out.found = true;
   out.name.assign(columnBlob(st, 0));
   out.kind = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
   out.data.assign(columnBlob(st, 2));
@@ -538,13 +546,12 @@ const CachedValue* findValue(Hive hive, std::string_view key, std::string_view v
   if (sqlite3_step(version) != SQLITE_ROW) return nullptr;
   ValueCache& cache = c->cache();
   cache.sync(sqlite3_column_int64(version, 0));
-  const CachedValue* hit = cache.find(hive, key, value);
-  if (hit == nullptr) {
-    CachedValue row;
-    if (fetchValue(s, *c, hive, key, value, row) == Fetch::Failed) return nullptr;
-    hit = cache.insert(std::move(row));
+  CachedValue& v = cache.entry(hive, key, value);
+  if (!cache.isCurrent(v)) {
+    if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;  // stays outdated
+    cache.markCurrent(v);
   }
-  return hit->found ? hit : nullptr;
+  return v.found ? &v : nullptr;
 }
 
 // Looks one value up; the result of use(kind, data), false when missing.
@@ -786,7 +793,7 @@ Transaction::Transaction() {
   }
   Connection* c = s.getForWrite();
   if (c == nullptr) return;
-  c->cache().clear();
+  c->cache().outdate();
   if (!c->run(kBegin)) return;
   s.depth = 1;
   s.doomed = false;
