@@ -3,6 +3,10 @@
 //  ReceiptJob100: a receipt job of 100 commands end to end, from the copy-data request that
 //    starts it to its END notice (ours), against 100 bare cross-process SendMessages to a window
 //    doing nothing else (baseline): the ratio is the server's cost per command in bare sends.
+//  StatusJob: what a job costs beyond its commands: a job file of one status query end to end,
+//    from the copy-data request to its END notice (ours; its worker, its work session's checks
+//    and its files), against one bare cross-process copy-data SendMessage and one bare
+//    SendMessage (baseline: the request and the notice). Real time: the work is in the server.
 //  SyncCommand: one synchronous command ("WAIT;GETFISSTATUS", copy-data) answered with its
 //    result (ours), against one bare cross-process copy-data SendMessage of the same bytes
 //    (baseline).
@@ -35,6 +39,8 @@ using namespace vok::win;
 
 constexpr int kCommandsPerJob = 100;
 constexpr const char* kSyncCommand = "WAIT;GETFISSTATUS";
+
+constexpr const char* kStatusJob = "<ECR>\n  <CMD><GETFISSTATUS/></CMD>\n</ECR>\n";
 
 std::string receiptJob() {
   std::string xml = "<ECR>\n  <CMD><FISCALOPEN/></CMD>\n";
@@ -73,14 +79,14 @@ Server& server() {
 
 // --- ReceiptJobPerCommand ---------------------------------------------------------------------
 
-void receiptJobOurs(benchmark::State& state) {
+// Runs the job xml once per iteration, from the copy-data request to its END notice.
+void runJobs(benchmark::State& state, const std::string& xml) {
   Server& s = server();
   if (!s.ok) {
     state.SkipWithError("the server did not start");
     return;
   }
-  const std::string xml = receiptJob();
-  int n = 0;
+  static int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string job = s.inst.putJob("bench-" + std::to_string(++n) + ".xml", xml);
@@ -102,6 +108,8 @@ void receiptJobOurs(benchmark::State& state) {
   }
 }
 
+void receiptJobOurs(benchmark::State& state) { runJobs(state, receiptJob()); }
+
 // The peer program's window, for the baselines.
 struct PeerWindow {
   win::testing::Peer peer{{"serve", "VOKBENCHSERVERPEER"}};
@@ -119,6 +127,28 @@ void bareSendBaseline(benchmark::State& state) {
   for (auto _ : state) {
     for (int c = 0; c < kCommandsPerJob; ++c)
       benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
+  }
+}
+
+// --- StatusJob --------------------------------------------------------------------------------
+
+void statusJobOurs(benchmark::State& state) { runJobs(state, kStatusJob); }
+
+void requestAndNoticeBaseline(benchmark::State& state) {
+  server();
+  PeerWindow peer;
+  if (peer.hwnd == 0) {
+    state.SkipWithError("no peer window");
+    return;
+  }
+  std::string bytes = "VOKBENCH-status-1.xml";
+  bytes += '\0';
+  WPARAM i = 0;
+  for (auto _ : state) {
+    COPYDATASTRUCT cds{core::VOK_STARTEXECUTE, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    benchmark::DoNotOptimize(SendMessage(peer.hwnd, WM_COPYDATA, 0,
+                                         static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds))));
+    benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
   }
 }
 
@@ -217,6 +247,11 @@ void durableAppendBaseline(benchmark::State& state) {
 
 BENCHMARK(receiptJobOurs)->Name("ReceiptJob100/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareSendBaseline)->Name("ReceiptJob100/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(statusJobOurs)->Name("StatusJob/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(requestAndNoticeBaseline)
+    ->Name("StatusJob/baseline")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(syncCommandOurs)->Name("SyncCommand/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(copyDataBaseline)->Name("SyncCommand/baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(outcomeRecordOurs)->Name("OutcomeRecord/ours")->Unit(benchmark::kMicrosecond);
