@@ -14,22 +14,34 @@
 //    record of a queued job and of its end, two transactions (ours), against two appends of a
 //    record of the same size to a plain file, each made durable with fdatasync (baseline), on
 //    the same file system as the server's store.
+//  WorkerJob: what starting a job's worker costs: a job made suspended on the server's workers,
+//    resumed, and its body (the setting read every job begins with) run until the creator
+//    hears it ended (ours), against the same read handed to a thread already running and
+//    waiting, its end heard the same way (baseline).
 // The first two baselines run in the same process against the platform's peer program.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "platform/window_peer.h"
 #include "platform/window_testing.h"
 #include "server/base/outcomes/outcome_store.h"
+#include "server/exec/job_thread/worker_threads.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -193,6 +205,82 @@ void copyDataBaseline(benchmark::State& state) {
   }
 }
 
+// --- WorkerJob --------------------------------------------------------------------------------
+
+// The body of the job: the first setting a job reads.
+void readIoRoot() { benchmark::DoNotOptimize(config::ioRoot()); }
+
+void workerJobOurs(benchmark::State& state) {
+  server();  // the installation's registry
+  exec::WorkerThreads& workers = exec::workerThreads();
+  for (auto _ : state) {
+    std::promise<void> done;
+    std::optional<exec::SuspendedWorker> worker = workers.createSuspended([&done] {
+      readIoRoot();
+      done.set_value();
+    });
+    if (!worker || !workers.resume(worker->jobId)) {
+      state.SkipWithError("no worker");
+      return;
+    }
+    done.get_future().wait();
+  }
+  (void)workers.waitAll(10000);
+}
+
+// A thread that runs what it is handed, one at a time, until it is told to end.
+class WaitingThread {
+ public:
+  WaitingThread() : thread_([this] { serve(); }) {}
+  ~WaitingThread() {
+    {
+      std::lock_guard g(lock_);
+      end_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void run(std::function<void()> work) {
+    {
+      std::lock_guard g(lock_);
+      work_ = std::move(work);
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+      wake_.wait(lock, [&] { return end_ || work_; });
+      if (!work_) return;
+      std::function<void()> work = std::exchange(work_, nullptr);
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::function<void()> work_;
+  bool end_ = false;
+  std::thread thread_;
+};
+
+void waitingThreadBaseline(benchmark::State& state) {
+  server();
+  WaitingThread thread;
+  for (auto _ : state) {
+    std::promise<void> done;
+    thread.run([&done] {
+      readIoRoot();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+}
+
 // --- OutcomeRecord ----------------------------------------------------------------------------
 
 outcomes::QueuedJob benchJob(uint32_t id) {
@@ -254,6 +342,11 @@ BENCHMARK(requestAndNoticeBaseline)
     ->UseRealTime();
 BENCHMARK(syncCommandOurs)->Name("SyncCommand/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(copyDataBaseline)->Name("SyncCommand/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(workerJobOurs)->Name("WorkerJob/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(waitingThreadBaseline)
+    ->Name("WorkerJob/baseline")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(outcomeRecordOurs)->Name("OutcomeRecord/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(durableAppendBaseline)->Name("OutcomeRecord/baseline")->Unit(benchmark::kMicrosecond);
 
