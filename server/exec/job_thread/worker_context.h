@@ -39,7 +39,7 @@ WorkerContext& workerContext();
 // --- The current worker of the calling thread.
 
 // Makes the job (its id and stop) the calling thread's current one for the scope (the frame
-// of one job on its worker), with no peripherals' mutex counted as held.
+// of one job on its worker), with no mutex counted as held.
 class CurrentWorker {
  public:
   CurrentWorker(uint32_t jobId, jobs::WorkerHandle stop);
