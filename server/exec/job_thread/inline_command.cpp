@@ -180,7 +180,7 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
           !isFiscalCommand(name)) {
         return codes::kWrongState;
       }
-      const unsigned long thread = win::currentThreadId();
+      const unsigned long thread = threadLogId();
       log::WriteLogF(kLevelRequest, "Thread %lu", thread);
       log::WriteLog("  >> Open Fiscal control", kLevelRequest);
       if (const int32_t reopened = OpenFiscalCtrl(jobId, confirm); reopened != 0) {
