@@ -15,7 +15,7 @@
 //   end_time INTEGER             seconds since 1970 when it ended; NULL while queued
 //   state INTEGER                1 queued, 4 ended, 6 interrupted (protocol/job_outcome.h)
 //   code INTEGER                 the end code; 0 while queued, 2006 when interrupted
-// A job id the system hands out again (a later run may draw it again) replaces the older row.
+// A job id a later run draws again replaces the older row.
 //
 // Thread: any. One connection, used under the store's own lock; no call takes another lock
 // while holding it.
