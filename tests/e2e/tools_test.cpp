@@ -155,13 +155,17 @@ TEST(VokserverBadStores, EachIsRefusedWithWhatIsWrong) {
   ASSERT_EQ(::mkdir(dir.file("open-run").c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir.file("open-run").c_str(), 0755), 0);
   ASSERT_TRUE(fs::writeFileAtomic(dir.file("file-run"), "x"));
+  // Another user's folder (only root can give one away).
+  ASSERT_EQ(::mkdir(dir.file("their-run").c_str(), 0700), 0);
+  const bool givenAway =
+      ::geteuid() == 0 && ::chown(dir.file("their-run").c_str(), 65534, 65534) == 0;
 
   struct Case {
     std::string registry, runtime;
     int exit;
     std::string message;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {dir.file("missing.db"), dir.file("run"), 1, "cannot be used: it does not exist"},
       {dir.file("empty.db"), dir.file("run"), 1, "cannot be used: it is an empty file"},
       {dir.file("folder.db"), dir.file("run"), 1, "cannot be used: it is a folder, not a file"},
@@ -178,6 +182,11 @@ TEST(VokserverBadStores, EachIsRefusedWithWhatIsWrong) {
       {good, dir.file("file-run"), 3,
        "the runtime folder " + dir.file("file-run") + " cannot be used: it is not a folder"},
   };
+  if (givenAway) {
+    cases.push_back({good, dir.file("their-run"), 3,
+                     "the runtime folder " + dir.file("their-run") +
+                         " cannot be used: it belongs to another user"});
+  }
   for (const Case& c : cases) {
     testing::ScopedEnv registry("VOK_REGISTRY", c.registry);
     testing::ScopedEnv runtime("VOK_RUNTIME_DIR", c.runtime);
