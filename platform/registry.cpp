@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/fault.h"
@@ -47,7 +48,7 @@ constexpr int kBusyTimeoutMs = 10000;
 
 // Every statement the store runs, prepared once per connection.
 enum Stmt : size_t {
-  kReadValue,
+  kDataVersion,
   kGetValue,
   kKeyExists,
   kKeyName,
@@ -68,7 +69,7 @@ enum Stmt : size_t {
 };
 
 constexpr std::array<const char*, kStmtCount> kSql = {
-    "SELECT kind, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3",
+    "PRAGMA data_version",
     "SELECT name, kind, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3",
     "SELECT 1 FROM keys WHERE hive=?1 AND path=?2",
     "SELECT name FROM keys WHERE hive=?1 AND path=?2",
@@ -94,6 +95,10 @@ std::atomic<bool> gCreationForbidden{false};
 
 // Bumped in a forked child: a connection inherited through fork() must not be used there.
 std::atomic<unsigned> gForkGeneration{0};
+
+// Bumped by environmentChanged(): each thread looks at the store's environment again on its
+// next call (and only then, so a read costs no getenv).
+std::atomic<unsigned> gEnvGeneration{0};
 
 void registerForkHandler() {
   static const int registered = pthread_atfork(nullptr, nullptr, [] { ++gForkGeneration; });
@@ -190,7 +195,66 @@ struct PathSource {
   std::string path() const { return fromEnv ? registry : defaultStorePath(); }
 };
 
-// One SQLite connection with its prepared statements.
+// One value as a read found it: the stored row, or its absence.
+struct CachedValue {
+  bool found = false;
+  std::string name;
+  uint32_t kind = kNone;
+  std::string data;
+  uint64_t stamp = 0;  // the cache's stamp when it was read
+};
+
+// The values one connection has read, keyed by hive, key and value name as the caller spelled
+// them (so a hit trims and folds nothing). An entry is current while the database's
+// data_version seen on that connection stays the same: it changes when any other connection,
+// of this process or another, commits. The connection's own changes outdate every entry
+// instead, as data_version does not count them. An outdated entry is read again into the same
+// place. Bounded: emptied when full.
+class ValueCache {
+ public:
+  static constexpr size_t kMaxEntries = 512;
+
+  // Notes the database's data_version: a change since the last look outdates every entry.
+  void sync(int64_t dataVersion) {
+    if (dataVersion == version_) return;
+    version_ = dataVersion;
+    ++stamp_;
+  }
+
+  void outdate() {
+    version_ = -1;
+    ++stamp_;
+  }
+
+  void clear() {
+    entries_.clear();
+    outdate();
+  }
+
+  // The entry for the value, made (outdated) when there was none.
+  CachedValue& entry(Hive hive, std::string_view key, std::string_view value) {
+    probe_.clear();
+    probe_.push_back(hive == Hive::ClassesRoot ? '1' : '0');
+    const auto keySize = static_cast<uint32_t>(key.size());
+    probe_.append(reinterpret_cast<const char*>(&keySize), sizeof keySize);
+    probe_.append(key);
+    probe_.append(value);
+    if (const auto it = entries_.find(probe_); it != entries_.end()) return it->second;
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    return entries_[probe_];
+  }
+
+  bool isCurrent(const CachedValue& v) const { return v.stamp == stamp_; }
+  void markCurrent(CachedValue& v) const { v.stamp = stamp_; }
+
+ private:
+  std::unordered_map<std::string, CachedValue> entries_;
+  std::string probe_;
+  int64_t version_ = -1;
+  uint64_t stamp_ = 1;  // a new entry (stamp 0) is outdated
+};
+
+// One SQLite connection with its prepared statements and the values read through it.
 class Connection {
  public:
   Connection() = default;
@@ -251,6 +315,7 @@ class Connection {
   }
 
   void close() {
+    cache_.clear();
     for (sqlite3_stmt*& st : stmts_) {
       sqlite3_finalize(st);
       st = nullptr;
@@ -261,6 +326,7 @@ class Connection {
 
   // After fork(): the child must not touch the parent's connection, not even to close it.
   void abandon() {
+    cache_.clear();
     stmts_.fill(nullptr);
     db_ = nullptr;
   }
@@ -293,6 +359,8 @@ class Connection {
   }
 
   int changes() const { return sqlite3_changes(db_); }
+
+  ValueCache& cache() { return cache_; }
 
  private:
   bool exec(const char* sql) {
@@ -379,6 +447,7 @@ class Connection {
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
   std::array<sqlite3_stmt*, kStmtCount> stmts_{};
+  ValueCache cache_;
 };
 
 // The calling thread's store: its own connection (so a Transaction belongs to its thread and
@@ -388,12 +457,25 @@ struct ThreadStore {
   PathSource source;
   std::string path;
   unsigned forkGeneration = 0;
-  int depth = 0;        // open Transaction scopes
-  bool doomed = false;  // an inner scope ended without commit: the outer one rolls back
+  unsigned envGeneration = 0;  // gEnvGeneration when source was last compared
+  int depth = 0;               // open Transaction scopes
+  bool doomed = false;         // an inner scope ended without commit: the outer one rolls back
   std::string keyFold, valueFold, lowBound, highBound;
+  CachedValue uncached;  // a row read inside a Transaction, which bypasses the cache
 
-  // The connection for the current VOK_REGISTRY; reopened when it changed (never inside an
-  // open Transaction, which stays on its own database to its end).
+  // True while the open connection is the one the environment names: the environment is looked
+  // at only after environmentChanged() (an open Transaction stays on its database to its end).
+  bool onCurrentStore() {
+    if (!conn.isOpen()) return false;
+    if (depth > 0) return true;
+    const unsigned g = gEnvGeneration.load(std::memory_order_acquire);
+    if (g == envGeneration) return true;
+    if (!source.matches()) return false;
+    envGeneration = g;
+    return true;
+  }
+
+  // The connection for the current VOK_REGISTRY; reopened when it changed.
   Connection* get() {
     if (forkGeneration != gForkGeneration.load(std::memory_order_relaxed)) {
       conn.abandon();
@@ -401,8 +483,9 @@ struct ThreadStore {
       doomed = false;
       forkGeneration = gForkGeneration.load();
     }
-    if (conn.isOpen() && (depth > 0 || source.matches())) return &conn;
+    if (onCurrentStore()) return &conn;
     registerForkHandler();
+    envGeneration = gEnvGeneration.load(std::memory_order_acquire);
     source = PathSource::current();
     path = source.path();
     return conn.open(path) ? &conn : nullptr;
@@ -428,6 +511,7 @@ ThreadStore& threadStore() {
 class WriteUnit {
  public:
   WriteUnit(const ThreadStore& s, Connection& c) : c_(c), nested_(s.depth > 0) {
+    c_.cache().outdate();  // this connection's own commit does not change its data_version
     started_ = c_.run(nested_ ? kSavepoint : kBegin);
   }
   ~WriteUnit() {
@@ -485,22 +569,62 @@ bool keyRowExists(Connection& c, int hive, std::string_view folded) {
   return sqlite3_step(st) == SQLITE_ROW;
 }
 
-// Looks one value up; calls use(kind, data) while the row is current. False when missing.
-template <typename Use>
-bool withValue(Hive hive, std::string_view key, std::string_view value, Use&& use) {
-  ThreadStore& s = threadStore();
-  Connection* c = s.get();
+enum class Fetch { Found, Missing, Failed };
+
+// One value row straight from the database.
+Fetch fetchValue(ThreadStore& s, Connection& c, Hive hive, std::string_view key,
+                 std::string_view value, CachedValue& out) {
+  out.found = false;
   KeyRef ref;
-  if (c == nullptr || !prepareKey(s, key, ref)) return false;
+  if (!prepareKey(s, key, ref)) return Fetch::Missing;
   foldInto(s.valueFold, value);
-  sqlite3_stmt* st = c->stmt(kReadValue);
-  if (st == nullptr) return false;
+  sqlite3_stmt* st = c.stmt(kGetValue);
+  if (st == nullptr) return Fetch::Failed;
   ResetOnExit reset(st);
   sqlite3_bind_int(st, 1, hiveNumber(hive));
   bindBlob(st, 2, ref.folded);
   bindBlob(st, 3, s.valueFold);
-  if (sqlite3_step(st) != SQLITE_ROW) return false;
-  return use(static_cast<uint32_t>(sqlite3_column_int64(st, 0)), columnBlob(st, 1));
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) return Fetch::Missing;
+  if (rc != SQLITE_ROW) return Fetch::Failed;
+  out.found = true;
+  out.name.assign(columnBlob(st, 0));
+  out.kind = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+  out.data.assign(columnBlob(st, 2));
+  return Fetch::Found;
+}
+
+// Looks one value up: from the thread's cache while no one committed since it was filled, else
+// from the database. The data_version check and a lookup it makes necessary share one read
+// transaction (the pragma's statement stays active until the end), so the row is of the
+// version the cache is tagged with. Null when missing; the row stays valid until the thread's
+// next registry call.
+const CachedValue* findValue(Hive hive, std::string_view key, std::string_view value) {
+  ThreadStore& s = threadStore();
+  Connection* c = s.get();
+  if (c == nullptr) return nullptr;
+  if (s.depth > 0) {  // sees the Transaction's own changes, which may yet be rolled back
+    return fetchValue(s, *c, hive, key, value, s.uncached) == Fetch::Found ? &s.uncached : nullptr;
+  }
+  sqlite3_stmt* version = c->stmt(kDataVersion);
+  if (version == nullptr) return nullptr;
+  ResetOnExit endRead(version);
+  if (sqlite3_step(version) != SQLITE_ROW) return nullptr;
+  ValueCache& cache = c->cache();
+  cache.sync(sqlite3_column_int64(version, 0));
+  CachedValue& v = cache.entry(hive, key, value);
+  if (!cache.isCurrent(v)) {
+    if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;  // stays outdated
+    cache.markCurrent(v);
+  }
+  return v.found ? &v : nullptr;
+}
+
+// Looks one value up; the result of use(kind, data), false when missing.
+template <typename Use>
+bool withValue(Hive hive, std::string_view key, std::string_view value, Use&& use) {
+  const CachedValue* v = findValue(hive, key, value);
+  return v != nullptr && use(v->kind, std::string_view(v->data));
 }
 
 bool isKnownKind(uint32_t kind) {
@@ -571,20 +695,9 @@ bool keyExists(Hive hive, std::string_view key) {
 }
 
 std::optional<Value> getValue(Hive hive, std::string_view key, std::string_view value) {
-  ThreadStore& s = threadStore();
-  Connection* c = s.get();
-  KeyRef ref;
-  if (c == nullptr || !prepareKey(s, key, ref)) return std::nullopt;
-  foldInto(s.valueFold, value);
-  sqlite3_stmt* st = c->stmt(kGetValue);
-  if (st == nullptr) return std::nullopt;
-  ResetOnExit reset(st);
-  sqlite3_bind_int(st, 1, hiveNumber(hive));
-  bindBlob(st, 2, ref.folded);
-  bindBlob(st, 3, s.valueFold);
-  if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
-  return Value{std::string(columnBlob(st, 0)), static_cast<uint32_t>(sqlite3_column_int64(st, 1)),
-               std::string(columnBlob(st, 2))};
+  const CachedValue* v = findValue(hive, key, value);
+  if (v == nullptr) return std::nullopt;
+  return Value{v->name, v->kind, v->data};
 }
 
 bool setValue(Hive hive, std::string_view key, const Value& value) {
@@ -745,7 +858,9 @@ Transaction::Transaction() {
     return;
   }
   Connection* c = s.getForWrite();
-  if (c == nullptr || !c->run(kBegin)) return;
+  if (c == nullptr) return;
+  c->cache().outdate();
+  if (!c->run(kBegin)) return;
   s.depth = 1;
   s.doomed = false;
   ok_ = true;
@@ -797,9 +912,11 @@ StoreState probeStore() {
 
 std::string storePath() {
   ThreadStore& s = threadStore();
-  if (s.conn.isOpen() && (s.depth > 0 || s.source.matches())) return s.path;
+  if (s.onCurrentStore()) return s.path;
   return PathSource::current().path();
 }
+
+void environmentChanged() { gEnvGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 Value textValue(std::string_view name, std::string_view text) {
   return Value{std::string(name), kSz, std::string(text)};

@@ -11,6 +11,12 @@
 // The file and its folder are created on first use, unless the process forbade it
 // (forbidCreation()). A store that cannot be written (a read-only file or file system) is
 // opened for reading: its reads work, its writes fail.
+//
+// Value reads go through a per-connection cache checked against SQLite's data_version on every
+// read, so a value committed by any other connection or process is seen by the next read. The
+// store path is resolved on first use; a process that changes VOK_REGISTRY, XDG_CONFIG_HOME or
+// HOME afterwards calls environmentChanged() (testing's ScopedEnv does) and the next call
+// reopens the store if the path it came from changed.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +128,10 @@ enum class StoreState {
 
 // The database file in use (for messages and tests).
 std::string storePath();
+
+// Says that the environment may have changed: each thread compares the variables its store path
+// came from on its next call and reopens when they differ.
+void environmentChanged();
 
 // Encoding helpers for callers that build values.
 Value textValue(std::string_view name, std::string_view text);

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry.h"
+
 namespace vok::testing {
 
 // A fresh folder under TMPDIR, removed with everything in it at the end of the scope.
@@ -37,12 +39,14 @@ class TempDir {
   std::string path_;
 };
 
-// Sets an environment variable for the scope and restores the previous value.
+// Sets an environment variable for the scope and restores the previous value; the registry
+// looks at its store path again on its next call.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     ::setenv(name, value.c_str(), 1);
+    reg::environmentChanged();
   }
   ~ScopedEnv() {
     if (old_) {
@@ -50,6 +54,7 @@ class ScopedEnv {
     } else {
       ::unsetenv(name_.c_str());
     }
+    reg::environmentChanged();
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
