@@ -90,6 +90,9 @@ constexpr std::array<const char*, kStmtCount> kSql = {
     "ROLLBACK TO vok_write",
 };
 
+// Set by forbidCreation(): no connection of this process creates the store file.
+std::atomic<bool> gCreationForbidden{false};
+
 // Bumped in a forked child: a connection inherited through fork() must not be used there.
 std::atomic<unsigned> gForkGeneration{0};
 
@@ -262,25 +265,53 @@ class Connection {
   bool open(const std::string& path) {
     close();
     if (path.empty()) return false;
+    const bool mayCreate = !gCreationForbidden.load(std::memory_order_relaxed);
+    // Without creation, a zero-length file is not taken as a new store (SQLite would lay its
+    // tables into it).
+    if (!mayCreate && (!fs::exists(path) || fs::fileSize(path) <= 0)) return false;
     const std::string_view dir = fs::dirName(path);
-    if (!dir.empty() && !fs::makeDirs(std::string(dir))) return false;
-    const bool created = !fs::exists(path);
+    if (mayCreate && !dir.empty() && !fs::makeDirs(std::string(dir))) return false;
+    const bool created = mayCreate && !fs::exists(path);
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
-      return false;
+      db = nullptr;
+    }
+    // A store that cannot be written (a read-only file or file system) is still read.
+    readOnly_ = db == nullptr || sqlite3_db_readonly(db, "main") == 1;
+    if (readOnly_) {
+      sqlite3_close(db);
+      db = openReadOnly(path);
+      if (db == nullptr) return false;
     }
     // A new store is ours: its journals, made later, take its mode. (Never a descriptor of our
     // own on the store: closing it would drop SQLite's locks of this process.)
     if (created) (void)::chmod(path.c_str(), fs::kOwnFileMode);
     db_ = db;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (readOnly_) {
+      if (userVersion() >= 1) return true;
+      close();
+      return false;
+    }
     if (!enableWal() || !exec("PRAGMA synchronous=FULL") || !ensureSchema()) {
       close();
       return false;
     }
     return true;
+  }
+
+  bool readOnly() const { return readOnly_; }
+
+  // Whether the database's pages are sound ("PRAGMA quick_check" answers "ok").
+  bool sound() {
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW && text::equalsNoCase(columnBlob(st, 0), "ok");
+    sqlite3_finalize(st);
+    return ok;
   }
 
   void close() {
@@ -354,16 +385,50 @@ class Connection {
     return false;
   }
 
-  int userVersion() {
+  // Read-only: first as SQLite shares it with writers; a write-ahead-logged store on a file
+  // system where its shared-memory file cannot be made, as an unchanging file.
+  static sqlite3* openReadOnly(const std::string& path) {
+    for (const bool immutable : {false, true}) {
+      sqlite3* db = nullptr;
+      const std::string name = immutable ? "file:" + uriPath(path) + "?immutable=1" : path;
+      const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+      if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK &&
+          userVersionOf(db) >= 1) {
+        return db;
+      }
+      sqlite3_close(db);
+    }
+    return nullptr;
+  }
+
+  // A path as a file: URI's path ('%', '?' and '#' escaped).
+  static std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char ch : path) {
+      if (ch == '%' || ch == '?' || ch == '#') {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += '%';
+        out += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
+        out += kHex[static_cast<unsigned char>(ch) & 0xF];
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  }
+
+  static int userVersionOf(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     int version = -1;
-    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW) {
       version = sqlite3_column_int(st, 0);
     }
     sqlite3_finalize(st);
     return version;
   }
+
+  int userVersion() { return userVersionOf(db_); }
 
   bool ensureSchema() {
     const int version = userVersion();
@@ -380,6 +445,7 @@ class Connection {
   }
 
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
   std::array<sqlite3_stmt*, kStmtCount> stmts_{};
   ValueCache cache_;
 };
@@ -828,6 +894,20 @@ bool Transaction::commit() {
   if (!s.doomed && s.conn.run(kCommit)) return true;
   (void)s.conn.run(kRollback);
   return false;
+}
+
+void forbidCreation() { gCreationForbidden.store(true); }
+
+StoreState probeStore() {
+  const std::string path = storePath();
+  if (path.empty() || !fs::exists(path)) return StoreState::Missing;
+  if (fs::isDirectory(path)) return StoreState::Directory;
+  if (fs::fileSize(path) <= 0) return StoreState::Empty;
+  if (::access(path.c_str(), R_OK) != 0) return StoreState::Unreadable;
+  ThreadStore& s = threadStore();
+  Connection* c = s.get();
+  if (c == nullptr || !c->sound()) return StoreState::Damaged;
+  return c->readOnly() ? StoreState::ReadOnly : StoreState::Ready;
 }
 
 std::string storePath() {

@@ -138,6 +138,11 @@ class ScopedTmpfs {
   }
   // Gives the space back.
   void release() { ::unlink(fillerPath().c_str()); }
+  // Mounts it again read-only: what it holds is read, nothing is written or made.
+  bool makeReadOnly() {
+    return mounted_ &&
+           ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
 
  private:
   std::string fillerPath() const { return path_ + "/filler"; }
