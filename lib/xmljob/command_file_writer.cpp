@@ -14,13 +14,22 @@ namespace vok::xmljob {
 namespace {
 
 constexpr size_t kFlushThreshold = 64 * 1024;
+// What the buffer holds at most: the threshold, then the line that crossed it.
+constexpr size_t kBufferReserve = kFlushThreshold + 4 * 1024;
+
+// The buffer of the thread's last writer, kept for its next one: a command file then costs no
+// allocation and no large free (which makes the allocator sweep everything the parser freed).
+thread_local std::string tSpareBuffer;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kRuleLength = 95;
 
 }  // namespace
 
 std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& path) {
-  const int fd = fs::openOwnFile(path, O_WRONLY | O_CREAT);
+  // The usual command file exists already (GetFileOut made it): opened as it is, created only
+  // when it is missing.
+  int fd = fs::openOwnFile(path, O_WRONLY);
+  if (fd < 0 && errno == ENOENT) fd = fs::openOwnFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) return nullptr;
   // Truncated only when it holds something: the usual command file is the new empty one from
   // GetFileOut, and truncating a file makes some file systems write it back when it closes.
@@ -31,10 +40,20 @@ std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& 
     return nullptr;
   }
   fs::markInUse(fd);
-  return std::unique_ptr<CommandFileWriter>(new CommandFileWriter(fd));
+  auto writer = std::unique_ptr<CommandFileWriter>(new CommandFileWriter(fd));
+  writer->buffer_.swap(tSpareBuffer);
+  writer->buffer_.clear();
+  writer->buffer_.reserve(kBufferReserve);
+  return writer;
 }
 
-CommandFileWriter::~CommandFileWriter() { (void)close(); }
+CommandFileWriter::~CommandFileWriter() {
+  (void)close();
+  if (buffer_.capacity() <= kBufferReserve) {
+    buffer_.clear();
+    tSpareBuffer.swap(buffer_);
+  }
+}
 
 bool CommandFileWriter::writeLine(std::string_view line) {
   if (failed_ || fd_ < 0) return false;
@@ -45,7 +64,11 @@ bool CommandFileWriter::writeLine(std::string_view line) {
 
 bool CommandFileWriter::flush() {
   if (failed_ || fd_ < 0) return false;
-  if (!fs::writeAll(fd_, buffer_)) failed_ = true;
+  if (!fs::writeAll(fd_, buffer_)) {
+    failed_ = true;
+  } else if (!buffer_.empty()) {
+    wroteSome_ = true;
+  }
   buffer_.clear();
   return !failed_;
 }

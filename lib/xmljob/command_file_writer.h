@@ -24,12 +24,15 @@ class CommandFileWriter {
   [[nodiscard]] bool flush();
   // Flushes and closes; false when anything failed.
   [[nodiscard]] bool close();
+  // True once some write has reached the file.
+  [[nodiscard]] bool wroteSome() const { return wroteSome_; }
 
  private:
   explicit CommandFileWriter(int fd) : fd_(fd) {}
 
   int fd_;
   bool failed_ = false;
+  bool wroteSome_ = false;
   std::string buffer_;
 };
 

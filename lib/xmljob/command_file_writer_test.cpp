@@ -38,6 +38,22 @@ TEST_F(WriteFaultTest, CommandFileKeepsWhatWasWrittenBeforeAFailedWrite) {
   EXPECT_EQ(readBytes(dir_.file("VOK1.tmp")), "CONFIG;1\r\n");
 }
 
+TEST_F(WriteFaultTest, TheWriterTellsWhetherAnythingReachedTheFile) {
+  // The translator fails a command file whose header never got there, whatever the job gave.
+  for (const int failingWrite : {1, 2}) {
+    auto writer = CommandFileWriter::create(dir_.file("VOK3.tmp"));
+    ASSERT_NE(writer, nullptr);
+    fault::failNth(fault::Site::FileWrite, failingWrite);
+    ASSERT_TRUE(writer->writeLine("CONFIG;1"));
+    const bool flushed = writer->flush();
+    EXPECT_EQ(writer->writeLine("CANCEL"), flushed);  // nothing more after a failed write
+    EXPECT_FALSE(writer->close());
+    EXPECT_EQ(writer->wroteSome(), flushed) << failingWrite;
+    EXPECT_EQ(readBytes(dir_.file("VOK3.tmp")), flushed ? "CONFIG;1\r\n" : "") << failingWrite;
+    fault::reset();
+  }
+}
+
 TEST_F(WriteFaultTest, CommandFileIsTruncatedOnlyWhenItHoldsSomething) {
   const std::string path = dir_.file("VOK2.tmp");
   { std::ofstream(path) << "old content, longer than the new"; }

@@ -122,7 +122,8 @@ int32_t parseJob(const char* jobFile, const char* commandFile) {
   const std::string commandPath(commandFile);
   std::unique_ptr<CommandFileWriter> writer = CommandFileWriter::create(commandPath);
   if (writer == nullptr) return VOKXML_COMMAND_FILE_FAILED;
-  if (!writer->writeLine(commandFileHeader(commandPath, folders.configName)) || !writer->flush()) {
+  // The header waits in the buffer with the first lines: a small job is one write.
+  if (!writer->writeLine(commandFileHeader(commandPath, folders.configName))) {
     return VOKXML_COMMAND_FILE_FAILED;
   }
 
@@ -133,7 +134,10 @@ int32_t parseJob(const char* jobFile, const char* commandFile) {
   const JobFiles files{jobFd, jobPath, folders.out, readMaxJobBytes()};
   int32_t code = translateJob(*lib.session->jobParser, files, lib.session->translator, *writer,
                               lib.nodeCounter);
-  if (!writer->close() && code == VOKXML_OK) code = VOKXML_COMMAND_FILE_FAILED;
+  // A command file without its header failed whatever the translation gave.
+  if (!writer->close() && (code == VOKXML_OK || !writer->wroteSome())) {
+    code = VOKXML_COMMAND_FILE_FAILED;
+  }
   return code;
 }
 

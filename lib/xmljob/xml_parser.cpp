@@ -24,25 +24,50 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
 
 constexpr size_t kReadBlock = 64 * 1024;
-constexpr size_t kDocumentMax = INT_MAX;  // what the parser takes in one piece
+constexpr size_t kKeptBufferMax = 1024 * 1024;  // the read buffer kept between jobs
+constexpr size_t kDocumentMax = INT_MAX;        // what the parser takes in one piece
 
 enum class Read { Whole, TooLarge, Failed };
 
-// Reads the rest of fd into bytes, at most maxBytes of it (and never over kDocumentMax).
-Read readDocument(int fd, size_t maxBytes, std::string& bytes) {
-  bytes.clear();
+// Reads the rest of fd into bytes, at most maxBytes of it (and never over kDocumentMax); expected
+// is the size the file had, read in one piece when it has not changed.
+Read readDocument(int fd, size_t maxBytes, size_t expected, std::string& bytes) {
   const size_t limit = std::min(maxBytes, kDocumentMax);
-  char block[kReadBlock];
+  // One byte over what is expected shows the end of the file in the same read.
+  bytes.resize(std::min(expected, limit) + 1);
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n == 0) return Read::Whole;
+    if (used == bytes.size()) {
+      if (used > limit) break;
+      bytes.resize(std::min(used + kReadBlock, limit + 1));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n == 0) {
+      bytes.resize(used);
+      return Read::Whole;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       return Read::Failed;
     }
-    if (bytes.size() + static_cast<size_t>(n) > limit) return Read::TooLarge;
-    bytes.append(block, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  return Read::TooLarge;
+}
+
+// What xmlCtxtReadIO reads: the bytes in memory, kParserBlock at a time.
+constexpr size_t kParserBlock = 4096;
+struct MemoryReader {
+  std::string_view rest;
+};
+
+extern "C" int readBlock(void* context, char* buffer, int length) {
+  auto* reader = static_cast<MemoryReader*>(context);
+  const size_t n =
+      std::min({reader->rest.size(), static_cast<size_t>(std::max(length, 0)), kParserBlock});
+  std::copy_n(reader->rest.data(), n, buffer);
+  reader->rest.remove_prefix(n);
+  return static_cast<int>(n);
 }
 
 std::string trimmedMessage(const char* message) {
@@ -158,30 +183,38 @@ SafeParser::~SafeParser() { xmlFreeParserCtxt(context_); }
 
 Document SafeParser::parseJob(int fd, const std::string& name, size_t maxBytes,
                               ParseFailure& failure) {
-  const ParseFailure tooLarge{0, 0,
-                              "The job file is larger than " + std::to_string(maxBytes) + " bytes"};
+  const auto tooLarge = [&] {
+    return ParseFailure{0, 0, "The job file is larger than " + std::to_string(maxBytes) + " bytes"};
+  };
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) > maxBytes) {
-    failure = tooLarge;  // refused unread
+  const bool sized = ::fstat(fd, &info) == 0 && info.st_size >= 0;
+  if (sized && static_cast<uint64_t>(info.st_size) > maxBytes) {
+    failure = tooLarge();  // refused unread
     return nullptr;
   }
-  std::string bytes;
-  switch (readDocument(fd, maxBytes, bytes)) {
+  std::string& bytes = bytes_;  // the buffer of the previous job, reused
+  const auto keepSmall = [&bytes] {
+    if (bytes.capacity() > kKeptBufferMax) std::string().swap(bytes);  // a large job's goes
+  };
+  switch (readDocument(fd, maxBytes, sized ? static_cast<size_t>(info.st_size) : 0, bytes)) {
     case Read::Whole:
       break;
     case Read::TooLarge:  // it grew while it was read
-      failure = tooLarge;
+      keepSmall();
+      failure = tooLarge();
       return nullptr;
     case Read::Failed:
+      keepSmall();
       failure = ParseFailure{0, 0, "The job file cannot be read whole"};
       return nullptr;
   }
-  if (declaresEncoding(bytes) || isWellFormedUtf8(bytes)) {
-    return parseMemory(bytes, name.c_str(), nullptr, failure);
-  }
   // No encoding stated and not UTF-8: CP1252 text, read through the system's one conversion
   // (it keeps every byte, the five CP1252 leaves undefined included).
-  return parseMemory(text::cp1252ToUtf8(bytes), name.c_str(), "UTF-8", failure);
+  Document document = declaresEncoding(bytes) || isWellFormedUtf8(bytes)
+                          ? parseMemory(bytes, name.c_str(), nullptr, failure)
+                          : parseMemory(text::cp1252ToUtf8(bytes), name.c_str(), "UTF-8", failure);
+  keepSmall();
+  return document;
 }
 
 Document SafeParser::parseText(std::string_view utf8, ParseFailure& failure) {
@@ -197,8 +230,12 @@ Document SafeParser::parseMemory(std::string_view bytes, const char* name, const
   }
   context_->_private = watch_.get();
   armHandlers(context_);
-  xmlDocPtr doc = xmlCtxtReadMemory(context_, bytes.data(), static_cast<int>(bytes.size()), name,
-                                    encoding, kParseOptions);
+  // Fed to the parser in blocks, as from a file: it keeps only what it has not consumed,
+  // instead of a copy of the whole document (whose allocation and release cost more than the
+  // parse of a small job's commands).
+  MemoryReader reader{bytes};
+  xmlDocPtr doc =
+      xmlCtxtReadIO(context_, readBlock, nullptr, &reader, name, encoding, kParseOptions);
   return finish(doc, failure);
 }
 

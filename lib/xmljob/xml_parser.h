@@ -60,6 +60,7 @@ class SafeParser {
 
   xmlParserCtxtPtr context_;
   std::unique_ptr<ParseWatch> watch_;
+  std::string bytes_;  // the job's bytes, kept for the next job
 };
 
 }  // namespace vok::xmljob

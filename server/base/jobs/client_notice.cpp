@@ -25,6 +25,8 @@ std::string noticeText(const JobNotice& notice, uint32_t jobId, int32_t code) {
 
 bool notifyClient(const ClientRecord& client, const JobNotice& notice, uint32_t jobId,
                   int32_t code) {
+  // The log says what happened before the client hears of it.
+  log::LineBatch::flushThread();
   if (client.mode == kModeLocal) {
     return outboxes().post(client.window, notice.message, jobId, code);
   }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <algorithm>
 #include <array>
 
 #include "lib/settings/config.h"
@@ -93,6 +94,7 @@ std::string journalEntry(std::string_view text) {
 ServerLog::ServerLog(LocalClock clock) : clock_(std::move(clock)) {}
 
 ServerLog::~ServerLog() {
+  flushBatches();
   std::unique_lock lock(fileLock_);
   closeFileLocked();
 }
@@ -122,6 +124,7 @@ uint32_t ServerLog::archiveOrKeep(const std::string& path, uint32_t blockId) {
 }
 
 bool ServerLog::OpenLog() {
+  flushBatches();  // gathered lines belong to the block they were written in
   std::unique_lock lock(fileLock_);
   closeFileLocked();
   const bool use = config::useLog();
@@ -142,6 +145,7 @@ bool ServerLog::OpenLog() {
 }
 
 void ServerLog::CloseLog() {
+  flushBatches();
   std::unique_lock lock(fileLock_);
   if (fd_ < 0) return;
   fileActive_ = false;
@@ -163,13 +167,37 @@ std::string ServerLog::stamp() const {
   return buf;
 }
 
-void ServerLog::writeLocked(std::string_view line) {
+void ServerLog::writeLocked(std::string_view lines) {
+  if (lines.empty()) return;
   std::shared_lock lock(fileLock_);
   if (fd_ < 0 || !fileActive_.load()) return;
   // Whole or not at all: a line that meets a full disk leaves no part of it behind, so the
   // next one starts a line of its own. The log never stops the server.
   std::lock_guard whole(appendLock_);
-  (void)fs::writeWhole(fd_, line);
+  if (fs::writeWhole(fd_, lines)) return;
+  const size_t firstEnd = lines.find('\n');
+  if (firstEnd == std::string_view::npos || firstEnd + 1 == lines.size()) return;  // one line
+  // Several lines that did not fit together: each on its own, as many as fit.
+  for (size_t start = 0; start < lines.size();) {
+    const size_t end = std::min(lines.find('\n', start), lines.size() - 1) + 1;
+    (void)fs::writeWhole(fd_, lines.substr(start, end - start));
+    start = end;
+  }
+}
+
+void ServerLog::enrol(LineBatch* batch) {
+  std::lock_guard lock(batchesLock_);
+  batches_.push_back(batch);
+}
+
+void ServerLog::leave(LineBatch* batch) {
+  std::lock_guard lock(batchesLock_);
+  batches_.erase(std::remove(batches_.begin(), batches_.end(), batch), batches_.end());
+}
+
+void ServerLog::flushBatches() {
+  std::lock_guard lock(batchesLock_);
+  for (LineBatch* batch : batches_) batch->flush();
 }
 
 // One write(2) per line, so the journal never gets half of one.
@@ -193,7 +221,15 @@ int ServerLog::WriteLog(std::string_view text, int level) {
   line.reserve(line.size() + text.size() + 2);
   appendEscaped(line, text);
   line.append("\r\n");
-  writeLocked(line);
+  if (!fileActive_.load()) {
+    // Only the monitor takes it.
+  } else if (LineBatch* batch = LineBatch::current(*this)) {
+    // A failure is on disk at once: a crash right after it keeps the line that explains it.
+    const bool failure = level == kLevelRequest && syslogPriority(text) == kPriorityError;
+    if (batch->add(line) || failure) batch->flush();
+  } else {
+    writeLocked(line);
+  }
   if (sink) (*sink)(std::string_view(line).substr(line.find(',') + 1));
   return 1;
 }
@@ -224,6 +260,52 @@ void ServerLog::SetJournalCopy(int fd) { journalFd_ = fd; }
 ServerLog& serverLog() {
   static ServerLog instance;
   return instance;
+}
+
+namespace {
+thread_local LineBatch* tInnermost = nullptr;
+}  // namespace
+
+LineBatch::LineBatch(ServerLog& log) : log_(log), outer_(tInnermost) {
+  // The outer batch's lines come first in the file.
+  for (LineBatch* b = outer_; b != nullptr; b = b->outer_) {
+    if (&b->log_ == &log_) {
+      b->flush();
+      break;
+    }
+  }
+  log_.enrol(this);
+  tInnermost = this;
+}
+
+LineBatch::~LineBatch() {
+  tInnermost = outer_;
+  log_.leave(this);
+  flush();
+}
+
+LineBatch* LineBatch::current(const ServerLog& log) {
+  for (LineBatch* b = tInnermost; b != nullptr; b = b->outer_) {
+    if (&b->log_ == &log) return b;
+  }
+  return nullptr;
+}
+
+void LineBatch::flushThread() {
+  // An outer batch of the same log holds nothing while an inner one lives: any order will do.
+  for (LineBatch* b = tInnermost; b != nullptr; b = b->outer_) b->flush();
+}
+
+bool LineBatch::add(std::string_view line) {
+  std::lock_guard lock(lock_);
+  lines_.append(line);
+  return lines_.size() >= kFlushBytes;
+}
+
+void LineBatch::flush() {
+  std::lock_guard lock(lock_);
+  log_.writeLocked(lines_);
+  lines_.clear();
 }
 
 int WriteLogF(int level, const char* format, ...) {

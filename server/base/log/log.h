@@ -17,8 +17,9 @@
 // text line; the file is written as without it.
 //
 // Thread: any. Each line reaches the file whole or not at all (a line that meets a full disk is
-// cut back), one line at a time, so lines of different threads never mix; opening and closing
-// exclude writers.
+// cut back), so lines of different threads never mix; opening and closing exclude writers.
+// While a LineBatch lives on a thread, that thread's lines are gathered and reach the file
+// together in one write (see LineBatch); elsewhere each line is written as it comes.
 #pragma once
 
 #include <atomic>
@@ -29,10 +30,13 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
 namespace vok::log {
+
+class LineBatch;
 
 // Receives each accepted line without its time stamp (from the character after the first
 // comma: the text and CR LF). Called on the writer's thread; must be thread-safe.
@@ -89,8 +93,12 @@ class ServerLog {
   void SetJournalCopy(int fd);
 
  private:
+  friend class LineBatch;
   std::string stamp() const;
-  void writeLocked(std::string_view line);
+  void writeLocked(std::string_view lines);
+  void flushBatches();
+  void enrol(LineBatch* batch);
+  void leave(LineBatch* batch);
   uint32_t archiveOrKeep(const std::string& path, uint32_t blockId);
   void closeFileLocked();
   void copyToJournal(std::string_view text, int level) const;
@@ -105,6 +113,49 @@ class ServerLog {
   std::shared_ptr<const MonitorSink> sink_;
   std::atomic<bool> monitorOn_{false};
   std::atomic<int> journalFd_{-1};
+  std::mutex batchesLock_;  // before a batch's own lock, never after it
+  std::vector<LineBatch*> batches_;
+};
+
+// The lines the constructing thread writes to log while the batch lives, gathered and written
+// with one write(2) when it ends (the command executor keeps one around each command: its
+// lines become two writes, one before the device call and one at the end). Each line is stamped,
+// checked against the detail level and mirrored to the monitor when it is written, as without a
+// batch; only the file waits. Nothing that matters waits for long: the lines go to the file when
+// the batch ends (before its thread answers or notifies anybody of what it did), at flushThread()
+// (before a device call, so the line naming a call that hangs or crashes is on disk), at once for a
+// level-1 line that reports a failure (so a crash right after it keeps it), when they pass
+// kFlushBytes, and when the log is opened or closed. A batch begun inside another on the same
+// thread writes the outer one's lines first, so the file keeps each thread's order.
+//
+// Thread: its constructing thread (flush() from any).
+ServerLog& serverLog();
+class LineBatch {
+ public:
+  static constexpr size_t kFlushBytes = 16 * 1024;
+
+  explicit LineBatch(ServerLog& log = serverLog());
+  ~LineBatch();
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
+  // Writes the gathered lines now.
+  void flush();
+  // Writes the lines every batch of the calling thread holds: called before the thread tells
+  // anybody else what it did.
+  static void flushThread();
+
+ private:
+  friend class ServerLog;
+  // The innermost batch of the calling thread for log; null when there is none.
+  static LineBatch* current(const ServerLog& log);
+  // Appends a finished line; true when the batch should be written now.
+  bool add(std::string_view line);
+
+  ServerLog& log_;
+  LineBatch* outer_;
+  std::mutex lock_;  // the lines: appended by the owner, taken by any flush
+  std::string lines_;
 };
 
 // The server's one logger, and the interface the server's modules call.

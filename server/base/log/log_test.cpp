@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -452,6 +453,106 @@ TEST_F(ServerLogTest, JournalCopyWorksWithoutTheFileAndFollowsTheDetailLevel) {
   EXPECT_FALSE(log.LogActive());
   EXPECT_EQ(log.WriteLog("dopo", kLevelRequest), 1);
   EXPECT_EQ(journal.drain(), "<6>Ricevuto WM_CLOSE\n");
+}
+
+// --- LineBatch -----------------------------------------------------------------------------
+
+std::string stamped(std::initializer_list<const char*> texts) {
+  std::string out;
+  for (const char* t : texts) out += std::string("09:05.04 , ") + t + "\r\n";
+  return out;
+}
+
+TEST_F(ServerLogTest, ABatchWritesItsLinesInOneWriteWhenItEndsAndMirrorsThemAtOnce) {
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  std::vector<std::string> seen;
+  log.SetMonitorSink([&](std::string_view line) { seen.emplace_back(line); });
+  log.SetMonitorOn(true);
+  // The second write fails: one write for the batch's lines, the next one the failed one.
+  fault::failNth(fault::Site::FileWrite, 2);
+  {
+    const LineBatch batch(log);
+    log.WriteLog("===== Start command execution ======", 1);
+    log.WriteLog(">> ExecuteCommand : SALE;X", 1);
+    EXPECT_EQ(log.WriteLog("dettaglio", 2), 0);  // the level still filters
+    log.WriteLog(">> Return Code: 0", 1);
+    EXPECT_EQ(contentOf(logPath_), startLine(0));  // nothing in the file yet
+    EXPECT_EQ(seen.size(), 3u);                    // the monitor is not kept waiting
+  }
+  log.WriteLog("persa", 1);
+  log.WriteLog("dopo", 1);
+  EXPECT_EQ(contentOf(logPath_),
+            startLine(0) + stamped({"===== Start command execution ======",
+                                    ">> ExecuteCommand : SALE;X", ">> Return Code: 0", "dopo"}));
+}
+
+TEST_F(ServerLogTest, WhatABatchHoldsReachesTheFileBeforeAnybodyHearsOfIt) {
+  // A failure line at once, with what came before it; the rest at flushThread (a notice), a
+  // nested batch (the outer lines first), or the close of the log (before its end line).
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  const LineBatch outer(log);
+  log.WriteLog("prima", 1);
+  log.WriteLog("Invoke() error: 0x80020009", 1);
+  EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"prima", "Invoke() error: 0x80020009"}));
+  log.WriteLog("esterna", 1);
+  {
+    const LineBatch inner(log);
+    EXPECT_EQ(contentOf(logPath_),
+              startLine(0) + stamped({"prima", "Invoke() error: 0x80020009", "esterna"}));
+    log.WriteLog("interna", 1);
+    LineBatch::flushThread();
+    EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"prima", "Invoke() error: 0x80020009",
+                                                           "esterna", "interna"}));
+  }
+  log.WriteLog("ultima", 1);
+  log.CloseLog();
+  EXPECT_EQ(contentOf(logPath_),
+            startLine(0) +
+                stamped({"prima", "Invoke() error: 0x80020009", "esterna", "interna", "ultima"}) +
+                "//END-BLOCK\r\n");
+}
+
+TEST_F(ServerLogTest, TheCloseWritesTheBatchOfAnotherThreadBeforeTheBlockEnd) {
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  std::promise<void> written;
+  std::promise<void> closed;
+  std::thread worker([&] {
+    const LineBatch batch(log);
+    log.WriteLog("dal lavoro", 1);
+    written.set_value();
+    closed.get_future().wait();
+  });
+  written.get_future().wait();
+  log.CloseLog();
+  closed.set_value();
+  worker.join();
+  EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"dal lavoro"}) + "//END-BLOCK\r\n");
+}
+
+TEST_F(ServerLogTest, ABatchThatMeetsAFullDiskKeepsEveryLineWholeOrNotAtAll) {
+  ServerLog log = makeLog();
+  ASSERT_TRUE(log.OpenLog());
+  // The batch's write stops half-way: cut back, then line by line, as many as fit (here all).
+  fault::failNth(fault::Site::FileWriteShort, 1);
+  {
+    const LineBatch batch(log);
+    log.WriteLog("uno", 1);
+    log.WriteLog("due", 1);
+    log.WriteLog("tre", 1);
+  }
+  // Every write fails: nothing of the lines, and the next line starts clean.
+  fault::failAlways(fault::Site::FileWriteShort, true);
+  {
+    const LineBatch batch(log);
+    log.WriteLog("quattro", 1);
+    log.WriteLog("cinque", 1);
+  }
+  fault::reset();
+  log.WriteLog("sei", 1);
+  EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"uno", "due", "tre", "sei"}));
 }
 
 }  // namespace

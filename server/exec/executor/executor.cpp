@@ -144,6 +144,8 @@ uint32_t CommandExecutor::catalogueTimeout(const Line& line) const {
 
 uint32_t CommandExecutor::ExecuteCommand(std::string_view lineText) {
   checkThread();
+  // The command's log lines reach the file in one write, before its caller hears the result.
+  const log::LineBatch lines;
   const std::string text(lineText);
   const ParsedLine parsed = parseLine(text);
   extraInfo().clear();
@@ -262,6 +264,8 @@ CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Li
   for (uint32_t count = 1;; ++count) {
     WriteLogF(kLevelRequest, ">> ExecuteCommand : %s", lineText.c_str());
     WriteLogF(kLevelRequest, ">> Ocx Method     : %s", method.c_str());
+    // On disk before the device has it: a call that hangs or takes the server down is named.
+    log::LineBatch::flushThread();
     const dispatch::CallResult r = dispatch::callMethod(target, method, call.passedArgs());
     Outcome outcome = outcomeOf(row, call, r);
     const bool allowed = count <= allowance;

@@ -7,6 +7,10 @@
 
 #include "lib/codes/control_slots.h"
 #include "lib/codes/result_codes.h"
+#include "lib/settings/config.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
 #include "server/exec/executor/executor_test_support.h"
 #include "server/exec/executor/returned_data.h"
 
@@ -85,6 +89,32 @@ TEST_F(ExecutorTest, AReturnValueBecomesItsCodeByThe1000Rule) {
         ">> Ocx Method     : Vendita", ">> Fisc./Gest. Command. Set timeout to 6000 ms.",
         ">> Return Code: 1011", ">> Return Code: 2003", "==================================="})
     EXPECT_TRUE(log_.has(line)) << line;
+}
+
+TEST_F(ExecutorTest, TheLogHasTheCommandBeforeTheDeviceCallAndItsResultAfterIt) {
+  // The lines before the call reach the file before the device has it (a call that hangs or
+  // crashes is named there); the rest when the command ends, before its caller hears of it.
+  vok::testing::TempDir dir;
+  const std::string path = dir.file("VOKServer.log");
+  ASSERT_TRUE(reg::createKey(reg::Hive::LocalMachine, config::key::kLogServer));
+  ASSERT_TRUE(config::setUseLog(true));
+  ASSERT_TRUE(config::setFileLog(path));
+  ASSERT_TRUE(log::serverLog().OpenLog());
+  std::string atCall;
+  fiscal_->method("Vendita", [&](std::span<Variant>) {
+    (void)fs::readFile(path, atCall);
+    return 0;
+  });
+  EXPECT_EQ(run(kSale), codes::resultWord(0, false));
+  std::string atEnd;
+  (void)fs::readFile(path, atEnd);
+  log::serverLog().CloseLog();
+  EXPECT_NE(atCall.find(">> ExecuteCommand : SALE;ARTICOLO;100;1;;;;\r\n"), std::string::npos);
+  EXPECT_NE(atCall.find(">> Ocx Method     : Vendita\r\n"), std::string::npos);
+  EXPECT_EQ(atCall.find(">> Return Code: 0"), std::string::npos);
+  EXPECT_EQ(atEnd.substr(atCall.size()).find(">> Return Code: 0\r\n"), 11u) << atEnd;
+  EXPECT_NE(atEnd.find("===================================\r\n", atCall.size()),
+            std::string::npos);
 }
 
 TEST_F(ExecutorTest, EightOnAnApplicationCommandIsTheApplicationsStatus) {
