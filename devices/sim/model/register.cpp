@@ -13,10 +13,12 @@ namespace vok::sim {
 
 namespace {
 constexpr uint32_t kDirectIoDelayMs = 100;
-}
+constexpr const char* kJournalBytesKey = "journal.bytes";
+}  // namespace
 
 Register::Register(std::string dir)
     : dir_(std::move(dir)),
+      store_(fs::join(dir_, kStateFile), fs::join(dir_, kStateRecordFile)),
       roll_(fs::join(dir_, kRollFile)),
       journal_(fs::join(dir_, kJournalFile)),
       memory_(fs::join(dir_, kFiscalMemoryFile)) {
@@ -56,11 +58,13 @@ void Register::later(uint32_t ms, std::function<void()> work) {
 // --- State ------------------------------------------------------------------------------
 
 void Register::load() {
-  journal_.load();
-  memory_.load();
-  std::string text;
-  fs::readFile(fs::join(dir_, kStateFile), text);
-  const StateFile f = StateFile::parse(text);
+  const StateFile f = store_.load();
+  // The journal and the fiscal memory are written before the state that counts what they
+  // gained: what the state does not count (a crash between the two) is not there. A state
+  // of the old form (no generation) counts nothing of this kind, and all of both is kept.
+  const bool counted = store_.generation() > 0;
+  journal_.load(counted && f.has(kJournalBytesKey) ? f.getInt(kJournalBytesKey) : -1);
+  memory_.load(counted && f.has("count.closes") ? static_cast<int>(f.getInt("count.closes")) : -1);
   const int64_t status = f.getInt("status", 41);
   status_ = status >= 40 && status <= 48 ? static_cast<Status>(status) : Status::Ready;
   receipt_.load(f);
@@ -84,6 +88,14 @@ void Register::load() {
 }
 
 void Register::save() {
+  // The journal first: the state stored never counts a document the journal lacks.
+  while (!unjournaled_.empty()) {
+    if (journal_.append(unjournaled_.front()) == Journal::Stored::Failed) {
+      saveFailed_ = true;
+      return;
+    }
+    unjournaled_.erase(unjournaled_.begin());  // stored, or dropped when there was no room
+  }
   StateFile f;
   f.setInt("status", static_cast<int>(status_));
   receipt_.save(f);
@@ -104,7 +116,9 @@ void Register::save() {
   f.setInt("slip.lines", static_cast<int64_t>(slipLines_.size()));
   for (size_t i = 0; i < slipLines_.size(); ++i)
     f.set("slip.line." + std::to_string(i), slipLines_[i]);
-  saveFailed_ = !fs::writeFileAtomic(fs::join(dir_, kStateFile), f.serialize());
+  f.setInt(kJournalBytesKey, journal_.bytesUsed());
+  saveFailed_ = !store_.save(std::move(f), documentEnded_);
+  if (!saveFailed_) documentEnded_ = false;
 }
 
 com::Date Register::now() const {
