@@ -87,22 +87,8 @@ void Register::load() {
   if (!memory_.records().empty()) lastCloseDate_ = memory_.records().back().when;
 }
 
-void Register::save() {
-  // The journal first: the state stored never counts a document the journal lacks.
-  while (!unjournaled_.empty()) {
-    if (journal_.append(unjournaled_.front()) == Journal::Stored::Failed) {
-      saveFailed_ = true;
-      return;
-    }
-    unjournaled_.erase(unjournaled_.begin());  // stored, or dropped when there was no room
-  }
-  StateFile f;
+void Register::saveCounters(StateFile& f) const {
   f.setInt("status", static_cast<int>(status_));
-  receipt_.save(f);
-  day_.save(f);
-  presets_.save(f);
-  periph_.save(f);
-  faults_.save(f);
   f.setInt("count.receipt", receiptNumber_);
   f.setInt("count.nonfiscal", nonFiscalNumber_);
   f.setInt("count.section", sectionNumber_);
@@ -117,7 +103,67 @@ void Register::save() {
   for (size_t i = 0; i < slipLines_.size(); ++i)
     f.set("slip.line." + std::to_string(i), slipLines_[i]);
   f.setInt(kJournalBytesKey, journal_.bytesUsed());
-  saveFailed_ = !store_.save(std::move(f), documentEnded_);
+}
+
+StateFile Register::wholeState() const {
+  StateFile f;
+  saveCounters(f);
+  receipt_.save(f);
+  day_.save(f);
+  presets_.save(f);
+  periph_.save(f);
+  faults_.save(f);
+  return f;
+}
+
+void Register::save() {
+  // The journal first: the state stored never counts a document the journal lacks.
+  while (!unjournaled_.empty()) {
+    if (journal_.append(unjournaled_.front()) == Journal::Stored::Failed) {
+      saveFailed_ = true;
+      return;
+    }
+    unjournaled_.erase(unjournaled_.begin());  // stored, or dropped when there was no room
+  }
+  if (!saved_ || store_.wantsWhole()) {
+    saveFailed_ = !store_.save(wholeState(), documentEnded_);
+    if (!saveFailed_) saved_ = SavedParts{receipt_, day_, presets_, periph_, faults_};
+  } else {
+    StateFile f;
+    saveCounters(f);
+    // A part is written only when it differs from what the last save stored; a receipt that
+    // only grew, only with what it gained.
+    std::vector<std::string_view> replaced{"slip."};
+    const bool receiptChanged = !(receipt_ == saved_->receipt);
+    const bool receiptGrew = receiptChanged && receipt_.extends(saved_->receipt);
+    if (receiptGrew) {
+      receipt_.saveAfter(f, saved_->receipt);
+    } else if (receiptChanged) {
+      receipt_.save(f);
+      replaced.push_back("receipt.");
+    }
+    const bool dayChanged = !(day_ == saved_->day);
+    const bool presetsChanged = !(presets_ == saved_->presets);
+    const bool periphChanged = !(periph_ == saved_->periph);
+    const bool faultsChanged = !(faults_ == saved_->faults);
+    auto writePart = [&](bool changed, const auto& part, std::string_view prefix) {
+      if (!changed) return;
+      part.save(f);
+      replaced.push_back(prefix);
+    };
+    writePart(dayChanged, day_, "day.");
+    writePart(presetsChanged, presets_, "preset.");
+    writePart(periphChanged, periph_, "periph.");
+    writePart(faultsChanged, faults_, "fault.");
+    saveFailed_ = !store_.saveChanges(f, replaced, documentEnded_);
+    if (!saveFailed_) {
+      if (receiptChanged) saved_->receipt = receipt_;
+      if (dayChanged) saved_->day = day_;
+      if (presetsChanged) saved_->presets = presets_;
+      if (periphChanged) saved_->periph = periph_;
+      if (faultsChanged) saved_->faults = faults_;
+    }
+  }
   if (!saveFailed_) documentEnded_ = false;
 }
 

@@ -99,6 +99,8 @@ class Register {
   // Persists the state (after each change): a record of what changed, made durable when a
   // document ended.
   void save();
+  // The whole state as a save stores it.
+  StateFile wholeState() const;
   // Whether the last save could not store the state (the next one stores it again).
   bool saveFailed() const { return saveFailed_; }
   // "41 Pronto" and the like.
@@ -179,6 +181,8 @@ class Register {
   friend class Reports;
 
   void load();
+  // The keys of the register's own counters and of the slip document (every save writes them).
+  void saveCounters(StateFile& f) const;
   // The printing every document shares (register_printing.cpp).
   void printHeader(std::string_view title);
   // The end of a document; a receipt's (withCourtesy) has the codes and courtesy lines too.
@@ -233,6 +237,15 @@ class Register {
   bool saveFailed_ = false;
   bool documentEnded_ = false;           // since the last save: its record is made durable
   std::vector<JournalDoc> unjournaled_;  // ended, not yet in the journal
+  // The parts as the last save stored them (none before the first save after the load).
+  struct SavedParts {
+    Receipt receipt;
+    DayTotals day;
+    Presets presets;
+    Peripherals periph;
+    Faults faults;
+  };
+  std::optional<SavedParts> saved_;
   Scheduler* scheduler_ = nullptr;
   std::vector<EventListener*> listeners_;
 

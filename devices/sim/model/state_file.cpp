@@ -164,6 +164,25 @@ std::string StateFile::changesSince(const StateFile& before) const {
   return out;
 }
 
+std::string StateFile::changesMadeBy(const StateFile& update,
+                                     const std::vector<std::string_view>& replaced) const {
+  std::string out;
+  for (std::string_view prefix : replaced) {
+    for (auto it = values_.lower_bound(prefix);
+         it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      if (!update.has(it->first)) {
+        out += it->first;  // removed
+        out += '\n';
+      }
+    }
+  }
+  for (const auto& [key, value] : update.values_) {
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second != value) addSet(out, key, value);
+  }
+  return out;
+}
+
 void StateFile::applyChanges(std::string_view changes) {
   forEachLine(changes, [this](std::string_view line) {
     if (line.empty()) return;

@@ -32,6 +32,10 @@ class StateFile {
   // The changes that make `before` into this state, as lines: "key=value" for a key set or
   // changed, "key" alone for a key removed (keys never hold '='). Empty when nothing changed.
   std::string changesSince(const StateFile& before) const;
+  // The same for a part of the state: the keys of update that differ from this state's, and
+  // this state's keys under the replaced prefixes that update lacks (removed).
+  std::string changesMadeBy(const StateFile& update,
+                            const std::vector<std::string_view>& replaced) const;
   // Applies the lines changesSince wrote.
   void applyChanges(std::string_view changes);
   // Whether every key in changes starts with one of the prefixes.

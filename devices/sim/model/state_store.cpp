@@ -103,14 +103,23 @@ bool StateStore::save(StateFile now, bool durable) {
     if (!records_.truncate(recordBytes_)) return false;
     writing_ = true;
   }
-  const std::string changes = now.changesSince(stored_);
+  return write(now.changesSince(stored_), durable);
+}
+
+bool StateStore::saveChanges(const StateFile& update, const std::vector<std::string_view>& replaced,
+                             bool durable) {
+  if (!writing_) return false;  // a whole save comes first
+  return write(stored_.changesMadeBy(update, replaced), durable);
+}
+
+bool StateStore::write(const std::string& changes, bool durable) {
   if (!changes.empty()) {
     const std::string record = recordHeader(generation_, changes) + changes;
     if (!records_.append(record)) return false;
     recordBytes_ += static_cast<int64_t>(record.size());
     unsynced_ = true;
     durable = durable || !onlyDocumentInHand(changes);
-    stored_ = std::move(now);
+    stored_.applyChanges(changes);
   }
   if (durable && unsynced_) {
     if (!records_.sync()) return false;

@@ -33,19 +33,28 @@ class StateStore {
 
   // The snapshot with the valid records applied.
   StateFile load();
-  // Stores now as the change from the last state stored. durable: the operation ended a
-  // document (the record is made durable whatever it holds). False when the state could not
-  // be stored (the next save stores the change again).
+  // Stores now, the whole state, as the change from the last state stored. durable: the
+  // operation ended a document (the record is made durable whatever it holds). False when the
+  // state could not be stored (the next save stores the change again).
   bool save(StateFile now, bool durable);
+  // The same for a part of the state: update's keys, and under the replaced prefixes none but
+  // update's. The first save after the load must be a whole one (wantsWhole).
+  bool saveChanges(const StateFile& update, const std::vector<std::string_view>& replaced,
+                   bool durable);
+  bool wantsWhole() const { return !writing_; }
   // Writes the whole state as a new snapshot and starts the record file again.
   bool snapshot(const StateFile& now);
 
   int64_t recordBytes() const { return recordBytes_; }
+  const StateFile& stored() const { return stored_; }
   uint64_t generation() const { return generation_; }
 
  private:
   std::string snapshotPath_;
   AppendFile records_;
+  // Appends the record of changes to stored_.
+  bool write(const std::string& changes, bool durable);
+
   StateFile stored_;  // the state as the files hold it
   uint64_t generation_ = 0;
   int64_t recordBytes_ = 0;  // the valid part of the record file

@@ -217,6 +217,50 @@ TEST(SimStateStore, AProcessKilledInTheMiddleOfAReceiptLosesNoClosedReceipt) {
   }
 }
 
+// Saves write only the parts that changed: what another register reads back is the whole
+// state, after operations on every part.
+TEST(SimStateStore, AStateSavedInPartsReadsBackWhole) {
+  testing::TempDir dir;
+  Register r(dir.path());
+  ItemRequest item;
+  item.description = "PANE";
+  item.amount = "250";
+  int16_t logo = 0;
+  const std::vector<Step> steps{
+      [](Register& x) { return x.fiscal().open(); },
+      [&](Register& x) { return x.fiscal().sale(item); },
+      [&](Register& x) { return x.fiscal().sale(item); },
+      [](Register& x) { return x.fiscal().adjustment("50", "SCONTO", false); },
+      [](Register& x) { return x.fiscal().correction(); },
+      [&](Register& x) { return x.presetLine(LineTable::Header, 3, "RIGA 3", 0, 1, logo); },
+      [](Register& x) { return x.writeDisplay(codes::Slot::CustomerDisplay, "TOTALE", 1); },
+      [](Register& x) {
+        x.setDrawer(2, true);
+        return 0;
+      },
+      [](Register& x) {
+        x.requestIntegration("ID1");
+        return 0;
+      },
+      [](Register& x) {
+        std::string answer;
+        return x.verifyIntegration("ID1", answer);
+      },
+      [](Register& x) { return x.fiscal().payment("", "", {}, false); },
+      [](Register& x) { return x.fiscal().close(); },
+      [](Register& x) { return x.fiscal().open(); },
+      [&](Register& x) { return x.fiscal().sale(item); },
+      [](Register& x) { return x.fiscal().cancel(); },
+      [](Register& x) { return x.fiscal().close(); },
+      [](Register& x) { return x.reports().dailyClose(); },
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_EQ(steps[i](r), 0) << "step " << i;
+    EXPECT_EQ(Register(dir.path()).wholeState().serialize(), r.wholeState().serialize())
+        << "step " << i;
+  }
+}
+
 // A state file written before the record file existed is read as it is, and becomes the first
 // snapshot on the first save.
 TEST(SimStateStore, AnOldStateFileIsReadAndBecomesTheFirstSnapshot) {
