@@ -141,6 +141,10 @@ VOKMI_C_API int32_t vokmi_is_ecr_connected(vokmi* control);
  * pointer may be null. */
 VOKMI_C_API int32_t vokmi_get_job_outcome(vokmi* control, int32_t job_id, int32_t* job_state,
                                           int32_t* job_code);
+/* The datagrams the server dropped since it started because their sender is not in its
+ * AllowedClients setting: 0 and *count filled, or the request's error status. count may be
+ * null. */
+VOKMI_C_API int32_t vokmi_get_refused_count(vokmi* control, int32_t* count);
 VOKMI_C_API void vokmi_about_box(vokmi* control);
 
 /* The control's thread. vokmi_pump: 1 messages ran, 0 time-out, -1 a quit was posted. */

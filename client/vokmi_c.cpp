@@ -173,6 +173,13 @@ int32_t vokmi_get_job_outcome(vokmi* c, int32_t id, int32_t* state, int32_t* cod
   if (rc == 0 && code != nullptr) *code = k;
   return rc;
 }
+int32_t vokmi_get_refused_count(vokmi* c, int32_t* count) {
+  if (c == nullptr) return VOKMI_ERR_CTRL_NO_ACTIVE;
+  int32_t n = 0;
+  const int32_t rc = c->control.GetRefusedCount(n);
+  if (rc == 0 && count != nullptr) *count = n;
+  return rc;
+}
 void vokmi_about_box(vokmi* c) {
   if (c) c->control.AboutBox();
 }

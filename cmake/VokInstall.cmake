@@ -24,7 +24,8 @@ set(VOK_INSTALL_APPLETS vokservercpl vokmicpl)
 
 # Manual pages: those of the programs with a --help come from it (help2man), with their one-line
 # summaries here and, where data/man has a PROGRAM.h2m, its further sections (vokserver's
-# signals, units, environment and files); those of the programs without one are written by hand
+# signals, units, environment and files; vokserver's and vokcli's job outcomes and allowed
+# clients); those of the programs without one are written by hand
 # in data/man. Each page goes with its program's package.
 set(VOK_MAN_HAND_PAGES "vokview=ui" "voksplash=ui" "vokprobe=ui")
 set(VOK_MAN_SUMMARIES

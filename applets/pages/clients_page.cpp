@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "applets/pages/page_dialog.h"
+#include "lib/settings/allowed_clients.h"
 #include "lib/settings/config.h"
 
 namespace vok::pages {
@@ -53,6 +54,7 @@ ClientsPage::ClientsPage(const res::ClientsIds& ids, Program program, const Page
       QRegularExpression(QStringLiteral(
           "6553[0-5]|655[0-2][0-9]|65[0-4][0-9]{2}|6[0-4][0-9]{3}|[1-5][0-9]{4}|[0-9]{0,4}")),
       port_));
+  allowed_ = makeEdit(ids.allowed, group);
   advanced_ = makeButton(d, ids.advanced, group);
   auto* grid = new QGridLayout(group);
   grid->addWidget(local_, 0, 0, 1, 3);
@@ -61,7 +63,9 @@ ClientsPage::ClientsPage(const res::ClientsIds& ids, Program program, const Page
   grid->addWidget(address_, 2, 1);
   grid->addWidget(makeLabel(d, ids.port, port_, group), 3, 0);
   grid->addWidget(port_, 3, 1);
-  grid->addWidget(advanced_, 4, 2);
+  grid->addWidget(makeLabel(d, ids.allowed, allowed_, group), 4, 0, 1, 3);
+  grid->addWidget(allowed_, 5, 0, 1, 3);
+  grid->addWidget(advanced_, 6, 2);
   grid->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
@@ -78,6 +82,8 @@ void ClientsPage::load() {
   network_->setChecked(network);
   port_->setText(QString::number(config::portNumber()));
   port_->setEnabled(network);
+  allowedLoaded_ = fromAnsi(config::allowedClientsText().text);
+  allowed_->setText(allowedLoaded_);
   const QString server = fromAnsi(config::serverName());
   if (server.isEmpty()) return;
   // The resolver answers later; the page shows the address when it does.
@@ -101,7 +107,25 @@ void ClientsPage::openAdvanced() {
   dialog.exec();
 }
 
+bool ClientsPage::allowedEntries(std::vector<std::string>* entries) {
+  *entries = config::listWords(toAnsi(allowed_->text()));
+  for (const std::string& entry : *entries) {
+    if (config::isAllowedClientEntry(entry)) continue;
+    const int number =
+        program_ == Program::Server ? str::kBadAllowedClientServer : str::kBadAllowedClientApplet;
+    services().notify(this, Message{caption::kAttention, number,
+                                    programString(program_, number).arg(fromAnsi(entry))});
+    allowed_->setFocus();
+    return false;
+  }
+  return true;
+}
+
 bool ClientsPage::save() {
+  const bool allowedChanged = allowed_->text() != allowedLoaded_;
+  std::vector<std::string> allowed;
+  if (allowedChanged && !allowedEntries(&allowed)) return false;
+  if (allowedChanged && config::setAllowedClients(allowed)) allowedLoaded_ = allowed_->text();
   const uint32_t network = network_->isChecked() ? 1u : 0u;
   const uint32_t port = port_->text().toUInt();
   if (program_ == Program::Server) {

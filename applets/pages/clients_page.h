@@ -9,6 +9,12 @@
 // OK Local = 1, Network and PortNumber. The server's dialog writes on OK Network and, only with
 // Network checked, PortNumber, then shows message 110.
 //
+// Both add the edit of AllowedClients (1120): it shows the value (a REG_SZ as stored, the
+// entries of a REG_MULTI_SZ joined by blanks); on OK, when its text was changed, every entry
+// (separated by blanks or commas) must be an IPv4 address or range, else the page shows the
+// first bad entry and writes nothing; the entries are written as REG_MULTI_SZ, none meaning
+// every client. An unchanged text writes nothing, so the value keeps its kind.
+//
 // The client management dialog writes on its own OK: TimeOutRequestClient (slider 60 to 300 s,
 // stored x 1000), SingleClient, EnableTimeOutSession ("NO" when the session time-out is turned
 // off, which disables its slider) and TimeOutWorkSession (slider 1 to 60 s, stored x 1000) -
@@ -20,6 +26,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <string>
+#include <vector>
 
 #include "applets/pages/page.h"
 #include "applets/pages/resources.h"
@@ -40,12 +48,17 @@ class ClientsPage : public SettingsPage {
  private:
   void networkClicked(bool on);
   void openAdvanced();
+  // The entries of the AllowedClients edit (CP1252); false when one is neither an address nor a
+  // range (its message shown).
+  bool allowedEntries(std::vector<std::string>* entries);
 
   Program program_;
   QCheckBox* local_;
   QCheckBox* network_;
   QLineEdit* address_;
   QLineEdit* port_;
+  QLineEdit* allowed_;
+  QString allowedLoaded_;  // the edit's text as loaded
   QPushButton* advanced_;
 };
 

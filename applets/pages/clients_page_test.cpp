@@ -11,6 +11,8 @@
 #include "applets/pages/testing/page_testing.h"
 
 #include "lib/settings/config.h"
+#include "lib/settings/keys.h"
+#include "platform/registry.h"
 
 namespace vok::pages {
 namespace {
@@ -152,6 +154,98 @@ TEST_F(ClientsPageTest, AvanzateOpensTheClientManagementDialogOfTheHost) {
     EXPECT_EQ(opened, h.advanced);
     EXPECT_EQ(caption,
               h.program == Program::Server ? "Impostazioni avanzate" : "Gestione dei client");
+  }
+}
+
+std::optional<reg::Value> storedAllowedClients() {
+  return reg::getValue(reg::Hive::LocalMachine, config::key::kMessageServer,
+                       config::name::kAllowedClients);
+}
+
+TEST_F(ClientsPageTest, AllowedClientsShowsEitherKindAndOkWritesTheCheckedEntriesAsAList) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    reg::Value stored;
+    const char* shown;  // the edit's text once opened
+    const char* typed;  // nullptr: left as it is
+    Words written;      // REG_MULTI_SZ after OK, when typed
+  };
+  const Case cases[] = {
+      {reg::multiValue(config::name::kAllowedClients, {"192.168.1.0/24", "10.0.0.5"}),
+       "192.168.1.0/24 10.0.0.5",
+       " 10.0.0.1, 10.1.0.0/16  127.0.0.2 ",
+       {"10.0.0.1", "10.1.0.0/16", "127.0.0.2"}},
+      {reg::textValue(config::name::kAllowedClients, "10.0.0.1,10.0.0.2"),
+       "10.0.0.1,10.0.0.2",
+       "10.0.0.9",
+       {"10.0.0.9"}},
+      {reg::multiValue(config::name::kAllowedClients, {"10.0.0.5"}),
+       "10.0.0.5",
+       "",
+       {}},  // everyone
+      // Unchanged: nothing is written, the REG_SZ keeps its kind and its text.
+      {reg::textValue(config::name::kAllowedClients, "10.0.0.1, 10.0.0.2"),
+       "10.0.0.1, 10.0.0.2",
+       nullptr,
+       {}},
+  };
+  for (const Host& h : {kApplet, kServer}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(h.name) + " " + c.shown);
+      ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kMessageServer, c.stored));
+      auto d = open(h);
+      auto* edit = control<QLineEdit>(d.get(), h.ids.allowed);
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(edit->text(), c.shown);
+      if (c.typed != nullptr) edit->setText(c.typed);
+      click(control<QPushButton>(d.get(), res::kIdOk));
+      EXPECT_FALSE(d->isVisible());
+      const std::optional<reg::Value> v = storedAllowedClients();
+      ASSERT_TRUE(v);
+      if (c.typed == nullptr) {
+        EXPECT_EQ(v->kind, c.stored.kind);
+        EXPECT_EQ(v->data, c.stored.data);
+        continue;
+      }
+      EXPECT_EQ(v->kind, reg::kMultiSz);
+      EXPECT_EQ(config::allowedClients().words, c.written);
+    }
+  }
+  const QString label =
+      dialogText(res::kDlgClientsServer, res::labelOf(res::kClientsServer.allowed));
+  EXPECT_EQ(label, "Client ammessi (indirizzi o reti, separati da spazi o virgole):");
+  EXPECT_EQ(dialogText(res::kDlgClientsApplet, res::labelOf(res::kClientsApplet.allowed)), label);
+}
+
+TEST_F(ClientsPageTest, ABadAllowedClientIsNamedAndOkWritesNothing) {
+  const reg::Value before = reg::multiValue(config::name::kAllowedClients, {"10.0.0.5"});
+  for (const Host& h : {kApplet, kServer}) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(reg::setValue(reg::Hive::LocalMachine, config::key::kMessageServer, before));
+    messages.clear();
+    auto d = open(h);
+    click(control<QCheckBox>(d.get(), h.ids.network));
+    // The applet's click writes Network at once; OK must write nothing more.
+    if (h.program == Program::ServerApplet) {
+      ASSERT_TRUE(config::setNetwork(0));
+    }
+    control<QLineEdit>(d.get(), h.ids.port)->setText("3001");
+    control<QLineEdit>(d.get(), h.ids.allowed)->setText("10.0.0.1 10.0.0.300,192.168.1.0/33");
+    click(control<QPushButton>(d.get(), res::kIdOk));
+    EXPECT_TRUE(d->isVisible());  // the dialog stays open for the correction
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Attenzione");
+    EXPECT_EQ(messages[0].number, h.program == Program::Server ? 134 : 14);
+    EXPECT_EQ(messages[0].text,
+              "\"10.0.0.300\" non è un indirizzo IPv4 (192.168.1.20) né una rete (192.168.1.0/24): "
+              "correggere l'elenco dei client ammessi.");
+    const std::optional<reg::Value> v = storedAllowedClients();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->kind, before.kind);
+    EXPECT_EQ(v->data, before.data);
+    EXPECT_EQ(config::network(), 0u);
+    EXPECT_EQ(config::portNumber(), 2001u);
+    EXPECT_EQ(config::local(), 0u);
   }
 }
 

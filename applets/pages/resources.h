@@ -91,11 +91,12 @@ inline constexpr IoIds kIoApplet{kDlgIoApplet, 1024, 1027, 1025, 1026, 110};
 inline constexpr IoIds kIoServer{kDlgIoServer, 1024, 1012, 1025, 1026, 140};
 
 // --- Client-server (103 / 143) and client management (184 / 206).
+// allowed: the edit of AllowedClients, our addition to both (a number no other control uses).
 struct ClientsIds {
-  int dialog, local, network, address, port, advanced;
+  int dialog, local, network, address, port, advanced, allowed;
 };
-inline constexpr ClientsIds kClientsApplet{kDlgClientsApplet, 1017, 1018, 1022, 1021, 1006};
-inline constexpr ClientsIds kClientsServer{kDlgClientsServer, 1017, 1018, 1022, 1021, 1046};
+inline constexpr ClientsIds kClientsApplet{kDlgClientsApplet, 1017, 1018, 1022, 1021, 1006, 1120};
+inline constexpr ClientsIds kClientsServer{kDlgClientsServer, 1017, 1018, 1022, 1021, 1046, 1120};
 inline constexpr int kSingleClient = 1040;
 inline constexpr int kRequestSlider = 1051;
 inline constexpr int kSessionSlider = 1053;

@@ -40,6 +40,9 @@ constexpr NumberedString kStrings[] = {
     {P::ServerApplet, str::kServerRunning,
      "VOK-Manager Server è attivo. Le impostazioni effettuate verranno impostate al prossimo "
      "avvio dell'applicazione."},
+    {P::ServerApplet, str::kBadAllowedClientApplet,
+     "\"%1\" non è un indirizzo IPv4 (192.168.1.20) né una rete (192.168.1.0/24): "
+     "correggere l'elenco dei client ammessi."},
     // The client applet.
     {P::ClientApplet, str::kAppletName, "VOK-Manager Interface"},
     {P::ClientApplet, str::kAppletInfo,
@@ -57,6 +60,9 @@ constexpr NumberedString kStrings[] = {
      "Per un corretto funzionamento della ricarica telefonica è necessario impostare la matricola "
      "fiscale dell'ECR"},
     {P::Server, str::kMatricolaFormat, "Il formato della matricola  non è corretto"},
+    {P::Server, str::kBadAllowedClientServer,
+     "\"%1\" non è un indirizzo IPv4 (192.168.1.20) né una rete (192.168.1.0/24): "
+     "correggere l'elenco dei client ammessi."},
 };
 
 struct TemplateText {
@@ -152,6 +158,8 @@ constexpr TemplateText kTemplates[] = {
     {kDlgClientsApplet, labelOf(kClientsApplet.address), "Indirizzo IP server"},
     {kDlgClientsApplet, labelOf(kClientsApplet.port), "Porta"},
     {kDlgClientsApplet, kClientsApplet.advanced, "Avanzate..."},
+    {kDlgClientsApplet, labelOf(kClientsApplet.allowed),
+     "Client ammessi (indirizzi o reti, separati da spazi o virgole):"},
     // 143 "Gestione Client - Server".
     {kDlgClientsServer, kCaption, "Gestione Client - Server"},
     {kDlgClientsServer, kGroup1, "                Abilita la ricezione dei messaggi di lavoro"},
@@ -162,6 +170,8 @@ constexpr TemplateText kTemplates[] = {
     {kDlgClientsServer, labelOf(kClientsServer.address), "Indirizzo IP server"},
     {kDlgClientsServer, labelOf(kClientsServer.port), "Porta"},
     {kDlgClientsServer, kClientsServer.advanced, "Avanzate..."},
+    {kDlgClientsServer, labelOf(kClientsServer.allowed),
+     "Client ammessi (indirizzi o reti, separati da spazi o virgole):"},
 
     // 184 "Gestione dei client" and 206 "Impostazioni avanzate".
     {kDlgClientManagementApplet, kCaption, "Gestione dei client"},

@@ -44,6 +44,10 @@ inline constexpr int kLogSizeRange = 10;       // in the table, shown by no page
 inline constexpr int kArchiveCountRange = 11;  // in the table, shown by no page
 inline constexpr int kPortTaken = 12;
 inline constexpr int kServerRunning = 13;
+// Both the server applet and the server: an entry of AllowedClients that is neither an address
+// nor a range (%1 the entry). Ours, after each table's last number.
+inline constexpr int kBadAllowedClientApplet = 14;
+inline constexpr int kBadAllowedClientServer = 134;
 // The server's dialogs.
 inline constexpr int kRestartNeeded = 110;
 inline constexpr int kPortTakenServer = 113;

@@ -209,6 +209,13 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
     }
     return answer(r, rc);
   }
+  // GetRefusedCount(long* Count): the status; the cell is written only when it is 0.
+  HRESULT getRefusedCount(CallArgs& a, Variant& r) {
+    int32_t count = 0;
+    const int32_t rc = control_.GetRefusedCount(count);
+    if (rc == 0) (void)a.setOutInt(0, count);
+    return answer(r, rc);
+  }
   HRESULT aboutBox(CallArgs&, Variant& r) {
     control_.AboutBox();
     r.clear();
@@ -216,7 +223,7 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
   }
 
   using M = com::Member<VokmiObject>;
-  static constexpr std::array<M, 27> kMembers{{
+  static constexpr std::array<M, 28> kMembers{{
       com::property<VokmiObject>("RemoteHostName", 1, &VokmiObject::getRemoteHostName,
                                  &VokmiObject::readOnly),
       com::property<VokmiObject>("RemotePortNumber", 2, &VokmiObject::getRemotePortNumber,
@@ -252,6 +259,7 @@ class VokmiObject final : public com::TableDispatch<VokmiObject, com::DispatchOb
                                1),
       com::method<VokmiObject>("IsEcrConnected", 25, &VokmiObject::isEcrConnected, 0, 0),
       com::method<VokmiObject>("GetJobOutcome", 26, &VokmiObject::getJobOutcome, 3, 3),
+      com::method<VokmiObject>("GetRefusedCount", 27, &VokmiObject::getRefusedCount, 1, 1),
       com::method<VokmiObject>("AboutBox", -552, &VokmiObject::aboutBox, 0, 0),
   }};
 

@@ -111,6 +111,30 @@ ListRead read(const ListSetting& s) {
   return r;
 }
 
+std::vector<std::string> listWords(std::string_view text) {
+  std::vector<std::string> words;
+  appendWords(text, words);
+  return words;
+}
+
+ListText readText(const ListSetting& s) {
+  ListText r;
+  const std::optional<reg::Value> v = reg::getValue(reg::Hive::LocalMachine, s.key, s.name);
+  if (!v) return r;
+  if (v->kind == reg::kSz) {
+    r.text = v->data.substr(0, v->data.find('\0'));
+  } else if (v->kind == reg::kMultiSz) {
+    for (const std::string& text : reg::multiTexts(v->data)) {
+      if (text.empty()) continue;
+      if (!r.text.empty()) r.text += ' ';
+      r.text += text;
+    }
+  } else {
+    r.readable = false;
+  }
+  return r;
+}
+
 bool write(const ListSetting& s, const std::vector<std::string>& words) {
   if (!reg::keyExists(reg::Hive::LocalMachine, s.key)) return false;
   return reg::setValue(reg::Hive::LocalMachine, s.key, reg::multiValue(s.name, words));

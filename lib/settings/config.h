@@ -94,6 +94,15 @@ struct ListRead {
 };
 ListRead read(const ListSetting& s);
 bool write(const ListSetting& s, const std::vector<std::string>& words);  // as REG_MULTI_SZ
+// The words of one text, as a list's strings are read (separated by blanks or commas).
+std::vector<std::string> listWords(std::string_view text);
+// A list as an editor shows it: a REG_SZ as stored, the strings of a REG_MULTI_SZ joined by a
+// blank; readable as in ListRead.
+struct ListText {
+  std::string text;
+  bool readable = true;
+};
+ListText readText(const ListSetting& s);
 // The flag rule on a text: "YES" under the comparison.
 bool isYes(std::string_view text, Compare compare = Compare::IgnoreCase);
 
@@ -401,6 +410,7 @@ inline bool setListenerPauseMs(uint32_t v) { return write(setting::kListenerPaus
 // AllowedClients: the IPv4 addresses and CIDR ranges ("192.168.1.0/24") of the network
 // clients the server serves; empty = every client. Written empty by the installation.
 inline ListRead allowedClients() { return read(setting::kAllowedClients); }
+inline ListText allowedClientsText() { return readText(setting::kAllowedClients); }
 inline bool setAllowedClients(const std::vector<std::string>& v) {
   return write(setting::kAllowedClients, v);
 }

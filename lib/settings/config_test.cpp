@@ -274,31 +274,43 @@ TEST_F(ConfigTest, AllowedClientsReadAsWordsOfAMultiStringOrOfOneText) {
   using Words = std::vector<std::string>;
   EXPECT_TRUE(allowedClients().readable);
   EXPECT_TRUE(allowedClients().words.empty());
+  EXPECT_TRUE(allowedClientsText().readable);
+  EXPECT_EQ(allowedClientsText().text, "");
+  // words: as the server reads them; text: as an editor shows them.
   struct Case {
     reg::Value value;
     Words words;
+    std::string text;
   };
   const std::string longText(300, 'x');  // past the 256 bytes of the text buffers: still read
   const Case cases[] = {
       {reg::multiValue(name::kAllowedClients, {"192.168.1.0/24", "10.0.0.5"}),
-       {"192.168.1.0/24", "10.0.0.5"}},
+       {"192.168.1.0/24", "10.0.0.5"},
+       "192.168.1.0/24 10.0.0.5"},
       {reg::multiValue(name::kAllowedClients, {" 10.0.0.1, 10.0.0.2 ", "10.0.0.3"}),
-       {"10.0.0.1", "10.0.0.2", "10.0.0.3"}},
-      {reg::multiValue(name::kAllowedClients, {}), {}},
+       {"10.0.0.1", "10.0.0.2", "10.0.0.3"},
+       " 10.0.0.1, 10.0.0.2  10.0.0.3"},
+      {reg::multiValue(name::kAllowedClients, {}), {}, ""},
       {reg::textValue(name::kAllowedClients, "10.0.0.1,10.0.0.2\t10.0.0.3\r\n,, 10.0.0.4"),
-       {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}},
-      {reg::textValue(name::kAllowedClients, "   "), {}},
-      {reg::textValue(name::kAllowedClients, longText + " 10.0.0.9"), {longText, "10.0.0.9"}},
+       {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"},
+       "10.0.0.1,10.0.0.2\t10.0.0.3\r\n,, 10.0.0.4"},
+      {reg::textValue(name::kAllowedClients, "   "), {}, "   "},
+      {reg::textValue(name::kAllowedClients, longText + " 10.0.0.9"),
+       {longText, "10.0.0.9"},
+       longText + " 10.0.0.9"},
   };
   for (const Case& c : cases) {
     put(key::kMessageServer, c.value);
     const ListRead r = allowedClients();
     EXPECT_TRUE(r.readable);
     EXPECT_EQ(r.words, c.words) << c.value.data;
+    EXPECT_EQ(listWords(allowedClientsText().text), c.words) << c.value.data;
+    EXPECT_EQ(allowedClientsText().text, c.text) << c.value.data;
   }
   put(key::kMessageServer, reg::numberValue(name::kAllowedClients, 1));
   EXPECT_FALSE(allowedClients().readable);
   EXPECT_TRUE(allowedClients().words.empty());
+  EXPECT_FALSE(allowedClientsText().readable);
   ASSERT_TRUE(setAllowedClients({"127.0.0.2", "10.0.0.0/8"}));
   const std::optional<reg::Value> stored =
       reg::getValue(Hive::LocalMachine, key::kMessageServer, name::kAllowedClients);

@@ -11,6 +11,7 @@
 #include "server/base/jobs/job_queue.h"
 #include "server/base/log/log.h"
 #include "server/base/outcomes/job_outcomes.h"
+#include "server/core/protocol/allowed_clients.h"
 #include "server/core/protocol/job_status.h"
 #include "server/exec/device_manager/component_status.h"
 #include "server/exec/job_thread/worker_context.h"
@@ -74,6 +75,8 @@ jobs::QueueActionTargets queueTargets(win::HWND core, win::HWND mainWindow) {
   return t;
 }
 }  // namespace
+
+int32_t ServerUiHost::refusedCount() { return protocol::refusedCountAnswer(); }
 
 int ServerUiHost::abortAllJobs(win::HWND mainWindow) {
   return jobs::jobQueue().AbortAllJobs(queueTargets(coreWindow(), mainWindow));

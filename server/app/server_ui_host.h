@@ -26,6 +26,7 @@ class ServerUiHost final : public UiHost {
   int32_t jobCount() override;
   std::vector<ListRow> jobRows() override;
   std::vector<ListRow> clientRows() override;
+  int32_t refusedCount() override;
   int abortAllJobs(win::HWND mainWindow) override;
   int endRunningJob(win::HWND mainWindow) override;
   void jobRunning(uint32_t jobId, int32_t state) override;

@@ -1,9 +1,9 @@
 // What the operator's windows (libvokserver-ui.so, loaded only with a display) use of the server
 // that runs in the same process. The windows and the core meet through window messages; this
 // interface adds only what the main window does itself on its own thread: its start-up and
-// close, the reading of the two lists it shows, the two operator actions on the job queue, the
-// job-status notice, the monitor mirror of the log, and the reading of the component states and
-// the register description the core lends it.
+// close, the reading of the two lists it shows (and the refused count beside the clients), the two
+// operator actions on the job queue, the job-status notice, the monitor mirror of the log, and the
+// reading of the component states and the register description the core lends it.
 //
 // The library reaches the server only through this interface (and the window layer), so it
 // carries no copy of the server's state: vokserver hands it its one implementation.
@@ -56,6 +56,9 @@ class UiHost {
   virtual int32_t jobCount() = 0;
   virtual std::vector<ListRow> jobRows() = 0;
   virtual std::vector<ListRow> clientRows() = 0;
+  // The datagrams dropped since the start because their sender is not in AllowedClients (the
+  // count VOK_GETREFUSED answers). Any thread.
+  virtual int32_t refusedCount() = 0;
   // The operator's actions (the queue tells the main window of its change): 1 when done.
   virtual int abortAllJobs(win::HWND mainWindow) = 0;
   virtual int endRunningJob(win::HWND mainWindow) = 0;

@@ -200,7 +200,11 @@ win::LRESULT MainWindow::handle(win::HWND h, win::UINT m, win::WPARAM w, win::LP
       later([this, id = static_cast<int>(w & 0xFFFF)] { command(id); });
       return 0;
     case win::WM_TIMER:
-      if (w == res::kMainTimerId) setJobCount(host_.jobCount());
+      if (w == res::kMainTimerId) {
+        setJobCount(host_.jobCount());
+        // Refused datagrams change no list: the count follows the timer too.
+        if (mode_ == kModeClients) refreshRefused();
+      }
       return 0;
     case core::VOK_MW_COMPONENTS:
       onComponents(w);
@@ -358,6 +362,11 @@ void MainWindow::buildBody() {
   list_->setAllColumnsShowFocus(true);
   list_->setUniformRowHeights(true);
   list_->hide();
+  refused_ = new QLabel(body_);
+  refused_->setObjectName(QString::number(res::kRefusedCount));
+  refused_->setFrameShape(QFrame::Panel);
+  refused_->setFrameShadow(QFrame::Sunken);
+  refused_->hide();
 }
 
 void MainWindow::layoutBody() {
@@ -373,7 +382,10 @@ void MainWindow::layoutBody() {
     top = consoleHeight_;
   }
   monitor_->setGeometry(right, top, rw, std::max(0, h - top));
-  list_->setGeometry(right, top, rw, std::max(0, h - top));
+  // In the client list mode the refused count takes a line under the list.
+  const int below = mode_ == kModeClients ? refused_->sizeHint().height() : 0;
+  list_->setGeometry(right, top, rw, std::max(0, h - top - below));
+  refused_->setGeometry(right, std::max(top, h - below), rw, below);
   const int vw = list_->viewport()->width();
   for (int c = 0; c < list_->columnCount() && c < static_cast<int>(std::size(kColumnTenths)); ++c)
     list_->setColumnWidth(c, vw * kColumnTenths[c] / 10);
@@ -500,6 +512,7 @@ void MainWindow::setMode(int mode) {
   const bool lists = mode == kModeJobs || mode == kModeClients;
   monitor_->setVisible(!lists);
   list_->setVisible(lists);
+  refused_->setVisible(mode == kModeClients);
   if (!lists) monitor_->clearText();
   if (feed_) (void)feed_->take();
   if (mode == kModeMonitor && feed_) {
@@ -533,6 +546,11 @@ void MainWindow::refreshList() {
     auto* item = new QTreeWidgetItem(list_);
     for (size_t c = 0; c < r.size(); ++c) item->setText(static_cast<int>(c), fromAnsi(r[c]));
   }
+  if (mode_ == kModeClients) refreshRefused();
+}
+
+void MainWindow::refreshRefused() {
+  refused_->setText(QString::asprintf(txt::kRefusedDatagrams, host_.refusedCount()));
 }
 
 void MainWindow::setJobCount(int jobs) {

@@ -80,6 +80,7 @@ class MainWindow : public QMainWindow {
   TileColumn* tiles() const { return tiles_; }
   MonitorPane* monitor() const { return monitor_; }
   QTreeWidget* list() const { return list_; }
+  QLabel* refusedCount() const { return refused_; }
   Console* console() const { return console_; }
   QSystemTrayIcon* tray() const { return tray_; }
   QLabel* statusPart(int part) const { return parts_[static_cast<size_t>(part)]; }
@@ -105,6 +106,7 @@ class MainWindow : public QMainWindow {
   void layoutBody();
   void applyIconSize();
   void refreshList();
+  void refreshRefused();
   void setJobCount(int jobs);
   void onComponents(win::WPARAM statusList);
   void addTrayIcon();
@@ -134,6 +136,7 @@ class MainWindow : public QMainWindow {
   TileColumn* tiles_ = nullptr;
   MonitorPane* monitor_ = nullptr;
   QTreeWidget* list_ = nullptr;
+  QLabel* refused_ = nullptr;  // the refused count, under the client list
   Console* console_ = nullptr;
   int consoleHeight_ = 0;  // fixed at the console's first layout
   std::array<QLabel*, 3> parts_{};

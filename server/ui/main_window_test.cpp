@@ -1,5 +1,9 @@
 // The main window against a real server on the simulated register, on Qt's offscreen platform.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
@@ -134,11 +138,56 @@ TEST(MainWindow, JobListModeWithAnEmptyQueueShowsTheThreeColumns) {
   EXPECT_FALSE(w.action(res::kCmdJobList)->isChecked());
 }
 
-TEST(MainWindow, ClientListShowsTheRegisteredClients) {
-  UiServer s;
+// A UDP port nobody holds now.
+uint16_t freeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
+}
+
+// One datagram to the server's port on this PC from another loopback address (127.0.0.2).
+bool sendFromOtherPc(uint16_t port, std::string_view text) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                  ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                           sizeof to) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+TEST(MainWindow, ClientListShowsTheRegisteredClientsAndTheRefusedDatagrams) {
+  const uint16_t port = freeUdpPort();
+  ASSERT_NE(port, 0);
+  UiServer s([&] {
+    ASSERT_TRUE(config::setNetwork(1));
+    ASSERT_TRUE(config::setPortNumber(port));
+    ASSERT_TRUE(config::setAllowedClients({"127.0.0.1"}));
+  });
   ASSERT_TRUE(s.ok());
   MainWindow& w = s.window();
+  EXPECT_TRUE(w.refusedCount()->isHidden());
   w.command(res::kCmdClientList);
+  EXPECT_FALSE(w.refusedCount()->isHidden());
+  EXPECT_EQ(w.refusedCount()->text(), "Datagrammi rifiutati: 0");
+  EXPECT_EQ(w.refusedCount()->objectName(), "20025");
+  // Two datagrams from a PC outside AllowedClients; the count shows at the list's next refresh.
+  ASSERT_TRUE(sendFromOtherPc(port, "<REGCLIENT>"));
+  ASSERT_TRUE(sendFromOtherPc(port, "<LOCK>"));
+  ASSERT_TRUE(waitUntil([&] { return s.host().refusedCount() == 2; }));
   OtherClient a(s.core());
   OtherClient b(s.core());
   ASSERT_TRUE(a.registerClient());
@@ -150,6 +199,11 @@ TEST(MainWindow, ClientListShowsTheRegisteredClients) {
   EXPECT_EQ(rows[0][1], "Locale");
   EXPECT_EQ(rows[0][2], QString("Handle Window: %1").arg(a.window()));
   EXPECT_EQ(w.list()->headerItem()->text(2), "Identificativo");
+  EXPECT_EQ(w.refusedCount()->text(), "Datagrammi rifiutati: 2");
+  // The line sits under the list and leaves with the client list.
+  EXPECT_LE(w.list()->geometry().bottom(), w.refusedCount()->geometry().top());
+  w.command(res::kCmdJobList);
+  EXPECT_TRUE(w.refusedCount()->isHidden());
 }
 
 TEST(MainWindow, TheJobListFollowsAJobThatRunsUnderAnotherClientsLock) {

@@ -16,6 +16,7 @@ inline constexpr int kMonitorPane = 20005;
 inline constexpr int kTileColumn = 20010;
 inline constexpr int kConsole = 20015;
 inline constexpr int kListView = 20020;
+inline constexpr int kRefusedCount = 20025;  // ours: under the client list
 
 // --- The console's controls.
 inline constexpr int kConsoleEdit = 1000;

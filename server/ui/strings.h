@@ -69,6 +69,8 @@ inline constexpr const char* kColSource = "File di origine";
 inline constexpr const char* kColClient = "Client";
 inline constexpr const char* kColConnection = "Connessione";
 inline constexpr const char* kColId = "Identificativo";
+// Under the client list: the datagrams of senders outside AllowedClients.
+inline constexpr const char* kRefusedDatagrams = "Datagrammi rifiutati: %d";
 
 // Toolbar bands.
 inline constexpr const char* kBandOptions = "Opzioni";

@@ -1,14 +1,17 @@
 // Job outcomes and allowed clients against the real server: the outcome of a job over both
 // forms, kept across a server that was killed in the middle of a job and started again; and
-// datagrams from a sender outside AllowedClients, which get nothing and change nothing.
+// datagrams from a sender outside AllowedClients, which get nothing and change nothing, and
+// whose count every form answers (datagram, local message, the client control, vokcli).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "client/vokmi.h"
 #include "lib/settings/config.h"
 #include "lib/wire/job_outcome.h"
 #include "lib/wire/messages.h"
+#include "platform/automation.h"
 #include "platform/files.h"
 #include "tests/e2e/e2e_test_support.h"
 
@@ -72,6 +75,17 @@ TEST_F(OutcomeTest, AJobKilledWithTheServerIsInterruptedAfterTheRestart) {
             std::string::npos);
 }
 
+// A method of an automation object; args in automation order (the last argument first).
+com::Variant invoke(com::Dispatch* d, com::DispId id, std::vector<com::Variant> args) {
+  com::DispParams p;
+  p.args = args.data();
+  p.argCount = static_cast<uint32_t>(args.size());
+  com::Variant r;
+  (void)d->invoke(id, com::IID_NULL, com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD, p, &r, nullptr,
+                  nullptr);
+  return r;
+}
+
 class AllowedClientsTest : public OutcomeTest {
  protected:
   void configure() override { ASSERT_TRUE(config::setAllowedClients({"127.0.0.1"})); }
@@ -100,6 +114,26 @@ TEST_F(AllowedClientsTest, AnotherPcGetsNothingAndChangesNothingWhileAnAllowedOn
   LocalClient local;
   EXPECT_EQ(local.sendTo(server->checkWindow(), core::VOK_GETREFUSED, 0, 0).value_or(-1),
             static_cast<win::LRESULT>(requests.size()));
+  // The client control's C API and its automation form (GetRefusedCount, DISPID 27).
+  vokmi* capi = vokmi_create();
+  ASSERT_NE(capi, nullptr);
+  EXPECT_EQ(vokmi_initialize(capi, VOKMI_LOCAL_ACTIVATION), VOKMI_SUCCESS);
+  int32_t count = -1;
+  EXPECT_EQ(vokmi_get_refused_count(capi, &count), VOKMI_SUCCESS);
+  EXPECT_EQ(count, static_cast<int32_t>(requests.size()));
+  EXPECT_EQ(vokmi_release(capi, 1), VOKMI_SUCCESS);
+  vokmi_destroy(capi);
+  (void)com::initializeThread();
+  com::Ref<com::Dispatch> automation;
+  ASSERT_EQ(com::createObject("VOKMI.VOKMIControl", &automation), com::S_OK)
+      << com::lastLoadError();
+  EXPECT_EQ(com::asInt32(invoke(automation.get(), 7, {com::Variant::i4(VOKMI_LOCAL_ACTIVATION)})),
+            VOKMI_SUCCESS);
+  count = -1;
+  EXPECT_EQ(com::asInt32(invoke(automation.get(), 27, {com::Variant::refI4(&count)})),
+            VOKMI_SUCCESS);
+  EXPECT_EQ(count, static_cast<int32_t>(requests.size()));
+  EXPECT_EQ(com::asInt32(invoke(automation.get(), 8, {com::Variant::i4(1)})), VOKMI_SUCCESS);
   std::string status;
   {
     // vokcli speaks the user's language: Italian here.

@@ -1,11 +1,9 @@
-// Which network clients the server serves: the setting AllowedClients, a list of IPv4
-// addresses ("192.168.1.20") and CIDR ranges ("192.168.1.0/24"). An empty list serves every
-// client, as the original does. A datagram from any other sender is dropped before it is read:
-// it gets no reply and changes nothing, and it is counted; each refused address is written to
-// the server log at most once an hour.
+// Which network clients the server serves: the setting AllowedClients (parsed in lib/settings,
+// where the settings pages check it too). A datagram from any other sender is dropped before it
+// is read: it gets no reply and changes nothing, and it is counted; each refused address is
+// written to the server log at most once an hour.
 //
-// Thread: AllowedClients any (immutable once made); RefusedSenders the listener's thread;
-// refusedDatagrams() any.
+// Thread: RefusedSenders the listener's thread; refusedDatagrams() any.
 #pragma once
 
 #include <netinet/in.h>
@@ -16,33 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lib/settings/allowed_clients.h"
+
 namespace vok::protocol {
 
-class AllowedClients {
- public:
-  // Every client (the setting is empty).
-  AllowedClients() = default;
-  // From the setting's entries; an entry that is neither an address nor a range (nor exactly
-  // "a.b.c.d/n" with n 0..32) is put into invalid and serves nobody. A list whose entries are
-  // all invalid therefore serves no client: a mistyped setting never opens the server to all.
-  static AllowedClients fromEntries(const std::vector<std::string>& entries,
-                                    std::vector<std::string>* invalid);
-  // A list that serves no client (a setting that cannot be read).
-  static AllowedClients nobody();
-
-  bool everyone() const { return everyone_; }
-  size_t rangeCount() const { return ranges_.size(); }
-  // address in network byte order. O(N): the list is short.
-  bool allows(in_addr_t address) const;
-
- private:
-  struct Range {
-    uint32_t network = 0;  // host byte order, masked
-    uint32_t mask = 0;     // host byte order
-  };
-  bool everyone_ = true;
-  std::vector<Range> ranges_;
-};
+// The setting's list (lib/settings), as the listener checks its senders.
+using config::AllowedClients;
 
 // The datagrams dropped since the server started (the check window's VOK_GETREFUSED, the
 // GETREFUSED datagram, the main window).

@@ -99,8 +99,8 @@ TEST_F(ApiE2E, AutomationForm) {
 
   // Names and DISPIDs.
   const std::pair<std::string_view, com::DispId> names[] = {
-      {"RemoteHostName", 1},  {"SendType", 6},       {"Initialize", 7}, {"SendCommand", 17},
-      {"IsEcrConnected", 25}, {"GetJobOutcome", 26}, {"aboutbox", -552}};
+      {"RemoteHostName", 1},  {"SendType", 6},       {"Initialize", 7},       {"SendCommand", 17},
+      {"IsEcrConnected", 25}, {"GetJobOutcome", 26}, {"GetRefusedCount", 27}, {"aboutbox", -552}};
   for (const auto& [name, id] : names) {
     com::DispId got = 0;
     ASSERT_EQ(d->getIDsOfNames(com::IID_NULL, &name, 1, com::LOCALE_USER_DEFAULT, &got), com::S_OK);
