@@ -1,6 +1,7 @@
 #include "devices/sim/model/append_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,11 @@ void AppendFile::close() {
 }
 
 bool AppendFile::append(std::string_view data) { return open() && fs::writeWhole(fd_, data); }
+
+void AppendFile::reopenIfRemoved() {
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == 0) close();
+}
 
 bool AppendFile::sync() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 

@@ -22,6 +22,9 @@ class AppendFile {
   bool open();
   void close();
   bool append(std::string_view data);
+  // Closes the file when its name no longer leads to it (someone removed it): the next append
+  // creates it again, as a file opened for each write would be.
+  void reopenIfRemoved();
   // Makes what was appended durable (fdatasync).
   bool sync();
   // Cuts the file to size bytes (a tail nobody may read).

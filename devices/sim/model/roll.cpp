@@ -74,6 +74,7 @@ void Roll::reprint(const std::vector<std::string>& lines) {
 }
 
 void Roll::beginDocument() {
+  file_.reopenIfRemoved();  // once a document: a roll taken away starts again
   capturing_ = true;
   captured_.clear();
 }

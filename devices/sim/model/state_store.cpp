@@ -62,6 +62,10 @@ bool nextRecord(std::string_view text, size_t& pos, uint64_t generation,
 StateStore::StateStore(std::string snapshotPath, std::string recordPath)
     : snapshotPath_(std::move(snapshotPath)), records_(std::move(recordPath)) {}
 
+StateStore::~StateStore() {
+  if (unsynced_) (void)records_.sync();
+}
+
 StateFile StateStore::load() {
   std::string text;
   fs::readFile(snapshotPath_, text);

@@ -30,6 +30,10 @@ class StateStore {
   static constexpr int64_t kSnapshotBytes = 256 * 1024;
 
   StateStore(std::string snapshotPath, std::string recordPath);
+  // Makes the records written since the last document end durable.
+  ~StateStore();
+  StateStore(const StateStore&) = delete;
+  StateStore& operator=(const StateStore&) = delete;
 
   // The snapshot with the valid records applied.
   StateFile load();

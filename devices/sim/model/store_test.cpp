@@ -285,6 +285,23 @@ TEST(SimStateStore, AnOldStateFileIsReadAndBecomesTheFirstSnapshot) {
   expectConsistent(again, "after the close");
 }
 
+// The roll stays open between lines; a roll file taken away is made again by the next
+// document, and every line of it is there.
+TEST(SimRoll, ARollTakenAwayStartsAgainAtTheNextDocument) {
+  testing::TempDir dir;
+  Register r(dir.path());
+  for (const Step& step : receiptSteps(1)) ASSERT_EQ(step(r), 0);
+  std::string roll;
+  ASSERT_TRUE(fs::readFile(dir.file(kRollFile), roll));
+  EXPECT_NE(roll.find("SCONTRINO N. 0001"), std::string::npos) << roll;
+  ASSERT_TRUE(fs::removeFile(dir.file(kRollFile)));
+  for (const Step& step : receiptSteps(1)) ASSERT_EQ(step(r), 0);
+  ASSERT_TRUE(fs::readFile(dir.file(kRollFile), roll));
+  EXPECT_EQ(roll.find("SCONTRINO N. 0001"), std::string::npos) << roll;
+  EXPECT_NE(roll.find("ARTICOLO 0"), std::string::npos) << roll;
+  EXPECT_NE(roll.find("SCONTRINO N. 0002"), std::string::npos) << roll;
+}
+
 // The journal keeps a few documents in memory however many it holds; every one is read back
 // from the file as it was written, by this journal and by one that loads the file.
 TEST(SimJournal, HoldsFewDocumentsInMemoryAndReadsTheRestFromTheFile) {
