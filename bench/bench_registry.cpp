@@ -1,6 +1,11 @@
 // What a setting read costs: the system's text and number readers (ours) against the bare cost
 // of the database underneath (baseline): one prepared point select (reset, bind, step, copy the
 // column) on a WAL database of the same size holding a comparable row.
+//
+// ReadText and ReadNumber read a value again and again, as the server reads its settings for
+// every command: ours serves it from the registry's cache after checking the store's
+// data_version. ReadTextAfterCommit reads right after another connection committed a change
+// to some other value of the store (untimed), so ours looks the value up in the database again.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -121,6 +126,38 @@ Baseline& baseline() {
   return b;
 }
 
+// Another connection that commits a small change to a database on every call, as another
+// process would (synchronous=OFF: the commit is not what is measured).
+class OtherWriter {
+ public:
+  OtherWriter(const std::string& path, const char* update) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_, update, -1, &update_, nullptr);
+  }
+  ~OtherWriter() {
+    sqlite3_finalize(update_);
+    sqlite3_close(db_);
+  }
+  OtherWriter(const OtherWriter&) = delete;
+  OtherWriter& operator=(const OtherWriter&) = delete;
+
+  bool commit() {
+    flip_ = !flip_;
+    sqlite3_reset(update_);
+    sqlite3_bind_blob(update_, 1, flip_ ? "CRF EK" : "CRF EJ", 6, SQLITE_STATIC);
+    const bool ok = sqlite3_step(update_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+    sqlite3_reset(update_);
+    return ok;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+  bool flip_ = false;
+};
+
 void ReadTextOurs(benchmark::State& state) {
   fillOurs();
   std::string out;
@@ -159,11 +196,46 @@ void ReadNumberBaseline(benchmark::State& state) {
   }
 }
 
+void ReadTextAfterCommitOurs(benchmark::State& state) {
+  fillOurs();
+  OtherWriter other(files().dir + "/registry.db",
+                    "UPDATE vals SET data=?1 WHERE hive=0 AND key=CAST('software\\moravel"
+                    " quadrix\\vok manager\\controls\\sub1' AS BLOB) AND"
+                    " fold=CAST('text0' AS BLOB)");
+  std::string out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!other.commit()) state.SkipWithError("commit failed");
+    state.ResumeTiming();
+    if (!vok::reg::readText(kControls, "ECRType", out)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void ReadTextAfterCommitBaseline(benchmark::State& state) {
+  baseline();
+  OtherWriter other(files().dir + "/baseline.db",
+                    "UPDATE kv SET data=?1 WHERE name=CAST('software\\moravel quadrix\\vok"
+                    " manager\\controls\\sub1\\text0' AS BLOB)");
+  std::string out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!other.commit()) state.SkipWithError("commit failed");
+    state.ResumeTiming();
+    if (!baseline().read("software\\moravel quadrix\\vok manager\\controls\\ecrtype", out)) {
+      state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(ReadTextOurs)->Name("ReadText/ours");
 BENCHMARK(ReadTextBaseline)->Name("ReadText/baseline");
 BENCHMARK(ReadNumberOurs)->Name("ReadNumber/ours");
 BENCHMARK(ReadNumberBaseline)->Name("ReadNumber/baseline");
+BENCHMARK(ReadTextAfterCommitOurs)->Name("ReadTextAfterCommit/ours");
+BENCHMARK(ReadTextAfterCommitBaseline)->Name("ReadTextAfterCommit/baseline");
 
 BENCHMARK_MAIN();

@@ -3,6 +3,10 @@
 //  ReceiptJob100: a receipt job of 100 commands end to end, from the copy-data request that
 //    starts it to its END notice (ours), against 100 bare cross-process SendMessages to a window
 //    doing nothing else (baseline): the ratio is the server's cost per command in bare sends.
+//  StatusJob: what a job costs beyond its commands: a job file of one status query end to end,
+//    from the copy-data request to its END notice (ours; its worker, its work session's checks
+//    and its files), against one bare cross-process copy-data SendMessage and one bare
+//    SendMessage (baseline: the request and the notice). Real time: the work is in the server.
 //  SyncCommand: one synchronous command ("WAIT;GETFISSTATUS", copy-data) answered with its
 //    result (ours), against one bare cross-process copy-data SendMessage of the same bytes
 //    (baseline).
@@ -10,22 +14,34 @@
 //    record of a queued job and of its end, two transactions (ours), against two appends of a
 //    record of the same size to a plain file, each made durable with fdatasync (baseline), on
 //    the same file system as the server's store.
+//  WorkerJob: what starting a job's worker costs: a job made suspended on the server's workers,
+//    resumed, and its body (the setting read every job begins with) run until the creator
+//    hears it ended (ours), against the same read handed to a thread already running and
+//    waiting, its end heard the same way (baseline).
 // The first two baselines run in the same process against the platform's peer program.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "platform/window_peer.h"
 #include "platform/window_testing.h"
 #include "server/base/outcomes/outcome_store.h"
+#include "server/exec/job_thread/worker_threads.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -35,6 +51,8 @@ using namespace vok::win;
 
 constexpr int kCommandsPerJob = 100;
 constexpr const char* kSyncCommand = "WAIT;GETFISSTATUS";
+
+constexpr const char* kStatusJob = "<ECR>\n  <CMD><GETFISSTATUS/></CMD>\n</ECR>\n";
 
 std::string receiptJob() {
   std::string xml = "<ECR>\n  <CMD><FISCALOPEN/></CMD>\n";
@@ -73,14 +91,14 @@ Server& server() {
 
 // --- ReceiptJobPerCommand ---------------------------------------------------------------------
 
-void receiptJobOurs(benchmark::State& state) {
+// Runs the job xml once per iteration, from the copy-data request to its END notice.
+void runJobs(benchmark::State& state, const std::string& xml) {
   Server& s = server();
   if (!s.ok) {
     state.SkipWithError("the server did not start");
     return;
   }
-  const std::string xml = receiptJob();
-  int n = 0;
+  static int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string job = s.inst.putJob("bench-" + std::to_string(++n) + ".xml", xml);
@@ -102,6 +120,8 @@ void receiptJobOurs(benchmark::State& state) {
   }
 }
 
+void receiptJobOurs(benchmark::State& state) { runJobs(state, receiptJob()); }
+
 // The peer program's window, for the baselines.
 struct PeerWindow {
   win::testing::Peer peer{{"serve", "VOKBENCHSERVERPEER"}};
@@ -119,6 +139,28 @@ void bareSendBaseline(benchmark::State& state) {
   for (auto _ : state) {
     for (int c = 0; c < kCommandsPerJob; ++c)
       benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
+  }
+}
+
+// --- StatusJob --------------------------------------------------------------------------------
+
+void statusJobOurs(benchmark::State& state) { runJobs(state, kStatusJob); }
+
+void requestAndNoticeBaseline(benchmark::State& state) {
+  server();
+  PeerWindow peer;
+  if (peer.hwnd == 0) {
+    state.SkipWithError("no peer window");
+    return;
+  }
+  std::string bytes = "VOKBENCH-status-1.xml";
+  bytes += '\0';
+  WPARAM i = 0;
+  for (auto _ : state) {
+    COPYDATASTRUCT cds{core::VOK_STARTEXECUTE, static_cast<uint32_t>(bytes.size()), bytes.data()};
+    benchmark::DoNotOptimize(SendMessage(peer.hwnd, WM_COPYDATA, 0,
+                                         static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds))));
+    benchmark::DoNotOptimize(SendMessage(peer.hwnd, win::peer::kPeerEcho, ++i, 1));
   }
 }
 
@@ -160,6 +202,82 @@ void copyDataBaseline(benchmark::State& state) {
     COPYDATASTRUCT cds{core::VOK_SENDCOMMAND, static_cast<uint32_t>(bytes.size()), bytes.data()};
     benchmark::DoNotOptimize(SendMessage(peer.hwnd, WM_COPYDATA, 0,
                                          static_cast<LPARAM>(reinterpret_cast<intptr_t>(&cds))));
+  }
+}
+
+// --- WorkerJob --------------------------------------------------------------------------------
+
+// The body of the job: the first setting a job reads.
+void readIoRoot() { benchmark::DoNotOptimize(config::ioRoot()); }
+
+void workerJobOurs(benchmark::State& state) {
+  server();  // the installation's registry
+  exec::WorkerThreads& workers = exec::workerThreads();
+  for (auto _ : state) {
+    std::promise<void> done;
+    std::optional<exec::SuspendedWorker> worker = workers.createSuspended([&done] {
+      readIoRoot();
+      done.set_value();
+    });
+    if (!worker || !workers.resume(worker->jobId)) {
+      state.SkipWithError("no worker");
+      return;
+    }
+    done.get_future().wait();
+  }
+  (void)workers.waitAll(10000);
+}
+
+// A thread that runs what it is handed, one at a time, until it is told to end.
+class WaitingThread {
+ public:
+  WaitingThread() : thread_([this] { serve(); }) {}
+  ~WaitingThread() {
+    {
+      std::lock_guard g(lock_);
+      end_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void run(std::function<void()> work) {
+    {
+      std::lock_guard g(lock_);
+      work_ = std::move(work);
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+      wake_.wait(lock, [&] { return end_ || work_; });
+      if (!work_) return;
+      std::function<void()> work = std::exchange(work_, nullptr);
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::function<void()> work_;
+  bool end_ = false;
+  std::thread thread_;
+};
+
+void waitingThreadBaseline(benchmark::State& state) {
+  server();
+  WaitingThread thread;
+  for (auto _ : state) {
+    std::promise<void> done;
+    thread.run([&done] {
+      readIoRoot();
+      done.set_value();
+    });
+    done.get_future().wait();
   }
 }
 
@@ -217,8 +335,18 @@ void durableAppendBaseline(benchmark::State& state) {
 
 BENCHMARK(receiptJobOurs)->Name("ReceiptJob100/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(bareSendBaseline)->Name("ReceiptJob100/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(statusJobOurs)->Name("StatusJob/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(requestAndNoticeBaseline)
+    ->Name("StatusJob/baseline")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(syncCommandOurs)->Name("SyncCommand/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(copyDataBaseline)->Name("SyncCommand/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(workerJobOurs)->Name("WorkerJob/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(waitingThreadBaseline)
+    ->Name("WorkerJob/baseline")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(outcomeRecordOurs)->Name("OutcomeRecord/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(durableAppendBaseline)->Name("OutcomeRecord/baseline")->Unit(benchmark::kMicrosecond);
 

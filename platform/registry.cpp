@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/fault.h"
@@ -47,7 +48,7 @@ constexpr int kBusyTimeoutMs = 10000;
 
 // Every statement the store runs, prepared once per connection.
 enum Stmt : size_t {
-  kReadValue,
+  kDataVersion,
   kGetValue,
   kKeyExists,
   kKeyName,
@@ -68,7 +69,7 @@ enum Stmt : size_t {
 };
 
 constexpr std::array<const char*, kStmtCount> kSql = {
-    "SELECT kind, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3",
+    "PRAGMA data_version",
     "SELECT name, kind, data FROM vals WHERE hive=?1 AND key=?2 AND fold=?3",
     "SELECT 1 FROM keys WHERE hive=?1 AND path=?2",
     "SELECT name FROM keys WHERE hive=?1 AND path=?2",
@@ -89,8 +90,15 @@ constexpr std::array<const char*, kStmtCount> kSql = {
     "ROLLBACK TO vok_write",
 };
 
+// Set by forbidCreation(): no connection of this process creates the store file.
+std::atomic<bool> gCreationForbidden{false};
+
 // Bumped in a forked child: a connection inherited through fork() must not be used there.
 std::atomic<unsigned> gForkGeneration{0};
+
+// Bumped by environmentChanged(): each thread looks at the store's environment again on its
+// next call (and only then, so a read costs no getenv).
+std::atomic<unsigned> gEnvGeneration{0};
 
 void registerForkHandler() {
   static const int registered = pthread_atfork(nullptr, nullptr, [] { ++gForkGeneration; });
@@ -187,7 +195,66 @@ struct PathSource {
   std::string path() const { return fromEnv ? registry : defaultStorePath(); }
 };
 
-// One SQLite connection with its prepared statements.
+// One value as a read found it: the stored row, or its absence.
+struct CachedValue {
+  bool found = false;
+  std::string name;
+  uint32_t kind = kNone;
+  std::string data;
+  uint64_t stamp = 0;  // the cache's stamp when it was read
+};
+
+// The values one connection has read, keyed by hive, key and value name as the caller spelled
+// them (so a hit trims and folds nothing). An entry is current while the database's
+// data_version seen on that connection stays the same: it changes when any other connection,
+// of this process or another, commits. The connection's own changes outdate every entry
+// instead, as data_version does not count them. An outdated entry is read again into the same
+// place. Bounded: emptied when full.
+class ValueCache {
+ public:
+  static constexpr size_t kMaxEntries = 512;
+
+  // Notes the database's data_version: a change since the last look outdates every entry.
+  void sync(int64_t dataVersion) {
+    if (dataVersion == version_) return;
+    version_ = dataVersion;
+    ++stamp_;
+  }
+
+  void outdate() {
+    version_ = -1;
+    ++stamp_;
+  }
+
+  void clear() {
+    entries_.clear();
+    outdate();
+  }
+
+  // The entry for the value, made (outdated) when there was none.
+  CachedValue& entry(Hive hive, std::string_view key, std::string_view value) {
+    probe_.clear();
+    probe_.push_back(hive == Hive::ClassesRoot ? '1' : '0');
+    const auto keySize = static_cast<uint32_t>(key.size());
+    probe_.append(reinterpret_cast<const char*>(&keySize), sizeof keySize);
+    probe_.append(key);
+    probe_.append(value);
+    if (const auto it = entries_.find(probe_); it != entries_.end()) return it->second;
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    return entries_[probe_];
+  }
+
+  bool isCurrent(const CachedValue& v) const { return v.stamp == stamp_; }
+  void markCurrent(CachedValue& v) const { v.stamp = stamp_; }
+
+ private:
+  std::unordered_map<std::string, CachedValue> entries_;
+  std::string probe_;
+  int64_t version_ = -1;
+  uint64_t stamp_ = 1;  // a new entry (stamp 0) is outdated
+};
+
+// One SQLite connection with its prepared statements and the values read through it.
 class Connection {
  public:
   Connection() = default;
@@ -198,20 +265,37 @@ class Connection {
   bool open(const std::string& path) {
     close();
     if (path.empty()) return false;
+    const bool mayCreate = !gCreationForbidden.load(std::memory_order_relaxed);
+    // Without creation, a zero-length file is not taken as a new store (SQLite would lay its
+    // tables into it).
+    if (!mayCreate && (!fs::exists(path) || fs::fileSize(path) <= 0)) return false;
     const std::string_view dir = fs::dirName(path);
-    if (!dir.empty() && !fs::makeDirs(std::string(dir))) return false;
-    const bool created = !fs::exists(path);
+    if (mayCreate && !dir.empty() && !fs::makeDirs(std::string(dir))) return false;
+    const bool created = mayCreate && !fs::exists(path);
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
-      return false;
+      db = nullptr;
+    }
+    // A store that cannot be written (a read-only file or file system) is still read.
+    readOnly_ = db == nullptr || sqlite3_db_readonly(db, "main") == 1;
+    if (readOnly_) {
+      sqlite3_close(db);
+      db = openReadOnly(path);
+      if (db == nullptr) return false;
     }
     // A new store is ours: its journals, made later, take its mode. (Never a descriptor of our
     // own on the store: closing it would drop SQLite's locks of this process.)
     if (created) (void)::chmod(path.c_str(), fs::kOwnFileMode);
     db_ = db;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (readOnly_) {
+      if (userVersion() >= 1) return true;
+      close();
+      return false;
+    }
     if (!enableWal() || !exec("PRAGMA synchronous=FULL") || !ensureSchema()) {
       close();
       return false;
@@ -219,7 +303,19 @@ class Connection {
     return true;
   }
 
+  bool readOnly() const { return readOnly_; }
+
+  // Whether the database's pages are sound ("PRAGMA quick_check" answers "ok").
+  bool sound() {
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW && text::equalsNoCase(columnBlob(st, 0), "ok");
+    sqlite3_finalize(st);
+    return ok;
+  }
+
   void close() {
+    cache_.clear();
     for (sqlite3_stmt*& st : stmts_) {
       sqlite3_finalize(st);
       st = nullptr;
@@ -230,6 +326,7 @@ class Connection {
 
   // After fork(): the child must not touch the parent's connection, not even to close it.
   void abandon() {
+    cache_.clear();
     stmts_.fill(nullptr);
     db_ = nullptr;
   }
@@ -263,6 +360,8 @@ class Connection {
 
   int changes() const { return sqlite3_changes(db_); }
 
+  ValueCache& cache() { return cache_; }
+
  private:
   bool exec(const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -286,16 +385,50 @@ class Connection {
     return false;
   }
 
-  int userVersion() {
+  // Read-only: first as SQLite shares it with writers; a write-ahead-logged store on a file
+  // system where its shared-memory file cannot be made, as an unchanging file.
+  static sqlite3* openReadOnly(const std::string& path) {
+    for (const bool immutable : {false, true}) {
+      sqlite3* db = nullptr;
+      const std::string name = immutable ? "file:" + uriPath(path) + "?immutable=1" : path;
+      const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+      if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK &&
+          userVersionOf(db) >= 1) {
+        return db;
+      }
+      sqlite3_close(db);
+    }
+    return nullptr;
+  }
+
+  // A path as a file: URI's path ('%', '?' and '#' escaped).
+  static std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char ch : path) {
+      if (ch == '%' || ch == '?' || ch == '#') {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += '%';
+        out += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
+        out += kHex[static_cast<unsigned char>(ch) & 0xF];
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  }
+
+  static int userVersionOf(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     int version = -1;
-    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW) {
       version = sqlite3_column_int(st, 0);
     }
     sqlite3_finalize(st);
     return version;
   }
+
+  int userVersion() { return userVersionOf(db_); }
 
   bool ensureSchema() {
     const int version = userVersion();
@@ -312,7 +445,9 @@ class Connection {
   }
 
   sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
   std::array<sqlite3_stmt*, kStmtCount> stmts_{};
+  ValueCache cache_;
 };
 
 // The calling thread's store: its own connection (so a Transaction belongs to its thread and
@@ -322,12 +457,25 @@ struct ThreadStore {
   PathSource source;
   std::string path;
   unsigned forkGeneration = 0;
-  int depth = 0;        // open Transaction scopes
-  bool doomed = false;  // an inner scope ended without commit: the outer one rolls back
+  unsigned envGeneration = 0;  // gEnvGeneration when source was last compared
+  int depth = 0;               // open Transaction scopes
+  bool doomed = false;         // an inner scope ended without commit: the outer one rolls back
   std::string keyFold, valueFold, lowBound, highBound;
+  CachedValue uncached;  // a row read inside a Transaction, which bypasses the cache
 
-  // The connection for the current VOK_REGISTRY; reopened when it changed (never inside an
-  // open Transaction, which stays on its own database to its end).
+  // True while the open connection is the one the environment names: the environment is looked
+  // at only after environmentChanged() (an open Transaction stays on its database to its end).
+  bool onCurrentStore() {
+    if (!conn.isOpen()) return false;
+    if (depth > 0) return true;
+    const unsigned g = gEnvGeneration.load(std::memory_order_acquire);
+    if (g == envGeneration) return true;
+    if (!source.matches()) return false;
+    envGeneration = g;
+    return true;
+  }
+
+  // The connection for the current VOK_REGISTRY; reopened when it changed.
   Connection* get() {
     if (forkGeneration != gForkGeneration.load(std::memory_order_relaxed)) {
       conn.abandon();
@@ -335,8 +483,9 @@ struct ThreadStore {
       doomed = false;
       forkGeneration = gForkGeneration.load();
     }
-    if (conn.isOpen() && (depth > 0 || source.matches())) return &conn;
+    if (onCurrentStore()) return &conn;
     registerForkHandler();
+    envGeneration = gEnvGeneration.load(std::memory_order_acquire);
     source = PathSource::current();
     path = source.path();
     return conn.open(path) ? &conn : nullptr;
@@ -362,6 +511,7 @@ ThreadStore& threadStore() {
 class WriteUnit {
  public:
   WriteUnit(const ThreadStore& s, Connection& c) : c_(c), nested_(s.depth > 0) {
+    c_.cache().outdate();  // this connection's own commit does not change its data_version
     started_ = c_.run(nested_ ? kSavepoint : kBegin);
   }
   ~WriteUnit() {
@@ -419,22 +569,62 @@ bool keyRowExists(Connection& c, int hive, std::string_view folded) {
   return sqlite3_step(st) == SQLITE_ROW;
 }
 
-// Looks one value up; calls use(kind, data) while the row is current. False when missing.
-template <typename Use>
-bool withValue(Hive hive, std::string_view key, std::string_view value, Use&& use) {
-  ThreadStore& s = threadStore();
-  Connection* c = s.get();
+enum class Fetch { Found, Missing, Failed };
+
+// One value row straight from the database.
+Fetch fetchValue(ThreadStore& s, Connection& c, Hive hive, std::string_view key,
+                 std::string_view value, CachedValue& out) {
+  out.found = false;
   KeyRef ref;
-  if (c == nullptr || !prepareKey(s, key, ref)) return false;
+  if (!prepareKey(s, key, ref)) return Fetch::Missing;
   foldInto(s.valueFold, value);
-  sqlite3_stmt* st = c->stmt(kReadValue);
-  if (st == nullptr) return false;
+  sqlite3_stmt* st = c.stmt(kGetValue);
+  if (st == nullptr) return Fetch::Failed;
   ResetOnExit reset(st);
   sqlite3_bind_int(st, 1, hiveNumber(hive));
   bindBlob(st, 2, ref.folded);
   bindBlob(st, 3, s.valueFold);
-  if (sqlite3_step(st) != SQLITE_ROW) return false;
-  return use(static_cast<uint32_t>(sqlite3_column_int64(st, 0)), columnBlob(st, 1));
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_DONE) return Fetch::Missing;
+  if (rc != SQLITE_ROW) return Fetch::Failed;
+  out.found = true;
+  out.name.assign(columnBlob(st, 0));
+  out.kind = static_cast<uint32_t>(sqlite3_column_int64(st, 1));
+  out.data.assign(columnBlob(st, 2));
+  return Fetch::Found;
+}
+
+// Looks one value up: from the thread's cache while no one committed since it was filled, else
+// from the database. The data_version check and a lookup it makes necessary share one read
+// transaction (the pragma's statement stays active until the end), so the row is of the
+// version the cache is tagged with. Null when missing; the row stays valid until the thread's
+// next registry call.
+const CachedValue* findValue(Hive hive, std::string_view key, std::string_view value) {
+  ThreadStore& s = threadStore();
+  Connection* c = s.get();
+  if (c == nullptr) return nullptr;
+  if (s.depth > 0) {  // sees the Transaction's own changes, which may yet be rolled back
+    return fetchValue(s, *c, hive, key, value, s.uncached) == Fetch::Found ? &s.uncached : nullptr;
+  }
+  sqlite3_stmt* version = c->stmt(kDataVersion);
+  if (version == nullptr) return nullptr;
+  ResetOnExit endRead(version);
+  if (sqlite3_step(version) != SQLITE_ROW) return nullptr;
+  ValueCache& cache = c->cache();
+  cache.sync(sqlite3_column_int64(version, 0));
+  CachedValue& v = cache.entry(hive, key, value);
+  if (!cache.isCurrent(v)) {
+    if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;  // stays outdated
+    cache.markCurrent(v);
+  }
+  return v.found ? &v : nullptr;
+}
+
+// Looks one value up; the result of use(kind, data), false when missing.
+template <typename Use>
+bool withValue(Hive hive, std::string_view key, std::string_view value, Use&& use) {
+  const CachedValue* v = findValue(hive, key, value);
+  return v != nullptr && use(v->kind, std::string_view(v->data));
 }
 
 bool isKnownKind(uint32_t kind) {
@@ -505,20 +695,9 @@ bool keyExists(Hive hive, std::string_view key) {
 }
 
 std::optional<Value> getValue(Hive hive, std::string_view key, std::string_view value) {
-  ThreadStore& s = threadStore();
-  Connection* c = s.get();
-  KeyRef ref;
-  if (c == nullptr || !prepareKey(s, key, ref)) return std::nullopt;
-  foldInto(s.valueFold, value);
-  sqlite3_stmt* st = c->stmt(kGetValue);
-  if (st == nullptr) return std::nullopt;
-  ResetOnExit reset(st);
-  sqlite3_bind_int(st, 1, hiveNumber(hive));
-  bindBlob(st, 2, ref.folded);
-  bindBlob(st, 3, s.valueFold);
-  if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
-  return Value{std::string(columnBlob(st, 0)), static_cast<uint32_t>(sqlite3_column_int64(st, 1)),
-               std::string(columnBlob(st, 2))};
+  const CachedValue* v = findValue(hive, key, value);
+  if (v == nullptr) return std::nullopt;
+  return Value{v->name, v->kind, v->data};
 }
 
 bool setValue(Hive hive, std::string_view key, const Value& value) {
@@ -679,7 +858,9 @@ Transaction::Transaction() {
     return;
   }
   Connection* c = s.getForWrite();
-  if (c == nullptr || !c->run(kBegin)) return;
+  if (c == nullptr) return;
+  c->cache().outdate();
+  if (!c->run(kBegin)) return;
   s.depth = 1;
   s.doomed = false;
   ok_ = true;
@@ -715,11 +896,27 @@ bool Transaction::commit() {
   return false;
 }
 
+void forbidCreation() { gCreationForbidden.store(true); }
+
+StoreState probeStore() {
+  const std::string path = storePath();
+  if (path.empty() || !fs::exists(path)) return StoreState::Missing;
+  if (fs::isDirectory(path)) return StoreState::Directory;
+  if (fs::fileSize(path) <= 0) return StoreState::Empty;
+  if (::access(path.c_str(), R_OK) != 0) return StoreState::Unreadable;
+  ThreadStore& s = threadStore();
+  Connection* c = s.get();
+  if (c == nullptr || !c->sound()) return StoreState::Damaged;
+  return c->readOnly() ? StoreState::ReadOnly : StoreState::Ready;
+}
+
 std::string storePath() {
   ThreadStore& s = threadStore();
-  if (s.conn.isOpen() && (s.depth > 0 || s.source.matches())) return s.path;
+  if (s.onCurrentStore()) return s.path;
   return PathSource::current().path();
 }
+
+void environmentChanged() { gEnvGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 Value textValue(std::string_view name, std::string_view text) {
   return Value{std::string(name), kSz, std::string(text)};

@@ -8,7 +8,15 @@
 //
 // Thread: any. Each thread has its own connection (opened on first use, reopened when
 // VOK_REGISTRY changes, and afresh in a forked child); writers wait for each other up to 10 s.
-// The file and its folder are created on first use.
+// The file and its folder are created on first use, unless the process forbade it
+// (forbidCreation()). A store that cannot be written (a read-only file or file system) is
+// opened for reading: its reads work, its writes fail.
+//
+// Value reads go through a per-connection cache checked against SQLite's data_version on every
+// read, so a value committed by any other connection or process is seen by the next read. The
+// store path is resolved on first use; a process that changes VOK_REGISTRY, XDG_CONFIG_HOME or
+// HOME afterwards calls environmentChanged() (testing's ScopedEnv does) and the next call
+// reopens the store if the path it came from changed.
 #pragma once
 
 #include <cstdint>
@@ -102,8 +110,28 @@ class Transaction {
   bool done_ = false;
 };
 
+// From now on no connection of this process creates the store file or its folder, nor takes a
+// zero-length file for a new store (the server: it uses an installation, never lays one out).
+void forbidCreation();
+
+// What the calling thread finds at the store's path (it opens its connection to see).
+enum class StoreState {
+  Ready,       // a sound store, read and written
+  ReadOnly,    // a sound store that can only be read (read-only file or file system)
+  Missing,     // no file at the path (or no path at all)
+  Directory,   // the path is a folder
+  Empty,       // a zero-length file
+  Unreadable,  // the file may not be read
+  Damaged,     // not a store (not a database, corrupt pages, or not ours)
+};
+[[nodiscard]] StoreState probeStore();
+
 // The database file in use (for messages and tests).
 std::string storePath();
+
+// Says that the environment may have changed: each thread compares the variables its store path
+// came from on its next call and reopens when they differ.
+void environmentChanged();
 
 // Encoding helpers for callers that build values.
 Value textValue(std::string_view name, std::string_view text);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -49,6 +52,7 @@ TEST_F(Registry, WithoutVokRegistryTheStoreLivesInTheConfigFolder) {
   const char* old = std::getenv("VOK_REGISTRY");
   const std::string saved = old != nullptr ? old : "";
   ::unsetenv("VOK_REGISTRY");
+  environmentChanged();
   {
     testing::ScopedEnv xdg("XDG_CONFIG_HOME", dir.path());
     EXPECT_EQ(storePath(), dir.path() + "/vok/registry.db");
@@ -56,6 +60,7 @@ TEST_F(Registry, WithoutVokRegistryTheStoreLivesInTheConfigFolder) {
     EXPECT_TRUE(fs::exists(dir.path() + "/vok/registry.db"));
   }
   ::setenv("VOK_REGISTRY", saved.c_str(), 1);
+  environmentChanged();
   EXPECT_FALSE(keyExists(Hive::LocalMachine, "X"));  // back on the fixture's store
   EXPECT_TRUE(keyExists(Hive::LocalMachine, kControls));
 }
@@ -312,6 +317,26 @@ TEST_F(Registry, TransactionsLandWhole) {
   EXPECT_EQ(getValue(Hive::LocalMachine, "T", "a")->data, "1");
 }
 
+// Inside a Transaction a read sees its own changes; once rolled back, no read keeps them.
+TEST_F(Registry, ReadsInsideATransactionLeaveNothingBehindItsRollback) {
+  ASSERT_TRUE(writeText(kControls, "ECRType", "CORVO"));
+  std::string text;
+  ASSERT_TRUE(readText(kControls, "ECRType", text));
+  for (const bool commit : {false, true}) {
+    {
+      Transaction t;
+      ASSERT_TRUE(writeText(kControls, "ECRType", "PASSERO"));
+      ASSERT_TRUE(readText(kControls, "ECRType", text));
+      EXPECT_EQ(text, "PASSERO");
+      if (commit) {
+        ASSERT_TRUE(t.commit());
+      }
+    }
+    ASSERT_TRUE(readText(kControls, "ECRType", text));
+    EXPECT_EQ(text, commit ? "PASSERO" : "CORVO") << (commit ? "committed" : "rolled back");
+  }
+}
+
 TEST_F(Registry, TwoProcessesWritingAtOnceBothLand) {
   constexpr int kWrites = 50;
   ASSERT_TRUE(writeText(kControls, "Before", "fork"));  // the parent's connection is in use
@@ -377,6 +402,151 @@ TEST_F(Registry, ThreadsUseTheStoreAtOnce) {
   for (std::thread& th : threads) th.join();
   for (int f : failures) EXPECT_EQ(f, 0);
   EXPECT_EQ(enumValues(kControls).size(), static_cast<size_t>(kThreads * kWrites));
+}
+
+// Runs fn on a connection of its own: another thread, or a forked process. The result is fn's.
+bool inOtherThread(const std::function<bool()>& fn) {
+  bool ok = false;
+  std::thread([&] { ok = fn(); }).join();
+  return ok;
+}
+
+bool inOtherProcess(const std::function<bool()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) ::_exit(fn() ? 0 : 1);
+  int status = -1;
+  const uint32_t start = clock::tickCount();
+  pid_t r = 0;
+  while ((r = ::waitpid(pid, &status, WNOHANG)) == 0 && clock::ticksSince(start) < 30000) {
+    clock::sleepMs(2);
+  }
+  if (r == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Reads are cached per connection; a change committed elsewhere is seen by the very next read.
+TEST_F(Registry, AChangeCommittedElsewhereIsReadRightAfter) {
+  const std::string sub = std::string(kControls) + "\\Sub";
+  struct Case {
+    const char* what;
+    std::function<bool()> change;
+    std::optional<Value> expected;  // getValue(sub, "V") afterwards
+  };
+  const Case cases[] = {
+      {"REG_SZ", [&] { return writeText(sub, "v", "new"); }, textValue("V", "new")},
+      {"REG_DWORD", [&] { return writeNumber(sub, "V", 7); }, numberValue("V", 7)},
+      {"REG_BINARY",
+       [&] {
+         return setValue(Hive::LocalMachine, sub, rawValue("V", kBinary, std::string("\1\0\2", 3)));
+       },
+       rawValue("V", kBinary, std::string("\1\0\2", 3))},
+      {"REG_MULTI_SZ",
+       [&] {
+         return setValue(Hive::LocalMachine, sub, multiValue("V", {"a", "b"}));
+       },
+       multiValue("V", {"a", "b"})},
+      {"deleted value", [&] { return deleteValue(Hive::LocalMachine, sub, "V"); }, std::nullopt},
+      {"deleted key", [&] { return deleteKey(Hive::LocalMachine, sub); }, std::nullopt},
+  };
+  using Runner = bool (*)(const std::function<bool()>&);
+  for (const auto& [where, run] : {std::pair<const char*, Runner>{"thread", inOtherThread},
+                                   std::pair<const char*, Runner>{"process", inOtherProcess}}) {
+    for (const Case& c : cases) {
+      ASSERT_TRUE(createKey(Hive::LocalMachine, sub));
+      ASSERT_TRUE(writeText(sub, "V", "old"));
+      std::string text;
+      ASSERT_TRUE(readText(sub, "V", text));  // cached now, in both spellings
+      ASSERT_TRUE(getValue(Hive::LocalMachine, sub, "v").has_value());
+      ASSERT_TRUE(run(c.change)) << where << ": " << c.what;
+      const std::optional<Value> now = getValue(Hive::LocalMachine, sub, "v");
+      ASSERT_EQ(now.has_value(), c.expected.has_value()) << where << ": " << c.what;
+      if (now) {
+        EXPECT_EQ(now->name, c.expected->name) << where << ": " << c.what;
+        EXPECT_EQ(now->kind, c.expected->kind) << where << ": " << c.what;
+        EXPECT_EQ(now->data, c.expected->data) << where << ": " << c.what;
+      }
+      const bool isText = c.expected && c.expected->kind == kSz;
+      EXPECT_EQ(readText(sub, "V", text), isText) << where << ": " << c.what;
+      EXPECT_EQ(text, isText ? c.expected->data : "") << where << ": " << c.what;
+      uint32_t n = 0;
+      const std::optional<uint32_t> number = c.expected ? dwordOf(*c.expected) : std::nullopt;
+      EXPECT_EQ(readNumber(sub, "V", n), number.has_value()) << where << ": " << c.what;
+      EXPECT_EQ(n, number.value_or(0)) << where << ": " << c.what;
+      (void)deleteKey(Hive::LocalMachine, sub);
+    }
+  }
+}
+
+// A writer that is not this program (the sqlite3 shell, say) is seen as soon as it commits.
+TEST_F(Registry, AForeignWriterIsReadRightAfterItCommits) {
+  ASSERT_TRUE(writeText(kControls, "ECRType", "CORVO"));
+  std::string text;
+  ASSERT_TRUE(readText(kControls, "ECRType", text));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  EXPECT_EQ(
+      sqlite3_exec(
+          db, "UPDATE vals SET data=CAST('PASSERO' AS BLOB) WHERE fold=CAST('ecrtype' AS BLOB)",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(readText(kControls, "ECRType", text));
+  EXPECT_EQ(text, "PASSERO");
+}
+
+// A read cached from one store is not served once VOK_REGISTRY names another, nor after coming
+// back (the other store's value is not kept for the first).
+TEST_F(Registry, AStoreReplacedByChangingVokRegistryIsReadAfresh) {
+  ASSERT_TRUE(writeText(kControls, "ECRType", "CORVO"));
+  std::string text;
+  ASSERT_TRUE(readText(kControls, "ECRType", text));
+  {
+    testing::ScopedRegistry other;
+    EXPECT_FALSE(readText(kControls, "ECRType", text));
+    ASSERT_TRUE(createKey(Hive::LocalMachine, kControls));
+    ASSERT_TRUE(writeText(kControls, "ECRType", "PASSERO"));
+    ASSERT_TRUE(readText(kControls, "ECRType", text));
+    EXPECT_EQ(text, "PASSERO");
+  }
+  ASSERT_TRUE(readText(kControls, "ECRType", text));
+  EXPECT_EQ(text, "CORVO");
+}
+
+// Readers on their own threads while another thread counts up: no reader ever goes back, and
+// each sees the last count once the writer is done.
+TEST_F(Registry, ReadersFollowAWriterOnAnotherThread) {
+  constexpr uint32_t kCount = 60;
+  constexpr int kReaders = 3;
+  ASSERT_TRUE(writeNumber(kControls, "Count", 0));
+  std::atomic<bool> writerDone{false};
+  std::array<int, kReaders> failures{};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([r, &failures, &writerDone] {
+      uint32_t last = 0;
+      bool finalRound = false;
+      for (int round = 0; round < 1000000 && !finalRound; ++round) {
+        finalRound = writerDone.load();
+        uint32_t n = 0;
+        if (!readNumber(kControls, "Count", n) || n < last) ++failures[r];
+        last = n;
+      }
+      if (last != kCount) ++failures[r];
+    });
+  }
+  std::thread writer([&writerDone] {
+    for (uint32_t i = 1; i <= kCount; ++i) (void)writeNumber(kControls, "Count", i);
+    writerDone = true;
+  });
+  writer.join();
+  for (std::thread& th : readers) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 TEST_F(Registry, AFileThatIsNoDatabaseReadsAsEmpty) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry.h"
+
 namespace vok::testing {
 
 // A fresh folder under TMPDIR, removed with everything in it at the end of the scope.
@@ -37,12 +39,14 @@ class TempDir {
   std::string path_;
 };
 
-// Sets an environment variable for the scope and restores the previous value.
+// Sets an environment variable for the scope and restores the previous value; the registry
+// looks at its store path again on its next call.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     ::setenv(name, value.c_str(), 1);
+    reg::environmentChanged();
   }
   ~ScopedEnv() {
     if (old_) {
@@ -50,6 +54,7 @@ class ScopedEnv {
     } else {
       ::unsetenv(name_.c_str());
     }
+    reg::environmentChanged();
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -133,6 +138,11 @@ class ScopedTmpfs {
   }
   // Gives the space back.
   void release() { ::unlink(fillerPath().c_str()); }
+  // Mounts it again read-only: what it holds is read, nothing is written or made.
+  bool makeReadOnly() {
+    return mounted_ &&
+           ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
 
  private:
   std::string fillerPath() const { return path_ + "/filler"; }

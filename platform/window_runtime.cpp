@@ -9,13 +9,18 @@
 
 namespace vok::win::runtime {
 
+Fault folderFault(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return Fault::Missing;
+  if (!S_ISDIR(st.st_mode)) return Fault::NotFolder;
+  if (st.st_uid != geteuid()) return Fault::OtherOwner;
+  if ((st.st_mode & 077) != 0) return Fault::OpenToOthers;
+  return Fault::None;
+}
+
 namespace {
 
-bool isOwnPrivateFolder(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
+bool isOwnPrivateFolder(const std::string& path) { return folderFault(path) == Fault::None; }
 
 // mkdir -p, the missing folders made 0700.
 bool makeFolders(const std::string& path) {

@@ -16,6 +16,9 @@ std::string dir();
 // Creates the folder (mode 0700) when missing and checks that it is a real folder owned by this
 // user and closed to everybody else. On success dirOut holds the folder.
 [[nodiscard]] bool prepare(std::string& dirOut);
+// What is wrong with a folder as a runtime folder (None: it is usable).
+enum class Fault { None, Missing, NotFolder, OtherOwner, OpenToOthers };
+[[nodiscard]] Fault folderFault(const std::string& path);
 // Creates (0700) a sub-folder of a prepared runtime folder; its path, "" on failure.
 std::string prepareSubdir(const std::string& dir, std::string_view name);
 

@@ -16,7 +16,8 @@
 // - Writers open an existing key and write into it; when the key is missing nothing is written
 //   and the setter returns false. Only the installation creates keys.
 //
-// Thread: any. Every call goes to the registry store; nothing is cached.
+// Thread: any. Every call reads afresh: the registry's value cache is checked against the
+// store on each read, so a value another process committed is seen by the next call.
 #pragma once
 
 #include <array>

@@ -3,7 +3,7 @@
 // workers and the main window share. One table for every module, so the numbers exist once.
 //
 // Numbers are WM_USER (1024) plus an offset: + 100 .. + 158 client requests and notices,
-// + 201 .. + 216 worker notices to the core window, + 300 .. + 313 notices to the main window.
+// + 201 .. + 217 worker notices to the core window, + 300 .. + 313 notices to the main window.
 // Copy-data records carry the number of the request or notice they stand for as dwData.
 // Header-only.
 #pragma once
@@ -105,6 +105,9 @@ inline constexpr UINT VOK_TH_REDOCONNECTION_DONE = WM_USER + 213;  // 1237: the 
 inline constexpr UINT VOK_TH_CHECKDIRECTIO = WM_USER + 214;        // 1238: 1 when one more may go
 inline constexpr UINT VOK_TH_REDOBOXCONNECTION = WM_USER + 215;    // 1239
 inline constexpr UINT VOK_TH_END_RT_COMMAND = WM_USER + 216;       // 1240
+// The datagram listener's form of a request whose own wParam and lParam leave no room for its
+// sender: the network client's record, the request (protocol::NetworkRequest).
+inline constexpr UINT VOK_TH_NETREQUEST = WM_USER + 217;  // 1241
 
 // --- Notices to the main window.
 inline constexpr UINT VOK_MW_COMPONENTS = WM_USER + 300;    // 1324: component status list, 0
@@ -130,7 +133,7 @@ inline constexpr UINT kCoreNotices[] = {
     VOK_TH_ENDTHREAD,      VOK_TH_OPENFISCONTROL,   VOK_TH_CHECKFISSTATUS, VOK_TH_EXECUTECMD,
     VOK_TH_RQTOCLIENT,     VOK_TH_UPDATECONNECTION, VOK_TH_ENDCOMMAND,     VOK_TH_DIRECTIO,
     VOK_TH_ENDDIRECT,      VOK_TH_REDOCONNECTION,   VOK_TH_CHECKDIRECTIO,  VOK_TH_REDOBOXCONNECTION,
-    VOK_TH_END_RT_COMMAND, VOK_USER_GETECRINFO};
+    VOK_TH_END_RT_COMMAND, VOK_USER_GETECRINFO,     VOK_TH_NETREQUEST};
 
 // The main window's command (WM_COMMAND, wParam) that centres it on the desktop and shows it:
 // the tray menu's "Attiva finestra di VOK-Manager", and what the server applet's "Versione" page
@@ -194,6 +197,7 @@ inline constexpr UINT kAllNumbers[] = {VOK_STARTEXECUTE,
                                        VOK_TH_CHECKDIRECTIO,
                                        VOK_TH_REDOBOXCONNECTION,
                                        VOK_TH_END_RT_COMMAND,
+                                       VOK_TH_NETREQUEST,
                                        VOK_MW_COMPONENTS,
                                        VOK_MW_TRAYICON,
                                        VOK_MW_STATUSICON,

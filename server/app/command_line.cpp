@@ -46,7 +46,8 @@ void printHelp() {
                "  vokserver --headless &\n"
                "  vokcli status\n"
                "\n"
-               "Exit status: 0 done, 1 no installation, 2 a bad command line.\n"),
+               "Exit status: 0 done, 1 no usable installation (registry), 2 a bad command line,\n"
+               "3 a runtime folder that cannot be used.\n"),
              stdout);
 }
 
@@ -102,8 +103,40 @@ std::optional<int> answerCommandLine(const CommandLine& commandLine) {
 
 bool installationPresent() {
   const std::string store = reg::storePath();
-  // Nothing is opened before the file is known to be there: opening would create it.
-  if (fs::exists(store) && reg::keyExists(reg::Hive::LocalMachine, config::key::kMain)) return true;
+  const char* why = nullptr;
+  switch (reg::probeStore()) {
+    case reg::StoreState::Ready:
+      break;
+    case reg::StoreState::ReadOnly:
+      std::fprintf(stderr,
+                   _("vokserver: the registry %s cannot be written: its settings are read, "
+                     "changes to them are not kept\n"),
+                   store.c_str());
+      break;
+    case reg::StoreState::Missing:
+      why = _("it does not exist");
+      break;
+    case reg::StoreState::Directory:
+      why = _("it is a folder, not a file");
+      break;
+    case reg::StoreState::Empty:
+      why = _("it is an empty file");
+      break;
+    case reg::StoreState::Unreadable:
+      why = _("it may not be read");
+      break;
+    case reg::StoreState::Damaged:
+      why = _("it is damaged or not a registry");
+      break;
+  }
+  if (why != nullptr) {
+    std::fprintf(stderr,
+                 _("vokserver: the registry %s cannot be used: %s; lay an installation out with "
+                   "vokinstall, for instance: vokinstall --root ~/vok\n"),
+                 store.c_str(), why);
+    return false;
+  }
+  if (reg::keyExists(reg::Hive::LocalMachine, config::key::kMain)) return true;
   std::fprintf(stderr,
                _("vokserver: no installation in the registry %s (its key HKLM\\%s is missing): "
                  "lay one out with vokinstall first, for instance: vokinstall --root ~/vok\n"),

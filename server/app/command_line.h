@@ -24,6 +24,7 @@ namespace vok::startup {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNoInstallation = 1;
 inline constexpr int kExitBadCommandLine = 2;
+inline constexpr int kExitNoRuntimeFolder = 3;
 
 struct CommandLine {
   bool headless = false;
@@ -43,8 +44,9 @@ bool hasDisplay();
 // output, the refusal on standard error) and gives the exit status; nullopt to go on.
 std::optional<int> answerCommandLine(const CommandLine& commandLine);
 
-// Whether the registry holds an installation: its file exists (it is not created here) and has
-// the main key. When not, the refusal naming vokinstall is printed.
+// Whether the registry holds an installation: its file exists (it is not created here), is a
+// sound store and has the main key. When not, the refusal says which of these failed and names
+// vokinstall. A store that can only be read is used, with a line saying so.
 [[nodiscard]] bool installationPresent();
 
 // What the start line tells.

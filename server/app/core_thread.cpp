@@ -69,6 +69,8 @@ void CoreThread::run(CoreOptions options, const MessageFilter& filter) {
   core->stopListener();
   (void)exec::workerThreads().waitAll(kWorkersEndMs);
   if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
+  // Every worker, idle ones too, ends with the core (a late job's sends now fail).
+  exec::workerThreads().stop();
   core.reset();  // the controls go on the thread that made them
   (void)win::UnregisterClass(core::kCoreWindowClass);
 }

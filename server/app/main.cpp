@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/i18n.h"
+#include "platform/registry.h"
 #include "server/app/command_line.h"
 #include "server/app/headless_window.h"
 #include "server/app/server_ui_host.h"
@@ -35,9 +36,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const startup::CommandLine commandLine = startup::parseCommandLine(args, startup::hasDisplay());
   if (const std::optional<int> answered = startup::answerCommandLine(commandLine)) return *answered;
+  // The server uses an installation and never lays one out: it makes no registry file.
+  reg::forbidCreation();
   if (!startup::installationPresent()) return startup::kExitNoInstallation;
 
   startup::SingleInstance instance;
+  if (!instance.usable()) {
+    // Not another server: nothing can be shared through a folder that is not private.
+    std::fputs(startup::runtimeFolderProblem().c_str(), stderr);
+    return startup::kExitNoRuntimeFolder;
+  }
   if (!instance.owned()) {
     // With a display the message shows in the message dialog.
     if (!commandLine.headless && startup::showSecondInstanceWindow(argc, argv)) return 0;

@@ -47,13 +47,15 @@ const char* outcome(bool ok) { return ok ? "success" : "failed"; }
 // A worker runs below the normal priority (one step of niceness above the server's), as the
 // work of the clients gives way to the core and the listener; then it is let go.
 core::StartedWorker started(const std::optional<exec::SuspendedWorker>& w) {
-  if (!w || w->threadId == 0) return {};
-  const uint32_t id = w->threadId;
-  return core::StartedWorker{id, w->handle, [id] {
+  if (!w || w->jobId == 0) return {};
+  const uint32_t id = w->jobId;
+  const uint32_t thread = w->threadId;
+  return core::StartedWorker{id, w->handle, [id, thread] {
                                errno = 0;
                                const int nice = ::getpriority(PRIO_PROCESS, 0);
                                if (errno == 0)
-                                 (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice + 1);
+                                 (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread),
+                                                     nice + 1);
                                (void)exec::workerThreads().resume(id);
                              }};
 }
@@ -278,6 +280,10 @@ core::StartedWorker ServerCore::makeCommandWorker(uint32_t lockId, const std::st
 
 core::StartedWorker ServerCore::makeDirectIoWorker(uint32_t lockId, const std::string& text) {
   return started(exec::createDirectIoThread(lockId, text));
+}
+
+uint32_t ServerCore::jobOfWorkerThread(uint32_t threadId) {
+  return exec::workerThreads().jobOfThread(threadId);
 }
 
 int32_t ServerCore::executeInLine(uint32_t lockId, const std::string& line) {

@@ -60,6 +60,7 @@ class ServerCore final : public core::CoreServices, public events::EventServices
   core::StartedWorker makeJobWorker(const std::string& jobFile) override;
   core::StartedWorker makeCommandWorker(uint32_t lockId, const std::string& line) override;
   core::StartedWorker makeDirectIoWorker(uint32_t lockId, const std::string& text) override;
+  uint32_t jobOfWorkerThread(uint32_t threadId) override;
   int32_t executeInLine(uint32_t lockId, const std::string& line) override;
   uint32_t executeCommand(std::string_view line) override;
   std::string extraInfo() override;

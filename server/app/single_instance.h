@@ -4,6 +4,7 @@
 // Thread: the main thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/sync.h"
@@ -16,11 +17,17 @@ inline constexpr std::string_view kSecondInstanceText =
     "Non è possibile avviare più istanze di VOK-Manager Server.";
 inline constexpr std::string_view kServerTitle = "VOK-Manager Server";
 
+// The runtime folder's fault as a line for the operator (UTF-8, the user's language), naming the
+// folder and what is wrong with it.
+std::string runtimeFolderProblem();
+
 class SingleInstance {
  public:
   // Claims the mutex; owned() tells whether this process is the one server.
   SingleInstance();
   bool owned() const { return mutex_.locked(); }
+  // False when the runtime folder could not be used, so nobody can be told from another server.
+  bool usable() const { return mutex_.valid(); }
 
  private:
   sync::ProcessMutex mutex_;

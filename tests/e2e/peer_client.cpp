@@ -4,6 +4,8 @@
 //   vok_e2e_peer copydata DWDATA WINDOW TEXT   a copy-data request to the core window whose
 //                                              wParam is WINDOW (any window, also another
 //                                              process's); prints the answer
+//   vok_e2e_peer send MSG WPARAM LPARAM         a plain message to the core window; prints the
+//                                              answer
 //   vok_e2e_peer shutdown [--register]         VOK_SHUTDOWN (after registering a window of its
 //                                              own); prints the answer
 //   vok_e2e_peer linger READYFILE              registers a window of its own, asks for the IN
@@ -38,7 +40,8 @@ constexpr uint32_t kAnswerMs = 10000;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vok_e2e_peer copydata DWDATA WINDOW TEXT | shutdown [--register] | "
+               "usage: vok_e2e_peer copydata DWDATA WINDOW TEXT | send MSG WPARAM LPARAM | "
+               "shutdown [--register] | "
                "linger READYFILE\n");
   return kExitUsage;
 }
@@ -70,6 +73,12 @@ int main(int argc, char** argv) {
                             text.data()};
     return printed(client.send(win::WM_COPYDATA, std::strtoul(argv[3], nullptr, 10),
                                static_cast<win::LPARAM>(reinterpret_cast<intptr_t>(&cds)),
+                               kAnswerMs));
+  }
+  if (mode == "send" && argc == 5) {
+    return printed(client.send(static_cast<win::UINT>(std::strtoul(argv[2], nullptr, 10)),
+                               std::strtoul(argv[3], nullptr, 10),
+                               static_cast<win::LPARAM>(std::strtol(argv[4], nullptr, 10)),
                                kAnswerMs));
   }
   if (mode == "shutdown" && (argc == 2 || (argc == 3 && std::string(argv[2]) == "--register"))) {

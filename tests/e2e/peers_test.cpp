@@ -1,6 +1,7 @@
-// The server checks who sends a request: only the lock's client ends the lock or sends direct
-// I/O under it, only a registered client shuts the server down, a process speaks only for its
-// own windows, a client registers once and the client list has a cap. And the descriptors the
+// The server checks who sends a request: only the lock's client ends the lock, sends direct I/O
+// or commands and opens or closes the work session under it, only a job's client answers its
+// question or removes it, only a registered client shuts the server down, a process speaks only for
+// its own windows, a client registers once and the client list has a cap. And the descriptors the
 // server kept for clients that went are closed.
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "platform/clock.h"
@@ -68,6 +70,100 @@ TEST_F(PeersTest, UnderALockOnlyItsClientSendsDirectIo) {
   EXPECT_EQ(pairOf(a.waitFor("<ENDDIRECT>").value_or("")), std::make_pair(direct, 0));
   EXPECT_FALSE(b.waitFor("<ENDDIRECT>", kQuietMs));
   EXPECT_EQ(ask(a, "<UNLOCK>" + std::to_string(lockId), "<UNLOCKSTS>"), "<UNLOCKSTS>0");
+}
+
+TEST_F(PeersTest, UnderALockOnlyItsClientHasCommandsAndTheWorkSession) {
+  const int32_t lockId = numberOf(ask(a, "<LOCK>", "<LOCKSTS>"));
+  ASSERT_GT(lockId, 0);
+  // B: the register is busy for it, and no command of its runs.
+  EXPECT_EQ(ask(b, "<OPENWORK>", "<OPENSTS>"), "<OPENSTS>2009");
+  EXPECT_EQ(ask(b, "<SENDCOMMAND>WAIT;GETFISSTATUS", "<COMMANDSTS>"), "<COMMANDSTS>2009");
+  EXPECT_EQ(ask(b, "<SENDCOMMAND>NOWAIT;OPENDRAWER;1", "<COMMANDSTS>"), "<COMMANDSTS>0");
+  EXPECT_EQ(ask(b, "<CLOSEWORK>", "<CLOSESTS>"), "<CLOSESTS>2009");
+  EXPECT_TRUE(logHas("VOK_OPENSESSION rifiutato: non detiene il blocco"));
+  EXPECT_TRUE(logHas("VOK_SENDCOMMAND rifiutato: non detiene il blocco"));
+  EXPECT_TRUE(logHas("VOK_CLOSESESSION rifiutato: non detiene il blocco"));
+  EXPECT_FALSE(a.waitFor("<ENDCOMMAND>", kQuietMs));
+  // A: its session and commands run.
+  EXPECT_EQ(ask(a, "<OPENWORK>", "<OPENSTS>"), "<OPENSTS>0");
+  EXPECT_EQ(ask(a, "<SENDCOMMAND>WAIT;GETFISSTATUS", "<COMMANDSTS>"), "<COMMANDSTS>0");
+  const int32_t command = numberOf(ask(a, "<SENDCOMMAND>NOWAIT;OPENDRAWER;1", "<COMMANDSTS>"));
+  EXPECT_GT(command, 0);
+  EXPECT_EQ(pairOf(a.waitFor("<ENDCOMMAND>").value_or("")).first, command);
+  EXPECT_EQ(ask(a, "<CLOSEWORK>", "<CLOSESTS>"), "<CLOSESTS>0");
+  EXPECT_EQ(ask(a, "<UNLOCK>" + std::to_string(lockId), "<UNLOCKSTS>"), "<UNLOCKSTS>0");
+  // Without a lock nobody holds the register: B's command runs.
+  EXPECT_EQ(ask(b, "<SENDCOMMAND>WAIT;GETFISSTATUS", "<COMMANDSTS>"), "<COMMANDSTS>0");
+}
+
+TEST_F(PeersTest, OnlyAJobsClientAnswersItsQuestionOrRemovesIt) {
+  ASSERT_EQ(inst.simctl({"fault", "paper"}), 0);
+  const int32_t asking =
+      numberOf(ask(a, "<FILE>" + inst.putJob("peer-ask.xml", kReceiptJob), "<START>"));
+  ASSERT_GT(asking, 0);
+  EXPECT_EQ(pairOf(a.waitFor("<QRYCLIENT>").value_or("")), std::make_pair(asking, 1011));
+  // B answers ABORT: ignored, the job still waits for A.
+  b.send("<SENDSRV>" + std::to_string(asking) + "-0");
+  EXPECT_EQ(ask(b, "<CHECKSTATUS>", "<CHECKSTATUS>"), "<CHECKSTATUS>34");  // B's SENDSRV handled
+  EXPECT_TRUE(logHas("VOK_SENDTOSERVER rifiutato: il lavoro appartiene a un altro client"));
+  EXPECT_FALSE(a.waitFor("<END>", kQuietMs));
+  ASSERT_EQ(inst.simctl({"clear", "paper"}), 0);
+  a.send("<SENDSRV>" + std::to_string(asking) + "-1");
+  EXPECT_EQ(pairOf(a.waitFor("<END>").value_or("")), std::make_pair(asking, 0));
+
+  // A slow job of A's: B cannot remove it, it runs to its end; A can remove its own.
+  ASSERT_EQ(inst.simctl({"latency", "400"}), 0);
+  const int32_t slow =
+      numberOf(ask(a, "<FILE>" + inst.putJob("peer-slow.xml", kReceiptJob), "<START>"));
+  ASSERT_GT(slow, 0);
+  EXPECT_EQ(ask(b, "<REMOVEJOB>" + std::to_string(slow), "<REMOVESTS>"), "<REMOVESTS>0");
+  EXPECT_TRUE(logHas("VOK_REMOVEJOB rifiutato: il lavoro appartiene a un altro client"));
+  EXPECT_EQ(pairOf(a.waitFor("<END>", 60000).value_or("")), std::make_pair(slow, 0));
+  const int32_t own =
+      numberOf(ask(a, "<FILE>" + inst.putJob("peer-own.xml", kReceiptJob), "<START>"));
+  ASSERT_GT(own, 0);
+  EXPECT_EQ(ask(a, "<REMOVEJOB>" + std::to_string(own), "<REMOVESTS>"), "<REMOVESTS>1");
+  inst.simctl({"clear"});
+}
+
+TEST_F(PeersTest, AnotherLocalProcessHasNoneOfTheLocksOrTheJobsRequests) {
+  LocalClient holder;
+  holder.setCore(server->coreWindow());
+  const win::LRESULT lockId = holder.copyData(VOK_LOCK, "").value_or(0);
+  ASSERT_GT(lockId, 0);
+  const std::string window = std::to_string(holder.window());
+  const std::string busy = std::to_string(codes::kRegisterBusy);
+  EXPECT_EQ(peer({"send", std::to_string(VOK_OPENSESSION), "0", "0"}), busy);
+  EXPECT_EQ(peer({"send", std::to_string(VOK_CLOSESESSION), "0", "0"}), busy);
+  // Its own window under another's lock, and the holder's window named by another process.
+  EXPECT_EQ(peer({"copydata", std::to_string(VOK_SENDCOMMAND), "0", "WAIT;GETFISSTATUS"}), busy);
+  EXPECT_EQ(peer({"copydata", std::to_string(VOK_SENDCOMMAND), window, "WAIT;GETFISSTATUS"}), busy);
+  EXPECT_EQ(peer({"copydata", std::to_string(VOK_SENDCOMMAND), window, "NOWAIT;BEEP"}), "0");
+  EXPECT_TRUE(logHas("VOK_OPENSESSION rifiutato: non detiene il blocco"));
+  EXPECT_TRUE(logHas("VOK_SENDCOMMAND rifiutato: la finestra non appartiene al processo mittente"));
+  EXPECT_EQ(holder.send(VOK_OPENSESSION, 0, 0).value_or(-1), 0);
+  EXPECT_EQ(holder.copyData(VOK_SENDCOMMAND, "WAIT;GETFISSTATUS").value_or(-1), 0);
+  EXPECT_EQ(holder.send(VOK_CLOSESESSION, 0, 0).value_or(-1), 0);
+  EXPECT_EQ(holder.copyData(VOK_UNLOCK, std::to_string(lockId)).value_or(-1), 0);
+
+  // The holder's job asks; another process's answer and removal are refused.
+  ASSERT_EQ(inst.simctl({"fault", "paper"}), 0);
+  const win::LRESULT asking =
+      holder.copyData(VOK_STARTEXECUTE, inst.putJob("local-ask.xml", kReceiptJob) + '\0')
+          .value_or(0);
+  ASSERT_GT(asking, 0);
+  ASSERT_TRUE(holder.waitForMessage(VOK_QRYCLIENT));
+  EXPECT_EQ(peer({"send", std::to_string(VOK_SENDTOSERVER), std::to_string(asking), "0"}), "0");
+  EXPECT_EQ(peer({"send", std::to_string(VOK_REMOVEJOB), std::to_string(asking), "0"}), "0");
+  EXPECT_TRUE(logHas("VOK_SENDTOSERVER rifiutato: il lavoro appartiene a un altro client"));
+  EXPECT_FALSE(holder.waitForMessage(VOK_END, kQuietMs));
+  ASSERT_EQ(inst.simctl({"clear", "paper"}), 0);
+  EXPECT_EQ(holder.send(VOK_SENDTOSERVER, static_cast<win::WPARAM>(asking), 1).value_or(-1), 0);
+  const std::optional<Notice> end = holder.waitForMessage(VOK_END);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->wp, static_cast<win::WPARAM>(asking));
+  EXPECT_EQ(end->lp, 0);
+  inst.simctl({"clear"});
 }
 
 TEST_F(PeersTest, OnlyARegisteredClientShutsTheServerDown) {

@@ -41,6 +41,30 @@ TEST_F(InlineCommandTest, WithoutConfirmationAnOperatorCodeIsRetriedAndReturned)
   EXPECT_TRUE(client_->questions().empty());
 }
 
+TEST_F(InlineCommandTest, AClientThatAlwaysConfirmsIsAskedWithinTheRetriesOnceASecond) {
+  const uint32_t lockId = lock();
+  ASSERT_NE(lockId, 0u);
+  ASSERT_TRUE(config::setNumRetryCmd(2));
+  std::vector<uint32_t> askedAt;
+  client_->onQuestion = [&askedAt](const TestClient::Question&) {
+    askedAt.push_back(clock::tickCount());
+    return TestClient::Answer::Continue;
+  };
+  // The cover stays open however often the client says it is closed.
+  ASSERT_TRUE(simCommand({"fault", "cover"}));
+  EXPECT_EQ(asWorker([lockId] {
+              return ExecuteInLineCommand(lockId, "FISCALOPEN", nullptr, kConfirmYes);
+            }),
+            1006);
+  EXPECT_EQ(executedCount("FISCALOPEN"), 3u);
+  ASSERT_EQ(askedAt.size(), 3u);
+  // The spacing is kept by the worker; the client sees it give or take the delivery.
+  constexpr uint32_t kDeliverySlackMs = 100;
+  for (size_t i = 1; i < askedAt.size(); ++i) {
+    EXPECT_GE(askedAt[i] - askedAt[i - 1], kQuestionSpacingMs - kDeliverySlackMs) << i;
+  }
+}
+
 TEST_F(InlineCommandTest, AFiscalCommandInTheWrongStateReopensTheFiscalState) {
   // A sale with no receipt open: the fiscal state is reopened and the sale runs again.
   EXPECT_EQ(ExecuteInLineCommand(1, "SALE;ARTICOLO;100;1;;;;", nullptr, kConfirmNo), 0);

@@ -111,14 +111,14 @@ class JobTest : public ::testing::Test {
     if (!worker) return 0;
     jobs::JobRecord job;
     job.client = client_->record();
-    job.id = worker->threadId;
+    job.id = worker->jobId;
     job.thread = worker->handle;
     job.fileName = text;
     {
       jobs::ListLock<jobs::JobQueue> hold(core_.queue());
       core_.queue().Add(job);
     }
-    return workerThreads().resume(worker->threadId) ? worker->threadId : 0;
+    return workerThreads().resume(worker->jobId) ? worker->jobId : 0;
   }
   // The output file's lines (CR LF taken off).
   std::vector<std::string> output(const std::string& file) {

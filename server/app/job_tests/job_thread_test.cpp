@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include <unistd.h>
 
@@ -373,6 +376,85 @@ TEST_F(JobThreadTest, CancellingAJobStopsItsWorkerWhichReleasesThePeripheralsAnd
   // The mutex is free again: the next job runs.
   ASSERT_TRUE(simCommand({"clear", "paper"}));
   EXPECT_EQ(runJob(putJob("next.xml", kOpen + kSale + kPayment + kClose)), 0);
+}
+
+TEST_F(JobThreadTest, JobsOnAReusedWorkerKeepTheirOwnIdsQuestionsCommandsAndCancellation) {
+  // Which job each worker's request to the core came from, and on which thread.
+  std::mutex lock;
+  std::set<uint32_t> threads, jobIds;
+  core_.setOverride([&](win::UINT, win::WPARAM, win::LPARAM, win::LRESULT*) {
+    const uint32_t thread = win::sendingThreadId();
+    const uint32_t job = thread != 0 ? workerThreads().jobOfThread(thread) : 0;
+    if (job != 0) {
+      std::lock_guard guard(lock);
+      threads.insert(thread);
+      jobIds.insert(job);
+    }
+    return false;
+  });
+  std::vector<uint32_t> ids;
+  // Each job starts once the one before has left its worker, which then serves it.
+  const auto next = [&](uint32_t id) {
+    EXPECT_NE(id, 0u);
+    ids.push_back(id);
+    return id;
+  };
+
+  const uint32_t first = next(startJob(putJob("first.xml", kOpen + kSale + kPayment + kClose)));
+  EXPECT_EQ(client_->waitForEnd(first, kEndWaitMs), 0);
+  ASSERT_TRUE(workerThreads().waitAll(kEndWaitMs));
+
+  // A question reaches the client under the second job's id, and its answer reaches the job.
+  ASSERT_TRUE(simCommand({"fault", "paper"}));
+  client_->onQuestion = [this](const TestClient::Question&) {
+    EXPECT_TRUE(simCommand({"clear", "paper"}));
+    return TestClient::Answer::Continue;
+  };
+  const uint32_t asking = next(startJob(putJob("asking.xml", kOpen + kSale + kPayment + kClose)));
+  EXPECT_EQ(client_->waitForEnd(asking, kEndWaitMs), 0);
+  ASSERT_EQ(client_->questions().size(), 1u);
+  EXPECT_EQ(client_->questions()[0].jobId, asking);
+  ASSERT_TRUE(workerThreads().waitAll(kEndWaitMs));
+
+  // An in-line command of the locking client.
+  const jobs::ClientRecord locker = client_->record();
+  const auto lockId = static_cast<uint32_t>(
+      win::SendMessage(core_.window(), core::VOK_LOCK, reinterpret_cast<win::WPARAM>(&locker), 0));
+  ASSERT_NE(lockId, 0u);
+  const auto command = next(static_cast<uint32_t>(win::SendMessage(
+      core_.window(), core::VOK_SENDCOMMAND, 0, reinterpret_cast<win::LPARAM>("GETFISSTATUS"))));
+  win::UINT notice = 0;
+  EXPECT_EQ(client_->waitForEnd(command, kEndWaitMs, &notice), 0);
+  EXPECT_EQ(notice, core::VOK_ENDCOMMAND);
+  EXPECT_EQ(win::SendMessage(core_.window(), core::VOK_UNLOCK,
+                             reinterpret_cast<win::WPARAM>(&locker), lockId),
+            0);
+  ASSERT_TRUE(workerThreads().waitAll(kEndWaitMs));
+
+  // The operator's cancellation reaches the job waiting for its client.
+  ASSERT_TRUE(simCommand({"fault", "paper"}));
+  client_->onQuestion = [](const TestClient::Question&) { return TestClient::Answer::None; };
+  const uint32_t cancelled = next(startJob(putJob("cancelled.xml", kOpen + kSale)));
+  while (client_->questions().size() < 2) client_->pump(20);
+  jobs::QueueActionTargets targets;
+  targets.userData = &jobs::ecrUserData();
+  targets.coreWindow = core_.window();
+  EXPECT_EQ(core_.queue().AbortAllJobs(targets), 1);
+  EXPECT_EQ(client_->waitForEnd(cancelled, kEndWaitMs, &notice), codes::kStopped);
+  ASSERT_TRUE(workerThreads().waitAll(kEndWaitMs));
+
+  // The worker comes out of the cancellation clean: the next job takes the peripherals.
+  ASSERT_TRUE(simCommand({"clear", "paper"}));
+  const uint32_t last = next(startJob(putJob("last.xml", kOpen + kSale + kPayment + kClose)));
+  EXPECT_EQ(client_->waitForEnd(last, kEndWaitMs), 0);
+  ASSERT_TRUE(workerThreads().waitAll(kEndWaitMs));
+
+  core_.setOverride({});
+  std::lock_guard guard(lock);
+  EXPECT_EQ(threads.size(), 1u);  // one worker served them all
+  EXPECT_EQ(jobIds, std::set<uint32_t>(ids.begin(), ids.end()));
+  EXPECT_EQ(jobIds.size(), ids.size());
+  EXPECT_EQ(workerThreads().threads(), 1u);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace vok::jobs {
 
-// One candidate for a new job's id, with the worker whose thread id it is (none for a lock id).
+// One candidate for a new job's id, with the worker that would run it (none for a lock id).
 struct IdCandidate {
   uint32_t id = 0;      // the id offered; 0: no candidate could be made
   WorkerHandle thread;  // the worker that carries it; stopped before it ever runs when not taken
@@ -53,8 +53,8 @@ class JobQueue : public LockableList<JobRecord, sameJob> {
  public:
   // Position of the job of that id; 0 when none.
   int32_t FindId(uint32_t id) const;
-  // Position of the worker's job of that id, never a lock's exclusive job (a thread id may
-  // equal a lock id); 0 when none. O(N), the queue is short.
+  // Position of the worker's job of that id, never a lock's exclusive job (ids of other
+  // kinds may equal a lock id); 0 when none. O(N), the queue is short.
   int32_t FindWorker(uint32_t id) const;
   // Position of the first job in state 3 or 2; 0 when none.
   int32_t FindRunning() const;
@@ -62,7 +62,7 @@ class JobQueue : public LockableList<JobRecord, sameJob> {
   // queue, with that candidate's worker as its thread (at most kMaxIdDraws draws; a candidate of
   // 0 ends the draw). So no two jobs of the queue ever share an id, and a lock id never names a
   // worker's job or the reverse. The workers of the candidates not taken are stopped before
-  // they ever run, once the draw is over (until then they keep their thread ids out of reach).
+  // they ever run, once the draw is over (until then they keep their ids out of reach).
   // Under the queue's lock, so the id stays free until the job is in. The id the job got, 0 when
   // no candidate was free (nothing entered). O(draws x N): the queue is short.
   uint32_t AddUnderFreeId(JobRecord job, const IdSource& draw);

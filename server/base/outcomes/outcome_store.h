@@ -7,7 +7,7 @@
 // cut. Rows are kept for a number of days after their end.
 //
 // Table outcome (user_version 1):
-//   job_id INTEGER PRIMARY KEY   the job id (the worker's thread id)
+//   job_id INTEGER PRIMARY KEY   the job id (new for each job of a run)
 //   client TEXT                  who started it, as the client list shows it (CP1252)
 //   job_file TEXT                the job file's name in IN
 //   result_file TEXT             the result file's name in OUT
@@ -15,7 +15,7 @@
 //   end_time INTEGER             seconds since 1970 when it ended; NULL while queued
 //   state INTEGER                1 queued, 4 ended, 6 interrupted (protocol/job_outcome.h)
 //   code INTEGER                 the end code; 0 while queued, 2006 when interrupted
-// A job id the system hands out again (thread ids are reused) replaces the older row.
+// A job id a later run draws again replaces the older row.
 //
 // Thread: any. One connection, used under the store's own lock; no call takes another lock
 // while holding it.

@@ -30,6 +30,9 @@ class CoreServices {
   virtual StartedWorker makeJobWorker(const std::string& jobFile) = 0;
   virtual StartedWorker makeCommandWorker(uint32_t lockId, const std::string& line) = 0;
   virtual StartedWorker makeDirectIoWorker(uint32_t lockId, const std::string& text) = 0;
+  // The id of the job the worker thread of that id runs (a worker serves one job after
+  // another); 0 when none.
+  virtual uint32_t jobOfWorkerThread(uint32_t threadId) = 0;
 
   // --- Execution on the core thread.
   // The in-line execution of one line for the lock (no output file, no client question).

@@ -116,6 +116,7 @@ struct Dispatcher::Routes {
       {VOK_TH_END_RT_COMMAND, "VOK_TH_END_RT_COMMAND", LogForm::kParams,
        &Dispatcher::onEndRtCommand},
       {VOK_USER_GETECRINFO, "VOK_USER_GETECRINFO", LogForm::kPlain, &Dispatcher::onGetEcrInfo},
+      {VOK_TH_NETREQUEST, "VOK_TH_NETREQUEST", LogForm::kNone, &Dispatcher::onNetworkRequest},
       // The window's own life.
       {win::WM_CREATE, "WM_CREATE", LogForm::kNone, &Dispatcher::onCreate},
       {win::WM_CLOSE, "WM_CLOSE", LogForm::kPlain, &Dispatcher::onClose},
@@ -157,7 +158,12 @@ LRESULT Dispatcher::handle(win::HWND hwnd, win::UINT msg, WPARAM wp, LPARAM lp) 
   if (core_ == 0) core_ = hwnd;
   // The gate: another process reaches the core only with integers and copy-data bytes.
   if (win::messageFromOtherProcess() && !protocol::acceptedFromOtherProcess(msg, lp)) return 0;
-  return run(Call{hwnd, msg, wp, lp, posted});
+  // A message delivered while a request runs for its client (nested in a send) is not that
+  // client's.
+  const jobs::ClientRecord* outer = std::exchange(requester_, nullptr);
+  const LRESULT result = run(Call{hwnd, msg, wp, lp, posted});
+  requester_ = outer;
+  return result;
 }
 
 LRESULT Dispatcher::run(const Call& c) {
@@ -281,6 +287,38 @@ std::vector<uint32_t> Dispatcher::localClientWindows() {
   return windows;
 }
 
+bool dispatch::windowOfProcess(uint32_t window, uint32_t pid) {
+  uint32_t owner = 0;
+  return pid != 0 && win::GetWindowThreadProcessId(window, &owner) != 0 && owner == pid;
+}
+
+LRESULT Dispatcher::runFor(const jobs::ClientRecord& client, const Call& c) {
+  const jobs::ClientRecord* outer = std::exchange(requester_, &client);
+  const LRESULT result = run(c);
+  requester_ = outer;
+  return result;
+}
+
+bool Dispatcher::fromClient(const jobs::ClientRecord& owner) const {
+  if (requester_ != nullptr) return jobs::sameClient(*requester_, owner);
+  if (!win::messageFromOtherProcess()) return true;
+  return owner.mode == jobs::kModeLocal && windowOfProcess(owner.window, win::senderProcessId());
+}
+
+void Dispatcher::logRefusedSender(const char* request, const char* why) const {
+  if (requester_ == nullptr && win::messageFromOtherProcess()) {
+    log::WriteLogF(kL, "Processo %u %s rifiutato: %s", win::senderProcessId(), request, why);
+    return;
+  }
+  logRefused(requester_ != nullptr ? *requester_ : jobs::ClientRecord{}, request, why);
+}
+
+bool Dispatcher::refusedUnderLock(const char* request) {
+  if (userData_.locked.load() != 1 || fromClient(lockClient())) return false;
+  logRefusedSender(request, refusal::kNotLockHolder);
+  return true;
+}
+
 bool Dispatcher::senderRegistered(const Call& c) {
   if (!win::messageFromOtherProcess()) {
     const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
@@ -292,8 +330,7 @@ bool Dispatcher::senderRegistered(const Call& c) {
   // O(N) questions to the windows' processes, outside the list's lock; the list is short and
   // the request rare.
   for (const uint32_t window : windows) {
-    uint32_t pid = 0;
-    if (win::GetWindowThreadProcessId(window, &pid) != 0 && pid == sender) return true;
+    if (windowOfProcess(window, sender)) return true;
   }
   return false;
 }

@@ -114,6 +114,8 @@ class Dispatcher {
   win::LRESULT onJobOutcome(const Call& c);
   // A copy-data request is rebuilt into its plain form and run through the table at once.
   win::LRESULT onCopyData(const Call& c);
+  // The datagram listener's VOK_TH_NETREQUEST: the request it holds, run for its client.
+  win::LRESULT onNetworkRequest(const Call& c);
 
   // --- Worker notices (dispatcher_workers.cpp).
   win::LRESULT onEndOfJob(const Call& c);
@@ -152,6 +154,16 @@ class Dispatcher {
   jobs::ClientRecord lockClient();
   // True when the client is the lock's client.
   bool holdsLock(const jobs::ClientRecord& client);
+  // Runs a request for the client that sent it (a network client's, a copy-data request's).
+  win::LRESULT runFor(const jobs::ClientRecord& client, const Call& c);
+  // True when the request being handled comes from owner: the client it is run for (runFor);
+  // else, from another process, when owner is a local client whose window is that process's;
+  // a request of the server itself (its windows, its workers) speaks for any client.
+  bool fromClient(const jobs::ClientRecord& owner) const;
+  // Logs the refusal of the request being handled, naming its sender.
+  void logRefusedSender(const char* request, const char* why) const;
+  // True, with the refusal logged, when a lock is held and the request is not its client's.
+  bool refusedUnderLock(const char* request);
   // The windows of the local clients of the list, read under its lock.
   std::vector<uint32_t> localClientWindows();
   // True when the sender of the call is a registered client: another process that owns the
@@ -184,6 +196,8 @@ class Dispatcher {
   outcomes::OutcomeStore* outcomes_ = nullptr;
   uintptr_t sessionTimer_ = 0;
   bool nextIsPosted_ = false;
+  // The client the request being run speaks for (runFor); null for a message as delivered.
+  const jobs::ClientRecord* requester_ = nullptr;
 };
 
 }  // namespace vok::core

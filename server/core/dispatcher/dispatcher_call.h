@@ -42,6 +42,9 @@ inline constexpr int32_t kAllComponentsWorking = 0;
 
 // --- Answers.
 inline constexpr win::LRESULT kRefused = 0;  // no job, no lock, not registered, not removed
+// A synchronous command or a work session asked for by another client than the lock's: the
+// register is busy for the asker.
+inline constexpr win::LRESULT kBusyForOthers = codes::kRegisterBusy;
 inline constexpr win::LRESULT kRegistered = 1;
 inline constexpr int32_t kUnlocked = 0;
 inline constexpr int32_t kUnlockRefused = 1;
@@ -87,8 +90,11 @@ inline constexpr const char* kNotLockHolder = "non detiene il blocco";
 inline constexpr const char* kForeignWindow = "la finestra non appartiene al processo mittente";
 inline constexpr const char* kNotRegistered = "client non registrato";
 inline constexpr const char* kListFull = "elenco dei client pieno";
+inline constexpr const char* kNotJobsClient = "il lavoro appartiene a un altro client";
 }  // namespace refusal
 void logRefused(const jobs::ClientRecord& client, const char* request, const char* why);
+// True when the window belongs to the process pid (a question to the window's process).
+bool windowOfProcess(uint32_t window, uint32_t pid);
 
 }  // namespace dispatch
 }  // namespace vok::core

@@ -1,8 +1,10 @@
 // The client requests of the core window: jobs, the lock, work sessions, single commands,
 // direct I/O, registration, folders, the time-out query, shutdown, and their copy-data forms.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
@@ -28,11 +30,13 @@ namespace {
 // of that process: no process speaks for another one's window. A request of this process (the
 // server's own windows, the datagram listener) names its client itself.
 bool windowOfSender(uint32_t window) {
-  if (!win::messageFromOtherProcess()) return true;
-  const uint32_t sender = win::senderProcessId();
-  uint32_t owner = 0;
-  return sender != 0 && win::GetWindowThreadProcessId(window, &owner) != 0 && owner == sender;
+  return !win::messageFromOtherProcess() || windowOfProcess(window, win::senderProcessId());
 }
+
+// The requests whose own parameters cannot name their sender, so that a network client's come
+// wrapped in VOK_TH_NETREQUEST.
+constexpr win::UINT kWrappedRequests[] = {VOK_SENDTOSERVER, VOK_OPENSESSION, VOK_CLOSESESSION,
+                                          VOK_SENDCOMMAND, VOK_REMOVEJOB};
 
 // A client record handed over with a request; the one the datagram listener posts is a heap
 // copy that the core window now owns.
@@ -87,6 +91,16 @@ LRESULT Dispatcher::onSendToServer(const Call& c) {
   const bool proceed = c.lp != 0;
   log::WriteLogF(kL, "Thread : %d", static_cast<int>(jobId));
   log::WriteLogF(kL, " >> Client responde %s (%d)", proceed ? "CONTINUE" : "ABORT", l32(c.lp));
+  // Only the job's client answers its question: another one (or an id of no job) is ignored.
+  std::optional<jobs::ClientRecord> owner;
+  {
+    jobs::ListLock<jobs::JobQueue> hold(jobs_);
+    if (const jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId))) owner = job->client;
+  }
+  if (!owner || !fromClient(*owner)) {
+    logRefusedSender("VOK_SENDTOSERVER", refusal::kNotJobsClient);
+    return 0;
+  }
   {
     jobs::ListLock<jobs::JobQueue> hold(jobs_);
     if (jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId))) job->state = jobs::kStateRunning;
@@ -226,15 +240,21 @@ LRESULT Dispatcher::onUnlock(const Call& c) {
   return result;
 }
 
+// Under a lock the work session is the lock's: another client's request is refused as busy.
 LRESULT Dispatcher::onOpenSession(const Call&) {
+  if (refusedUnderLock("VOK_OPENSESSION")) return kBusyForOthers;
   return services_.openWorkSession(userData_.Hook());
 }
 
 LRESULT Dispatcher::onCloseSession(const Call&) {
+  if (refusedUnderLock("VOK_CLOSESESSION")) return kBusyForOthers;
   return services_.closeWorkSession(userData_.Hook());
 }
 
 LRESULT Dispatcher::onSendCommand(const Call& c) {
+  // Under a lock the register is the lock's client's: another one's command does not run (the
+  // synchronous form answers busy, the other no job).
+  if (refusedUnderLock("VOK_SENDCOMMAND")) return c.wp == kCommandWait ? kBusyForOthers : kRefused;
   const std::string line = textOf(c.lp);
   userData_.sessionStart = clock::tickCount();  // a command is activity of the session
   const uint32_t lockId = userData_.Hook();
@@ -285,7 +305,18 @@ LRESULT Dispatcher::onDirectIo(const Call& c) {
 
 LRESULT Dispatcher::onRemoveJob(const Call& c) {
   if (c.wp == 0) return kRefused;
-  return jobs_.RemoveJob(static_cast<uint32_t>(c.wp));
+  const auto jobId = static_cast<uint32_t>(c.wp);
+  // Only the job's client removes it (a job that is not there is answered as removed).
+  std::optional<jobs::ClientRecord> owner;
+  {
+    jobs::ListLock<jobs::JobQueue> hold(jobs_);
+    if (const jobs::JobRecord* job = jobs_.GetAt(jobs_.FindId(jobId))) owner = job->client;
+  }
+  if (owner && !fromClient(*owner)) {
+    logRefusedSender("VOK_REMOVEJOB", refusal::kNotJobsClient);
+    return kRefused;
+  }
+  return jobs_.RemoveJob(jobId);
 }
 
 LRESULT Dispatcher::onGetTimeout(const Call&) {
@@ -346,7 +377,13 @@ LRESULT Dispatcher::onCopyData(const Call& c) {
     case VOK_SENDCOMMAND:
       // Without a ';' there is no prefix: refused as a bad request, as the datagram form is.
       if (!r->hasSemicolon) return codes::kWrongParameters;
-      return plain(r->synchronous ? kCommandWait : kCommandNoWait, longOf(r->text.c_str()));
+      if (!windowOfSender(client.window)) {
+        logRefused(client, "VOK_SENDCOMMAND", refusal::kForeignWindow);
+        return r->synchronous ? kBusyForOthers : kRefused;
+      }
+      // Run for the window's client, whom the lock check compares with the lock's.
+      return runFor(client, Call{c.hwnd, r->request, r->synchronous ? kCommandWait : kCommandNoWait,
+                                 longOf(r->text.c_str()), false});
     case VOK_DIRECTIO:
       if (!windowOfSender(client.window)) {
         logRefused(client, "VOK_DIRECTIO", refusal::kForeignWindow);
@@ -356,6 +393,17 @@ LRESULT Dispatcher::onCopyData(const Call& c) {
     default:
       return kCopyDataIgnored;
   }
+}
+
+LRESULT Dispatcher::onNetworkRequest(const Call& c) {
+  const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
+  const auto* request = pointerOf<const protocol::NetworkRequest>(static_cast<uint64_t>(c.lp));
+  if (client == nullptr || request == nullptr ||
+      std::find(std::begin(kWrappedRequests), std::end(kWrappedRequests), request->msg) ==
+          std::end(kWrappedRequests)) {
+    return kRefused;
+  }
+  return runFor(*client, Call{c.hwnd, request->msg, request->wp, request->lp, false});
 }
 
 }  // namespace vok::core

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ class FakeServices final : public CoreServices {
   StartedWorker makeDirectIoWorker(uint32_t lock, const std::string& t) override {
     return make("dio:" + std::to_string(lock) + ":" + t);
   }
+  uint32_t jobOfWorkerThread(uint32_t thread) override {
+    std::lock_guard g(threadsLock);
+    const auto it = threadJobs.find(thread);
+    return it != threadJobs.end() ? it->second : 0;
+  }
   int32_t executeInLine(uint32_t lock, const std::string& line) override {
     inLine.push_back(std::to_string(lock) + ":" + line);
     extra = "41 Pronto";
@@ -75,6 +81,8 @@ class FakeServices final : public CoreServices {
 
   std::vector<std::string> made, inLine, executed;
   std::vector<jobs::WorkerHandle> stops;  // of every worker made, in order
+  std::mutex threadsLock;
+  std::map<uint32_t, uint32_t> threadJobs;  // the job each worker thread runs, by thread id
   std::string extra;
   uint32_t nextId = 5000;
   int resumed = 0, closes = 0, releases = 0;
@@ -146,18 +154,19 @@ class DispatcherTest : public ::testing::Test {
                   c.mode == jobs::kModeNetwork ? c.address.sin_addr.s_addr : c.window);
     return std::string("Client: ") + tag + " " + rest;
   }
-  // A direct-I/O request made for a worker of its own thread (the worker's thread id is its
-  // job id), which then hands its text to the core as the direct-I/O worker does: the job id,
-  // and VOK_TH_DIRECTIO's result in *result.
+  // A direct-I/O request made for a worker of its own thread, which then hands its text to the
+  // core as the direct-I/O worker does: the job id, and VOK_TH_DIRECTIO's result in *result.
   LRESULT directIoFromWorker(const std::string& text, int32_t* result) {
-    std::promise<uint32_t> id;
     std::promise<LRESULT> job;
     std::thread worker([&] {
-      id.set_value(currentThreadId());
       const LRESULT entered = job.get_future().get();
-      if (entered != 0) send(VOK_TH_DIRECTIO, ptr(text.c_str()), wt::asLParam(result));
+      if (entered == 0) return;
+      {
+        std::lock_guard g(services.threadsLock);
+        services.threadJobs[currentThreadId()] = static_cast<uint32_t>(entered);
+      }
+      send(VOK_TH_DIRECTIO, ptr(text.c_str()), wt::asLParam(result));
     });
-    services.nextId = id.get_future().get() - 1;
     const LRESULT entered = copyData(VOK_DIRECTIO, text, client);
     job.set_value(entered);
     worker.join();

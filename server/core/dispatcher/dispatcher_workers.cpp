@@ -114,9 +114,8 @@ LRESULT Dispatcher::onThreadDirectIo(const Call& c) {
   storeResult(cell, 0);
   const char* text = pointerOf<const char>(c.wp);
   if (text != nullptr && services_.directIo(text)) {
-    // The sender is the direct-I/O worker, whose thread id is its job id: the box's answer to
-    // this text ends that job.
-    sinks_.directIoSent(win::sendingThreadId());
+    // The sender is the direct-I/O worker: the box's answer to this text ends its job.
+    sinks_.directIoSent(services_.jobOfWorkerThread(win::sendingThreadId()));
   } else {
     storeResult(cell, kDirectIoNotSent);
   }

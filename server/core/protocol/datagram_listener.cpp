@@ -35,6 +35,14 @@ int32_t ask(win::HWND window, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   return static_cast<int32_t>(win::SendMessage(window, msg, wp, lp));
 }
 
+// A request whose sender the core window checks although its own parameters cannot name it.
+int32_t askFor(const Context& c, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  const jobs::ClientRecord client = jobs::networkClient(c.from);
+  const NetworkRequest request{msg, wp, lp};
+  return ask(c.targets.coreWindow, core::VOK_TH_NETREQUEST, pointerWParam(&client),
+             pointerParam(&request));
+}
+
 Outcome reply(std::string text) { return Outcome{std::move(text), false}; }
 Outcome none() { return Outcome{}; }
 
@@ -57,7 +65,7 @@ Outcome onFile(const Context& c) {
 
 Outcome onSendSrv(const Context& c) {
   const JobAnswer a = parseJobAnswer(c.request.argument);
-  ask(c.targets.coreWindow, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.jobId), a.answer);
+  askFor(c, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.jobId), a.answer);
   return none();
 }
 
@@ -100,21 +108,19 @@ Outcome onUnlock(const Context& c) {
 }
 
 Outcome onOpenWork(const Context& c) {
-  return reply(
-      tokenNumber(token::kOpenSts, ask(c.targets.coreWindow, core::VOK_OPENSESSION, 0, 0)));
+  return reply(tokenNumber(token::kOpenSts, askFor(c, core::VOK_OPENSESSION, 0, 0)));
 }
 Outcome onCloseWork(const Context& c) {
-  return reply(
-      tokenNumber(token::kCloseSts, ask(c.targets.coreWindow, core::VOK_CLOSESESSION, 0, 0)));
+  return reply(tokenNumber(token::kCloseSts, askFor(c, core::VOK_CLOSESESSION, 0, 0)));
 }
 
 Outcome onSendCommand(const Context& c) {
   const CommandRequest command = parseCommandRequest(c.request.argument);
   // Without a ';' there is no prefix: the request is refused as a bad request.
   if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, codes::kWrongParameters));
-  return reply(tokenNumber(token::kCommandSts,
-                           ask(c.targets.coreWindow, core::VOK_SENDCOMMAND,
-                               command.synchronous ? 1 : 0, pointerParam(command.line.c_str()))));
+  return reply(
+      tokenNumber(token::kCommandSts, askFor(c, core::VOK_SENDCOMMAND, command.synchronous ? 1 : 0,
+                                             pointerParam(command.line.c_str()))));
 }
 
 // DIRECTIO and SHUTDOWN carry the sender, whom the core window checks (the lock's holder, a
@@ -128,8 +134,7 @@ Outcome onDirectIo(const Context& c) {
 
 Outcome onRemoveJob(const Context& c) {
   const auto id = static_cast<uint32_t>(text::atol32(c.request.argument));
-  return reply(
-      tokenNumber(token::kRemoveSts, ask(c.targets.coreWindow, core::VOK_REMOVEJOB, id, 0)));
+  return reply(tokenNumber(token::kRemoveSts, askFor(c, core::VOK_REMOVEJOB, id, 0)));
 }
 
 Outcome onCheckConn(const Context&) { return none(); }

@@ -7,9 +7,12 @@
 //
 // The requests the dispatcher answers itself (FILE, LOCK, UNLOCK) and those whose sender it
 // checks (DIRECTIO, SHUTDOWN) carry a client record {mode network, window 0, the sender's
-// address}. FILE and the others are sent, and the listener waits for the core window; LOCK and
-// UNLOCK are posted with a heap copy of the record, which the core window owns and frees, and the
-// listener goes on. EXIT ends the listener only when the server's own socket sent it.
+// address}; the other requests it checks the sender of (SENDSRV, OPENWORK, CLOSEWORK,
+// SENDCOMMAND, REMOVEJOB), whose own wParam and lParam are taken, go as VOK_TH_NETREQUEST with
+// the record and the request. FILE and the others are sent, and the listener waits for the core
+// window; LOCK and UNLOCK are posted with a heap copy of the record, which the core window owns and
+// frees, and the listener goes on. EXIT ends the listener only when the server's own socket sent
+// it.
 //
 // Thread: start() and stop() by the owner (the core thread at start-up, the process's end); the
 // loop on its own thread.
@@ -32,6 +35,14 @@ namespace vok::protocol {
 
 // What CHECKFROMCLIENT answers after its keyword.
 inline constexpr std::string_view kCheckFromClientAnswer = "1";
+
+// A request of a network client in VOK_TH_NETREQUEST(&client record, &this): the core window
+// runs msg(wp, lp) for that client.
+struct NetworkRequest {
+  win::UINT msg = 0;
+  win::WPARAM wp = 0;
+  win::LPARAM lp = 0;
+};
 
 struct ListenerTargets {
   win::HWND coreWindow = 0;

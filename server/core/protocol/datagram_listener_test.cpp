@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
+#include <optional>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,7 +120,15 @@ class ListenerTest : public ::testing::Test {
   }
 
   LRESULT coreProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    Received r{m, w, l, {}, {}};
+    if (m == core::VOK_TH_NETREQUEST) {
+      // The request runs for the record it came with.
+      const auto* request = reinterpret_cast<const NetworkRequest*>(l);
+      sender_ = *reinterpret_cast<const jobs::ClientRecord*>(w);
+      const LRESULT answer = coreProc(h, request->msg, request->wp, request->lp);
+      sender_.reset();
+      return answer;
+    }
+    Received r{m, w, l, sender_.value_or(jobs::ClientRecord{}), {}};
     switch (m) {
       case core::VOK_STARTEXECUTE:
         r.client = *reinterpret_cast<const jobs::ClientRecord*>(w);
@@ -170,6 +181,7 @@ class ListenerTest : public ::testing::Test {
 
   wt::RuntimeDir runtime_;
   Recorder recorder_;
+  std::optional<jobs::ClientRecord> sender_;  // the record of a VOK_TH_NETREQUEST being run
   wt::ScopedClass coreClass_{
       [this](HWND h, UINT m, WPARAM w, LPARAM l) { return coreProc(h, m, w, l); }};
   wt::ScopedClass checkClass_{checkProc};
@@ -246,7 +258,9 @@ TEST_F(ListenerTest, EachRequestReachesTheCoreAndIsAnswered) {
       EXPECT_EQ(got[0].text, "ESC1234");
     }
     // The requests whose sender the core window checks carry the sender.
-    if (k.msg == core::VOK_DIRECTIO || k.msg == core::VOK_SHUTDOWN) {
+    if (k.msg == core::VOK_DIRECTIO || k.msg == core::VOK_SHUTDOWN ||
+        k.msg == core::VOK_OPENSESSION || k.msg == core::VOK_CLOSESESSION ||
+        k.msg == core::VOK_SENDCOMMAND || k.msg == core::VOK_REMOVEJOB) {
       EXPECT_TRUE(sameAddress(got[0].client, c.self())) << k.request;
     }
   }
@@ -276,6 +290,7 @@ TEST_F(ListenerTest, RequestsWithoutReplyReachTheCore) {
   EXPECT_TRUE(sameAddress(find(core::VOK_STARTEXECUTE).client, c.self()));
   EXPECT_EQ(find(core::VOK_SENDTOSERVER).wp, 1234u);
   EXPECT_EQ(find(core::VOK_SENDTOSERVER).lp, 0);
+  EXPECT_TRUE(sameAddress(find(core::VOK_SENDTOSERVER).client, c.self()));
   EXPECT_EQ(find(core::VOK_LOCK).lp, 0);
   EXPECT_TRUE(sameAddress(find(core::VOK_LOCK).client, c.self()));
   EXPECT_EQ(find(core::VOK_UNLOCK).lp, 17);

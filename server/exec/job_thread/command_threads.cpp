@@ -28,7 +28,7 @@ class Peripherals {
   ~Peripherals() {
     if (!taken_) return;
     workerContext().userData.load()->inUse.store(0);
-    sync::ReleaseMutex(mutex_);
+    releaseWorkerMutex(mutex_);
   }
   Peripherals(const Peripherals&) = delete;
   Peripherals& operator=(const Peripherals&) = delete;
@@ -49,8 +49,8 @@ std::unique_ptr<WorkerRecord> makeWorkerRecord(uint32_t jobId, std::string_view 
 }
 
 void CommandThread(std::unique_ptr<WorkerRecord> record) {
-  const uint32_t thread = win::currentThreadId();
-  log::WriteLogF(kLevelRequest, "ESECUZIONE Thread: %d per comando: %s", static_cast<int>(thread),
+  const uint32_t job = currentJobId();
+  log::WriteLogF(kLevelRequest, "ESECUZIONE Thread: %d per comando: %s", static_cast<int>(job),
                  record->text);
   int32_t result = codes::kStopped;
   {
@@ -59,31 +59,31 @@ void CommandThread(std::unique_ptr<WorkerRecord> record) {
       // ExtraInfo stays filled: the core forwards it with the end notice.
       result = ExecuteInLineCommand(record->jobId, record->text, nullptr, kConfirmYes);
     }
-    postToCore(core::VOK_TH_ENDCOMMAND, thread, result);
+    postToCore(core::VOK_TH_ENDCOMMAND, job, result);
   }
-  log::WriteLogF(kLevelRequest, "FINE ESECUZIONE Thread: %d, rtCode: %x", static_cast<int>(thread),
+  log::WriteLogF(kLevelRequest, "FINE ESECUZIONE Thread: %d, rtCode: %x", static_cast<int>(job),
                  static_cast<unsigned>(result));
 }
 
 void DirectIoThread(std::unique_ptr<WorkerRecord> record) {
-  const uint32_t thread = win::currentThreadId();
+  const uint32_t job = currentJobId();
   Peripherals peripherals;
   if (!peripherals.taken()) return;
   // Wait until the box takes one more request.
   for (;;) {
     win::LRESULT mayGo = 0;
     if (!sendToCore(core::VOK_TH_CHECKDIRECTIO, 0, 0, &mayGo) || workerStopped()) {
-      postToCore(core::VOK_TH_ENDCOMMAND, thread, codes::kStopped);
+      postToCore(core::VOK_TH_ENDCOMMAND, job, codes::kStopped);
       return;
     }
     if (mayGo != 0) break;
     if (!sleepUnlessStopped(kDirectIoPollMs)) {
-      postToCore(core::VOK_TH_ENDCOMMAND, thread, codes::kStopped);
+      postToCore(core::VOK_TH_ENDCOMMAND, job, codes::kStopped);
       return;
     }
   }
   if (const win::HWND main = workerContext().mainWindow.load(); main != 0) {
-    win::PostMessage(main, core::VOK_MW_JOBRUNNING, thread, kJobRunningState);
+    win::PostMessage(main, core::VOK_MW_JOBRUNNING, job, kJobRunningState);
   }
   int32_t result = 0;
   if (!sendToCore(core::VOK_TH_DIRECTIO, reinterpret_cast<win::WPARAM>(record->text),
@@ -91,7 +91,7 @@ void DirectIoThread(std::unique_ptr<WorkerRecord> record) {
     result = codes::kCallFailed;
   }
   // Not sent: the job ends here. Otherwise the box's answer ends it.
-  if (result == codes::kCallFailed) postToCore(core::VOK_TH_ENDCOMMAND, thread, codes::kCallFailed);
+  if (result == codes::kCallFailed) postToCore(core::VOK_TH_ENDCOMMAND, job, codes::kCallFailed);
 }
 
 }  // namespace vok::exec

@@ -11,6 +11,7 @@
 #include "lib/codes/result_codes.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/device_manager.h"
@@ -158,6 +159,7 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
   const std::string name = commandName(line, kNameCapacity);
   const uint32_t allowed = devices::DeviceManager::retryLimit();
   uint32_t retries = 0;
+  SpacedQuestions questions;
   for (;;) {
     if (workerStopped()) return codes::kStopped;
     extraInfo().clear();
@@ -180,7 +182,7 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
           !isFiscalCommand(name)) {
         return codes::kWrongState;
       }
-      const unsigned long thread = win::currentThreadId();
+      const unsigned long thread = threadLogId();
       log::WriteLogF(kLevelRequest, "Thread %lu", thread);
       log::WriteLog("  >> Open Fiscal control", kLevelRequest);
       if (const int32_t reopened = OpenFiscalCtrl(jobId, confirm); reopened != 0) {
@@ -195,8 +197,9 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
     }
 
     if (codes::isConfirmation(code) && confirm == kConfirmYes) {
-      if (!AskClientConfirmation(jobId, code)) return workerStopped() ? codes::kStopped : code;
-      // Confirmed: a retryable condition is tried again, any other counts as done.
+      if (!questions.ask(jobId, code)) return workerStopped() ? codes::kStopped : code;
+      // Confirmed: a retryable condition is tried again (a repetition like any other), any
+      // other counts as done.
       if (!codes::isRetryable(code)) return codes::kOk;
     } else if (!codes::isRetryable(code) && !codes::isConfirmation(code)) {
       return code;
@@ -213,6 +216,16 @@ bool AskClientConfirmation(uint32_t jobId, int32_t code) {
   sync::ResetEvent(refused);
   if (!postToCore(core::VOK_TH_RQTOCLIENT, jobId, code)) return false;
   return waitUnlessStopped({confirmed, refused}, config::timeOutRequestClient()) == 0;
+}
+
+bool SpacedQuestions::ask(uint32_t jobId, int32_t code) {
+  if (asked_) {
+    const uint32_t since = clock::ticksSince(askedAt_);
+    if (since < kQuestionSpacingMs && !sleepUnlessStopped(kQuestionSpacingMs - since)) return false;
+  }
+  asked_ = true;
+  askedAt_ = clock::tickCount();
+  return AskClientConfirmation(jobId, code);
 }
 
 }  // namespace vok::exec

@@ -35,4 +35,21 @@ inline constexpr int kConfirmYes = 1;  // the client may be asked to confirm
 // confirmed within TimeOutRequestClient.
 [[nodiscard]] bool AskClientConfirmation(uint32_t jobId, int32_t code);
 
+// The least time between two questions of one execution to its client.
+inline constexpr uint32_t kQuestionSpacingMs = 1000;
+
+// The questions of one execution (a work session's opening, an in-line command) to its client:
+// a client that confirms at once while the fault is still there must not have the register and
+// itself asked in a tight loop, so they are at least kQuestionSpacingMs apart.
+class SpacedQuestions {
+ public:
+  // Waits out the spacing since the previous question, then asks as AskClientConfirmation
+  // does. False when the client did not confirm, or the worker was stopped while waiting.
+  [[nodiscard]] bool ask(uint32_t jobId, int32_t code);
+
+ private:
+  bool asked_ = false;
+  uint32_t askedAt_ = 0;
+};
+
 }  // namespace vok::exec

@@ -39,7 +39,7 @@ constexpr auto kAlwaysAdmitted = std::to_array<codes::Cmd>(
 // One job from its file in IN to its end notice.
 class JobRun {
  public:
-  explicit JobRun(std::string name) : name_(std::move(name)), thread_(win::currentThreadId()) {}
+  explicit JobRun(std::string name) : name_(std::move(name)), jobId_(currentJobId()) {}
   void run();
 
  private:
@@ -57,7 +57,7 @@ class JobRun {
   void end(int32_t code);
 
   std::string name_;
-  uint32_t thread_;
+  uint32_t jobId_;
   JobFiles files_;
   std::string commandPath_;
   CmdFileHandle command_;
@@ -74,10 +74,10 @@ void JobRun::run() {
     // A name that reaches outside the input folder names no file of this job: nothing is read,
     // written or deleted.
     log::WriteLogF(kLevelRequest, ">>Execute source file: %s", name_.c_str());
-    log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
+    log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(jobId_));
     log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
                    static_cast<long>(codes::kJobFileUnopened));
-    postToCore(core::VOK_TH_ENDTHREAD, thread_, codes::kJobFileUnopened);
+    postToCore(core::VOK_TH_ENDTHREAD, jobId_, codes::kJobFileUnopened);
     return;
   }
   files_ = jobFiles(config::ioRoot(), name_);
@@ -93,7 +93,7 @@ void JobRun::run() {
   mode_ = workerContext().workingMode.load();
   if (const int32_t code = openSession(); code != 0) return failInSession(code);
   if (const win::HWND main = workerContext().mainWindow.load(); main != 0) {
-    win::PostMessage(main, core::VOK_MW_JOBRUNNING, thread_, kJobRunningState);
+    win::PostMessage(main, core::VOK_MW_JOBRUNNING, jobId_, kJobRunningState);
   }
   if (const int32_t code = commandLoop(); code != 0) return failInSession(code);
   succeed();
@@ -134,11 +134,11 @@ bool JobRun::takePeripherals() {
   for (;;) {
     if (!takeMutexUnlessStopped(mutex_)) return false;
     if (user.closing.load() != 0) {
-      sync::ReleaseMutex(mutex_);
+      releaseWorkerMutex(mutex_);
       return false;
     }
     if (user.locked.load() == 0) break;
-    sync::ReleaseMutex(mutex_);
+    releaseWorkerMutex(mutex_);
     if (!sleepUnlessStopped(kLockPollMs)) return false;
   }
   user.inUse.store(1);
@@ -148,11 +148,11 @@ bool JobRun::takePeripherals() {
 void JobRun::releasePeripherals() {
   // InUse is written only by the mutex's holder: cleared before the mutex goes.
   workerContext().userData.load()->inUse.store(0);
-  sync::ReleaseMutex(mutex_);
+  releaseWorkerMutex(mutex_);
 }
 
 int32_t JobRun::openSession() {
-  const int32_t code = OpenWorkSession(mode_, thread_, kConfirmYes);
+  const int32_t code = OpenWorkSession(mode_, jobId_, kConfirmYes);
   if (code == 0 || code == codes::kStopped) return code;
   // The session did not open: some jobs may still run (CheckJobAdmission), judged by their
   // first command, after which the command file is read again from its start.
@@ -167,7 +167,7 @@ int32_t JobRun::openSession() {
   cfg_ = CmdFileCfg{};
   cfg_.file = *command_.get();
   (void)GetCmdFileCfg(&cfg_);
-  return CheckJobAdmission(thread_, name) ? 0 : code;
+  return CheckJobAdmission(jobId_, name) ? 0 : code;
 }
 
 int32_t JobRun::commandLoop() {
@@ -182,7 +182,7 @@ int32_t JobRun::commandLoop() {
     if (read == CMDFILE_READ_ERROR || read == CMDFILE_TOO_LONG)
       return codes::kCommandFileUnreadable;
     if (line[0] == '\0') return 0;
-    if (const int32_t code = ExecuteInLineCommand(thread_, line, output_.get(), kConfirmYes);
+    if (const int32_t code = ExecuteInLineCommand(jobId_, line, output_.get(), kConfirmYes);
         code != 0) {
       return code;
     }
@@ -192,7 +192,7 @@ int32_t JobRun::commandLoop() {
 
 void JobRun::succeed() {
   const bool written = WriteResultLine(output_.get(), 0, 0, CMDFILE_KIND_END) == CMDFILE_OK;
-  const int32_t closed = CloseWorkSession(mode_, thread_, kConfirmYes);
+  const int32_t closed = CloseWorkSession(mode_, jobId_, kConfirmYes);
   log::WriteLog("  >> Close Fiscal control", kLevelRequest);
   log::WriteLogF(kLevelRequest, "  >> Close with return code : %d", closed);
   releasePeripherals();
@@ -206,8 +206,8 @@ void JobRun::succeed() {
 
 void JobRun::failInSession(int32_t code) {
   // A stopped worker makes no further device calls.
-  if (!workerStopped()) (void)CloseWorkSession(mode_, thread_, kConfirmYes);
-  log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
+  if (!workerStopped()) (void)CloseWorkSession(mode_, jobId_, kConfirmYes);
+  log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(jobId_));
   if (lineCounter_ > 0) {
     log::WriteLogF(kLevelRequest, "  >> Execute node command : %d - %s", lineCounter_,
                    lastLine_.c_str());
@@ -230,7 +230,7 @@ void JobRun::failBeforeSession(int32_t code) {
 }
 
 int32_t JobRun::outputFailure() {
-  log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(thread_));
+  log::WriteLogF(kLevelRequest, "Thread %lu", static_cast<unsigned long>(jobId_));
   log::WriteLogF(kLevelRequest, "  >> Output file not written: %s", files_.output.c_str());
   log::WriteLogF(kLevelRequest, "  >> Exit with code error : %li",
                  static_cast<long>(codes::kNoCommandFile));
@@ -244,7 +244,7 @@ void JobRun::end(int32_t code) {
   output_.close();
   if (!commandPath_.empty()) (void)fs::removeFile(commandPath_);
   (void)fs::removeFile(files_.job);
-  postToCore(core::VOK_TH_ENDTHREAD, thread_, code);
+  postToCore(core::VOK_TH_ENDTHREAD, jobId_, code);
 }
 
 }  // namespace

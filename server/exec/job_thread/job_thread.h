@@ -4,8 +4,9 @@
 // every device call made by the core window, and reports its end to the core window
 // (VOK_TH_ENDTHREAD, VOK_TH_ENDCOMMAND). Their arguments are owned by the routine.
 //
-// Thread: each routine is the body of its own worker thread (worker_threads.h), whose stop
-// handle is its current worker.
+// Thread: each routine is the body of one job on a worker thread of its own while it runs
+// (worker_threads.h); the job's id and stop handle are the worker's current ones
+// (worker_context.h), and the id is what its notices, questions and log lines carry.
 #pragma once
 
 #include <cstdint>

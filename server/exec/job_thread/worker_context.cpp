@@ -8,6 +8,8 @@ namespace vok::exec {
 
 namespace {
 thread_local jobs::WorkerHandle tCurrent;
+thread_local uint32_t tJobId = 0;
+thread_local int tMutexesHeld = 0;
 }  // namespace
 
 WorkerContext& workerContext() {
@@ -15,11 +17,24 @@ WorkerContext& workerContext() {
   return context;
 }
 
-CurrentWorker::CurrentWorker(jobs::WorkerHandle stop) : previous_(std::move(tCurrent)) {
+CurrentWorker::CurrentWorker(uint32_t jobId, jobs::WorkerHandle stop)
+    : previousId_(tJobId), previous_(std::move(tCurrent)), previousHeld_(tMutexesHeld) {
+  tJobId = jobId;
   tCurrent = std::move(stop);
+  tMutexesHeld = 0;
 }
 
-CurrentWorker::~CurrentWorker() { tCurrent = std::move(previous_); }
+CurrentWorker::~CurrentWorker() {
+  tJobId = previousId_;
+  tCurrent = std::move(previous_);
+  tMutexesHeld = previousHeld_;
+}
+
+int CurrentWorker::mutexesHeld() const { return tMutexesHeld; }
+
+uint32_t currentJobId() { return tJobId; }
+
+uint32_t threadLogId() { return tJobId != 0 ? tJobId : win::currentThreadId(); }
 
 bool workerStopped() { return tCurrent && tCurrent->stopRequested(); }
 
@@ -61,10 +76,17 @@ bool sleepUnlessStopped(uint32_t ms) {
 bool takeMutexUnlessStopped(const sync::Handle& mutex) {
   const bool taken = waitForOne(withStopEvent({mutex}), 1, sync::kInfinite) == 0;
   if (!taken) return false;
-  if (!workerStopped()) return true;
+  if (!workerStopped()) {
+    ++tMutexesHeld;
+    return true;
+  }
   // The stop came together with the mutex: give it back at once.
   sync::ReleaseMutex(mutex);
   return false;
+}
+
+void releaseWorkerMutex(const sync::Handle& mutex) {
+  if (sync::ReleaseMutex(mutex)) --tMutexesHeld;
 }
 
 bool sendToCore(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {

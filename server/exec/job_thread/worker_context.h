@@ -3,8 +3,9 @@
 // list, the register's working mode, and the executor's journal-read flag. One instance per
 // process, set by the start-up before the first worker runs.
 //
-// Also the worker's own stop: each worker thread runs with its stop handle as the current
-// worker, and every wait below gives up when the stop is requested.
+// Also the current job of a worker thread: its id and its stop handle, and every wait below
+// gives up when the stop is requested. A worker thread serves one job after another
+// (worker_threads.h), so what belongs to a job is scoped to it here.
 //
 // Thread: any. The core thread stores the working mode after each reading of it.
 #pragma once
@@ -37,17 +38,32 @@ WorkerContext& workerContext();
 
 // --- The current worker of the calling thread.
 
-// Makes stop the calling thread's current worker for the scope (the thread routines' frame).
+// Makes the job (its id and stop) the calling thread's current one for the scope (the frame
+// of one job on its worker), with no mutex counted as held.
 class CurrentWorker {
  public:
-  explicit CurrentWorker(jobs::WorkerHandle stop);
+  CurrentWorker(uint32_t jobId, jobs::WorkerHandle stop);
   ~CurrentWorker();
   CurrentWorker(const CurrentWorker&) = delete;
   CurrentWorker& operator=(const CurrentWorker&) = delete;
 
+  // How many takes of takeMutexUnlessStopped the job has not given back with
+  // releaseWorkerMutex: a worker whose job ends with one left is not given another job.
+  int mutexesHeld() const;
+
  private:
+  uint32_t previousId_;
   jobs::WorkerHandle previous_;
+  int previousHeld_;
 };
+
+// The calling worker's job id (the id the job queue, the notices and the log know it by); 0
+// outside a job.
+[[nodiscard]] uint32_t currentJobId();
+
+// What names the calling thread in the log ("Thread %lu"): its job id on a worker, else the
+// thread's own id.
+[[nodiscard]] uint32_t threadLogId();
 
 // True when the calling thread is a worker that was asked to stop.
 [[nodiscard]] bool workerStopped();
@@ -56,8 +72,10 @@ class CurrentWorker {
 [[nodiscard]] bool sleepUnlessStopped(uint32_t ms);
 
 // Waits without limit for the mutex; false (not taken) when the worker is asked to stop first.
-// An abandoned mutex is taken.
+// An abandoned mutex is taken. Give it back with releaseWorkerMutex.
 [[nodiscard]] bool takeMutexUnlessStopped(const sync::Handle& mutex);
+// Releases a mutex taken with takeMutexUnlessStopped.
+void releaseWorkerMutex(const sync::Handle& mutex);
 
 // Waits at most timeoutMs for one of the objects: its index, or -1 on time-out or when the
 // worker is asked to stop.

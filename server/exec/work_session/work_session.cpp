@@ -6,7 +6,6 @@
 #include "lib/codes/register_states.h"
 #include "lib/codes/result_codes.h"
 #include "lib/wire/messages.h"
-#include "platform/clock.h"
 #include "platform/text.h"
 #include "server/base/log/log.h"
 #include "server/exec/device_manager/control_table.h"
@@ -55,8 +54,7 @@ int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
   log::WriteLog("-->OpenWorkSession() ...", kLevelRequest);
   const uint32_t allowed = sessionRepetitions();
   uint32_t repetitions = 0;
-  bool asked = false;
-  uint32_t askedAt = 0;
+  SpacedQuestions questions;
   for (;;) {
     if (workerStopped()) return codes::kStopped;
     const int32_t answer = askCore(core::VOK_TH_CHECKFISSTATUS);
@@ -64,17 +62,7 @@ int32_t OpenWorkSession(int32_t workingMode, uint32_t jobId, int confirm) {
     const int32_t code = codes::map1000(answer);
     if (codes::isConfirmation(code)) {
       if (confirm != kConfirmYes) return code;
-      // A client that confirms at once, while the fault is still there, must not have the
-      // register and the client asked in a tight loop: one question a second at most.
-      if (asked) {
-        const uint32_t since = clock::ticksSince(askedAt);
-        if (since < kQuestionSpacingMs && !sleepUnlessStopped(kQuestionSpacingMs - since)) {
-          return codes::kStopped;
-        }
-      }
-      asked = true;
-      askedAt = clock::tickCount();
-      if (!AskClientConfirmation(jobId, code)) {
+      if (!questions.ask(jobId, code)) {
         return workerStopped() ? codes::kStopped : codes::kFiscalStateNotRestored;
       }
       // Confirmed: asked again, and counted as any repetition.

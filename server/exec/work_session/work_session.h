@@ -10,12 +10,12 @@
 
 #include <cstdint>
 
+#include "server/exec/job_thread/inline_command.h"  // kQuestionSpacingMs
+
 namespace vok::exec {
 
 // Repetitions of OpenWorkSession when NumRetryCmd is 0 (which otherwise sets no bound).
 inline constexpr uint32_t kSessionRepeatsWithoutRetries = 5;
-// The least time between two questions of OpenWorkSession to its client.
-inline constexpr uint32_t kQuestionSpacingMs = 1000;
 
 // The line that asks the register's status in the working mode: E_GETSTATUS in management
 // mode, GETFISSTATUS otherwise.

@@ -74,21 +74,19 @@ TEST_P(OutcomeE2E, AControlThatReconnectsGetsOneNotifyJobForAJobThatEndedWhileIt
   Recorder events;
   control.SetEventListener(&events);
   ASSERT_EQ(control.Initialize(mode()), 0);
-  // The job asks its client a question, so it is still there when the client goes away.
-  ASSERT_EQ(simctlPumping(*inst_, {"fault", "paper"}), 0);
+  // A slow register, so the job is still running when the client goes away (only the job's
+  // client may answer a question of it, so the job asks none).
+  ASSERT_EQ(simctlPumping(*inst_, {"latency", "500"}), 0);
   const std::string name = "away-" + modeText() + ".xml";
   ASSERT_TRUE(fs::writeFileAtomic(path(name), kReceiptJob));
   ASSERT_EQ(control.SendFileToINFolder(path(name)), 0);
   const int32_t jobId = control.Execute(name);
   ASSERT_GT(jobId, 0);
-  ASSERT_NE(events.waitFor("error", jobId), nullptr);
   // Away: the listener and the socket are gone, so the job's END reaches nobody.
   ASSERT_EQ(control.Release(1), 0);
-  ASSERT_EQ(simctlPumping(*inst_, {"clear", "paper"}), 0);
-  // The question is answered in the client's place.
-  ASSERT_TRUE(probe_.sendTo(server_->coreWindow(), core::VOK_SENDTOSERVER,
-                            static_cast<uint32_t>(jobId), 1));
+  ASSERT_FALSE(protocol::outcomeIsFinal(outcomeNow(jobId).state));
   ASSERT_TRUE(waitForEnd(jobId));
+  ASSERT_EQ(simctlPumping(*inst_, {"clear", "latency"}), 0);
   pumpFor(300);
   EXPECT_EQ(events.count("job", jobId), 0u);
 
