@@ -40,6 +40,8 @@ enum class Gate {
 struct PendingException {
   uint16_t code = 0;
   std::string description;
+
+  bool operator==(const PendingException&) const = default;
 };
 
 class Faults {
@@ -81,6 +83,7 @@ class Faults {
   void load(const StateFile& f);
   // The active faults by their voksimctl names, "paper busy error 5"; "" when there is none.
   std::string describe() const;
+  bool operator==(const Faults&) const = default;
 
  private:
   bool active_[static_cast<int>(FaultKind::kCount)] = {};

@@ -1,8 +1,5 @@
 #include "devices/sim/model/fiscal_memory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 
 #include "platform/files.h"
@@ -25,12 +22,15 @@ bool number(std::string_view s, int64_t& out) {
 
 }  // namespace
 
-FiscalMemory::FiscalMemory(std::string path) : path_(std::move(path)) {}
+FiscalMemory::FiscalMemory(std::string path) : file_(std::move(path)) {}
 
-void FiscalMemory::load() {
+void FiscalMemory::load(int lastKept) {
   records_.clear();
+  file_.close();
+  bytes_ = 0;
+  tailChecked_ = false;
   std::string text;
-  if (!fs::readFile(path_, text)) return;
+  if (!fs::readFile(file_.path(), text)) return;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -51,24 +51,26 @@ void FiscalMemory::load() {
     std::optional<com::Date> when = com::dateFromText(f[2]);
     if (!number(f[1], n) || !when) continue;
     r.number = static_cast<int>(n);
+    if (lastKept >= 0 && r.number > lastKept) break;
     r.when = *when;
     if (!number(f[3], r.dailyTotal) || !number(f[4], r.receipts) || !number(f[5], r.refunds) ||
         !number(f[6], r.discounts) || !number(f[7], r.annulled) || !number(f[8], r.grandTotal))
       continue;
     records_.push_back(r);
+    bytes_ = static_cast<int64_t>(pos);
   }
 }
 
 bool FiscalMemory::append(const CloseRecord& r) {
   if (full()) return false;
   const std::string line = recordLine(r);
-  int fd = fs::openOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return false;
-  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || !synced) return false;
+  if (!tailChecked_) {
+    if (!file_.truncate(bytes_)) return false;
+    tailChecked_ = true;
+  }
+  if (!file_.append(line) || !file_.sync()) return false;
   records_.push_back(r);
+  bytes_ += static_cast<int64_t>(line.size());
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/sim/model/append_file.h"
 #include "platform/automation_date.h"
 
 namespace vok::sim {
@@ -26,15 +27,19 @@ class FiscalMemory {
   static constexpr size_t kCapacity = 1830;
 
   explicit FiscalMemory(std::string path);
-  void load();
+  // Reads the records up to the close lastKept (below 0: all); what follows them is cut off
+  // by the next append.
+  void load(int lastKept = -1);
   [[nodiscard]] bool append(const CloseRecord& r);
   const std::vector<CloseRecord>& records() const { return records_; }
   bool full() const { return records_.size() >= kCapacity; }
   int lastNumber() const { return records_.empty() ? 0 : records_.back().number; }
 
  private:
-  std::string path_;
+  AppendFile file_;
   std::vector<CloseRecord> records_;
+  int64_t bytes_ = 0;         // the part of the file the records fill
+  bool tailChecked_ = false;  // what followed them is cut off
 };
 
 }  // namespace vok::sim

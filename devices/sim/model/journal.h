@@ -1,13 +1,19 @@
 // The electronic journal: every document the register closes, with its Z block, number, date
 // and printed lines, appended to journal.txt. A document whose end marker is missing (a write
 // cut short) is ignored when the journal is read back.
+//
+// The documents stay on disk: in memory there is an index (a document's Z block, number, date,
+// kind, total and where it lies in the file) and a few documents read or written last
+// (kCachedDocs); the printed lines of the others are read from the file when asked for.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "devices/sim/model/append_file.h"
 #include "platform/automation_date.h"
 
 namespace vok::sim {
@@ -47,24 +53,48 @@ struct JournalQuery {
 class Journal {
  public:
   static constexpr int64_t kCapacityBytes = 8 * 1024 * 1024;
+  static constexpr size_t kCachedDocs = 8;
 
   explicit Journal(std::string path);
-  void load();
-  // False when the document could not be stored (the journal is full or the write failed).
-  [[nodiscard]] bool append(const JournalDoc& doc);
+  // Indexes the documents in the file's first validBytes (below 0: the whole file); what
+  // follows them is cut off by the next append.
+  void load(int64_t validBytes = -1);
+  enum class Stored { Yes, NoRoom, Failed };
+  // Appends the document and makes it durable: Yes, NoRoom when it would pass the capacity,
+  // Failed when the write failed (nothing of it stays).
+  [[nodiscard]] Stored append(const JournalDoc& doc);
 
-  std::vector<const JournalDoc*> select(const JournalQuery& q) const;
+  std::vector<JournalDoc> select(const JournalQuery& q) const;
   // The first and last Z block of the documents of a day; nullopt when the day has none.
   std::optional<std::pair<int, int>> zBlocksOn(com::Date day) const;
-  const JournalDoc* first() const { return docs_.empty() ? nullptr : &docs_.front(); }
-  size_t count() const { return docs_.size(); }
+  std::optional<JournalDoc> first() const;
+  size_t count() const { return index_.size(); }
   int64_t bytesUsed() const { return bytes_; }
   bool full() const { return bytes_ >= kCapacityBytes; }
+  // Documents held in memory with their lines (at most kCachedDocs).
+  size_t cachedDocs() const { return cache_.size(); }
 
  private:
-  std::string path_;
-  std::vector<JournalDoc> docs_;
+  // A document without its lines, and where its record lies.
+  struct Entry {
+    int32_t z = 0;
+    int32_t number = 0;
+    com::Date when = 0;
+    int64_t total = 0;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    DocKind kind = DocKind::Fiscal;
+  };
+  bool selected(const Entry& e, const JournalQuery& q) const;
+  // The document of index_[i], from the cache or the file.
+  std::optional<JournalDoc> read(size_t i) const;
+  void remember(size_t i, const JournalDoc& doc) const;
+
+  AppendFile file_;
+  std::vector<Entry> index_;
   int64_t bytes_ = 0;
+  bool tailChecked_ = false;  // what followed the valid documents is cut off
+  mutable std::deque<std::pair<size_t, JournalDoc>> cache_;
 };
 
 // The text of a document as the journal stores it.

@@ -21,10 +21,13 @@ struct Display {
   // line 0 clears the display and writes from the first row; 1..rows writes that row.
   bool write(std::string_view text, int line);
   std::string shown() const;
+  bool operator==(const Display&) const = default;
 };
 
 struct Swipe {
   std::string track1, track2, track3;
+
+  bool operator==(const Swipe&) const = default;
 };
 
 struct ChipCard {
@@ -33,6 +36,8 @@ struct ChipCard {
   int64_t balance = 5000;
   int64_t points = 0;
   bool formatted = true;
+
+  bool operator==(const ChipCard&) const = default;
 };
 
 struct Peripherals {
@@ -69,6 +74,7 @@ struct Peripherals {
 
   void save(StateFile& f) const;
   void load(const StateFile& f);
+  bool operator==(const Peripherals&) const = default;
 };
 
 }  // namespace vok::sim

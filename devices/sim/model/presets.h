@@ -22,6 +22,8 @@ struct PresetLine {
   int attributes = 0;
   int size = 1;
   int logo = 0;
+
+  bool operator==(const PresetLine&) const = default;
 };
 
 struct Logo {
@@ -33,7 +35,11 @@ struct Logo {
     std::string text;
     int a = 0;
     int b = 0;
+
+    bool operator==(const Group&) const = default;
   } groups[8];
+
+  bool operator==(const Logo&) const = default;
 };
 
 struct Totalizer {
@@ -41,6 +47,8 @@ struct Totalizer {
   int32_t type = 0;
   int64_t count = 0;
   int64_t amount = 0;
+
+  bool operator==(const Totalizer&) const = default;
 };
 
 // Flags of the presetting table.
@@ -94,6 +102,7 @@ struct Presets {
 
   void save(StateFile& f) const;
   void load(const StateFile& f);
+  bool operator==(const Presets&) const = default;
 };
 
 }  // namespace vok::sim

@@ -1,5 +1,7 @@
 #include "devices/sim/model/receipt.h"
 
+#include <algorithm>
+
 namespace vok::sim {
 
 int departmentVat(int department) {
@@ -52,25 +54,43 @@ int64_t Receipt::lastItemNet() const {
   return net;
 }
 
+namespace {
+
+void saveLine(StateFile& f, size_t i, const ReceiptLine& l) {
+  const std::string p = "receipt.line." + std::to_string(i) + ".";
+  f.set(p + "kind", std::string(1, static_cast<char>(l.kind)));
+  f.set(p + "text", l.description);
+  f.setInt(p + "amount", l.amount);
+  f.setInt(p + "dept", l.department);
+  f.setInt(p + "tot", l.totalizer);
+}
+
+void savePayment(StateFile& f, size_t i, const Payment& pay) {
+  const std::string p = "receipt.payment." + std::to_string(i) + ".";
+  f.set(p + "text", pay.description);
+  f.setInt(p + "amount", pay.amount);
+  f.setInt(p + "cash", pay.cash);
+  f.setInt(p + "unpaid", pay.unpaid);
+}
+
+}  // namespace
+
 void Receipt::save(StateFile& f) const {
   f.erasePrefix("receipt.");
+  saveAfter(f, Receipt{});
+}
+
+bool Receipt::extends(const Receipt& before) const {
+  return lines.size() >= before.lines.size() && payments.size() >= before.payments.size() &&
+         std::equal(before.lines.begin(), before.lines.end(), lines.begin()) &&
+         std::equal(before.payments.begin(), before.payments.end(), payments.begin());
+}
+
+void Receipt::saveAfter(StateFile& f, const Receipt& before) const {
   f.setInt("receipt.lines", static_cast<int64_t>(lines.size()));
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string p = "receipt.line." + std::to_string(i) + ".";
-    f.set(p + "kind", std::string(1, static_cast<char>(lines[i].kind)));
-    f.set(p + "text", lines[i].description);
-    f.setInt(p + "amount", lines[i].amount);
-    f.setInt(p + "dept", lines[i].department);
-    f.setInt(p + "tot", lines[i].totalizer);
-  }
+  for (size_t i = before.lines.size(); i < lines.size(); ++i) saveLine(f, i, lines[i]);
   f.setInt("receipt.payments", static_cast<int64_t>(payments.size()));
-  for (size_t i = 0; i < payments.size(); ++i) {
-    const std::string p = "receipt.payment." + std::to_string(i) + ".";
-    f.set(p + "text", payments[i].description);
-    f.setInt(p + "amount", payments[i].amount);
-    f.setInt(p + "cash", payments[i].cash);
-    f.setInt(p + "unpaid", payments[i].unpaid);
-  }
+  for (size_t i = before.payments.size(); i < payments.size(); ++i) savePayment(f, i, payments[i]);
   f.setInt("receipt.subtotal", subtotal);
   f.setInt("receipt.annulled", annulled);
   f.set("receipt.fiscal_code", fiscalCode);

@@ -21,6 +21,8 @@ struct ReceiptLine {
   int64_t amount = 0;  // signed: what the line adds to the total
   int department = 1;
   int totalizer = 0;
+
+  bool operator==(const ReceiptLine&) const = default;
 };
 
 struct Payment {
@@ -28,6 +30,8 @@ struct Payment {
   int64_t amount = 0;
   bool cash = false;
   bool unpaid = false;  // "non pagato": owed, not collected
+
+  bool operator==(const Payment&) const = default;
 };
 
 struct Receipt {
@@ -50,7 +54,11 @@ struct Receipt {
   int64_t lastItemNet() const;
 
   void save(StateFile& f) const;
+  // Only what this receipt adds to before, of which it is the continuation (extends).
+  bool extends(const Receipt& before) const;
+  void saveAfter(StateFile& f, const Receipt& before) const;
   void load(const StateFile& f);
+  bool operator==(const Receipt&) const = default;
 };
 
 struct DayTotals {
@@ -71,6 +79,7 @@ struct DayTotals {
   void add(const Receipt& r);
   void save(StateFile& f) const;
   void load(const StateFile& f);
+  bool operator==(const DayTotals&) const = default;
 };
 
 }  // namespace vok::sim

@@ -13,10 +13,12 @@ namespace vok::sim {
 
 namespace {
 constexpr uint32_t kDirectIoDelayMs = 100;
-}
+constexpr const char* kJournalBytesKey = "journal.bytes";
+}  // namespace
 
 Register::Register(std::string dir)
     : dir_(std::move(dir)),
+      store_(fs::join(dir_, kStateFile), fs::join(dir_, kStateRecordFile)),
       roll_(fs::join(dir_, kRollFile)),
       journal_(fs::join(dir_, kJournalFile)),
       memory_(fs::join(dir_, kFiscalMemoryFile)) {
@@ -56,11 +58,13 @@ void Register::later(uint32_t ms, std::function<void()> work) {
 // --- State ------------------------------------------------------------------------------
 
 void Register::load() {
-  journal_.load();
-  memory_.load();
-  std::string text;
-  fs::readFile(fs::join(dir_, kStateFile), text);
-  const StateFile f = StateFile::parse(text);
+  const StateFile f = store_.load();
+  // The journal and the fiscal memory are written before the state that counts what they
+  // gained: what the state does not count (a crash between the two) is not there. A state
+  // of the old form (no generation) counts nothing of this kind, and all of both is kept.
+  const bool counted = store_.generation() > 0;
+  journal_.load(counted && f.has(kJournalBytesKey) ? f.getInt(kJournalBytesKey) : -1);
+  memory_.load(counted && f.has("count.closes") ? static_cast<int>(f.getInt("count.closes")) : -1);
   const int64_t status = f.getInt("status", 41);
   status_ = status >= 40 && status <= 48 ? static_cast<Status>(status) : Status::Ready;
   receipt_.load(f);
@@ -83,14 +87,8 @@ void Register::load() {
   if (!memory_.records().empty()) lastCloseDate_ = memory_.records().back().when;
 }
 
-void Register::save() {
-  StateFile f;
+void Register::saveCounters(StateFile& f) const {
   f.setInt("status", static_cast<int>(status_));
-  receipt_.save(f);
-  day_.save(f);
-  presets_.save(f);
-  periph_.save(f);
-  faults_.save(f);
   f.setInt("count.receipt", receiptNumber_);
   f.setInt("count.nonfiscal", nonFiscalNumber_);
   f.setInt("count.section", sectionNumber_);
@@ -104,7 +102,69 @@ void Register::save() {
   f.setInt("slip.lines", static_cast<int64_t>(slipLines_.size()));
   for (size_t i = 0; i < slipLines_.size(); ++i)
     f.set("slip.line." + std::to_string(i), slipLines_[i]);
-  saveFailed_ = !fs::writeFileAtomic(fs::join(dir_, kStateFile), f.serialize());
+  f.setInt(kJournalBytesKey, journal_.bytesUsed());
+}
+
+StateFile Register::wholeState() const {
+  StateFile f;
+  saveCounters(f);
+  receipt_.save(f);
+  day_.save(f);
+  presets_.save(f);
+  periph_.save(f);
+  faults_.save(f);
+  return f;
+}
+
+void Register::save() {
+  // The journal first: the state stored never counts a document the journal lacks.
+  while (!unjournaled_.empty()) {
+    if (journal_.append(unjournaled_.front()) == Journal::Stored::Failed) {
+      saveFailed_ = true;
+      return;
+    }
+    unjournaled_.erase(unjournaled_.begin());  // stored, or dropped when there was no room
+  }
+  if (!saved_ || store_.wantsWhole()) {
+    saveFailed_ = !store_.save(wholeState(), documentEnded_);
+    if (!saveFailed_) saved_ = SavedParts{receipt_, day_, presets_, periph_, faults_};
+  } else {
+    StateFile f;
+    saveCounters(f);
+    // A part is written only when it differs from what the last save stored; a receipt that
+    // only grew, only with what it gained.
+    std::vector<std::string_view> replaced{"slip."};
+    const bool receiptChanged = !(receipt_ == saved_->receipt);
+    const bool receiptGrew = receiptChanged && receipt_.extends(saved_->receipt);
+    if (receiptGrew) {
+      receipt_.saveAfter(f, saved_->receipt);
+    } else if (receiptChanged) {
+      receipt_.save(f);
+      replaced.push_back("receipt.");
+    }
+    const bool dayChanged = !(day_ == saved_->day);
+    const bool presetsChanged = !(presets_ == saved_->presets);
+    const bool periphChanged = !(periph_ == saved_->periph);
+    const bool faultsChanged = !(faults_ == saved_->faults);
+    auto writePart = [&](bool changed, const auto& part, std::string_view prefix) {
+      if (!changed) return;
+      part.save(f);
+      replaced.push_back(prefix);
+    };
+    writePart(dayChanged, day_, "day.");
+    writePart(presetsChanged, presets_, "preset.");
+    writePart(periphChanged, periph_, "periph.");
+    writePart(faultsChanged, faults_, "fault.");
+    saveFailed_ = !store_.saveChanges(f, replaced, documentEnded_);
+    if (!saveFailed_) {
+      if (receiptChanged) saved_->receipt = receipt_;
+      if (dayChanged) saved_->day = day_;
+      if (presetsChanged) saved_->presets = presets_;
+      if (periphChanged) saved_->periph = periph_;
+      if (faultsChanged) saved_->faults = faults_;
+    }
+  }
+  if (!saveFailed_) documentEnded_ = false;
 }
 
 com::Date Register::now() const {

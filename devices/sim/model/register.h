@@ -41,6 +41,7 @@
 #include "devices/sim/model/receipt.h"
 #include "devices/sim/model/reports.h"
 #include "devices/sim/model/roll.h"
+#include "devices/sim/model/state_store.h"
 #include "lib/codes/control_slots.h"
 #include "platform/automation_date.h"
 
@@ -95,8 +96,13 @@ class Register {
   com::Date fiscalisationDate() const;
   com::Date euroDate() const;
   int workingMode() const;
-  // Persists the state (after each change).
+  // Persists the state (after each change): a record of what changed, made durable when a
+  // document ended.
   void save();
+  // The whole state as a save stores it.
+  StateFile wholeState() const;
+  // Whether the last save could not store the state (the next one stores it again).
+  bool saveFailed() const { return saveFailed_; }
   // "41 Pronto" and the like.
   std::string statusLine() const;
   // A human-readable summary for voksimctl status (UTF-8, labels in the user's language).
@@ -175,17 +181,21 @@ class Register {
   friend class Reports;
 
   void load();
+  // The keys of the register's own counters and of the slip document (every save writes them).
+  void saveCounters(StateFile& f) const;
   // The printing every document shares (register_printing.cpp).
   void printHeader(std::string_view title);
   // The end of a document; a receipt's (withCourtesy) has the codes and courtesy lines too.
   void printFooter(std::string_view documentName, int number, bool withCourtesy = false);
   void printPromotions();
   void printAmountLine(std::string_view text, int64_t amount, PrintAttrs attrs = {});
-  // The document begun on the roll, written to the journal (a non-fiscal one only when the
-  // presettings keep them).
+  // The document begun on the roll, for the journal (a non-fiscal one only when the
+  // presettings keep them): the next save writes it there, before the state that counts it.
   void finishDocument(DocKind kind, int number, int64_t total);
   // After an operation that printed: lines lost to the paper end are kept for the recovery
-  // and the operation answers 7 (a report leaves the state 40).
+  // and the operation answers 7 (a report leaves the state 40). A document ended and not yet
+  // saved is saved; a state that could not be stored (the journal's or the state's write
+  // failed) answers 7 too.
   int afterPrinting(int result, bool report = false);
   bool paperGuard();
   // The printer prints for Faults::postponedPrintMs() from now; commands that print or change
@@ -195,6 +205,7 @@ class Register {
   bool anyDrawerOpen() const;
 
   std::string dir_;
+  StateStore store_;
   Roll roll_;
   Journal journal_;
   FiscalMemory memory_;
@@ -224,6 +235,17 @@ class Register {
   int paperCountdown_ = 0;                 // lines left before the paper runs out; 0: off
   std::chrono::steady_clock::time_point backgroundPrintEnd_{};
   bool saveFailed_ = false;
+  bool documentEnded_ = false;           // since the last save: its record is made durable
+  std::vector<JournalDoc> unjournaled_;  // ended, not yet in the journal
+  // The parts as the last save stored them (none before the first save after the load).
+  struct SavedParts {
+    Receipt receipt;
+    DayTotals day;
+    Presets presets;
+    Peripherals periph;
+    Faults faults;
+  };
+  std::optional<SavedParts> saved_;
   Scheduler* scheduler_ = nullptr;
   std::vector<EventListener*> listeners_;
 

@@ -26,13 +26,14 @@ void Register::paperEndsAfter(int lines) {
 }
 
 int Register::afterPrinting(int result, bool report) {
+  if (documentEnded_ || saveFailed_) save();
   if (roll_.hasLost()) {
     for (std::string& l : roll_.takeLost()) pendingLines_.push_back(std::move(l));
     if (report) status_ = Status::FiscalReport;
     save();
     return rc::kPrinterCondition;
   }
-  if (roll_.takeWriteFailure()) return rc::kPrinterCondition;
+  if (roll_.takeWriteFailure() || saveFailed_) return rc::kPrinterCondition;
   return result;
 }
 
@@ -106,8 +107,9 @@ void Register::finishDocument(DocKind kind, int number, int64_t total) {
   doc.kind = kind;
   doc.total = total;
   doc.lines = roll_.endDocument();
+  documentEnded_ = true;
   if (kind == DocKind::NonFiscal && !presets_.flagOn(flag::kKeepNonFiscal)) return;
-  (void)journal_.append(doc);  // fullness is refused before a document is begun
+  unjournaled_.push_back(std::move(doc));  // fullness is refused before a document is begun
 }
 
 int Register::printerCondition() const {

@@ -75,8 +75,13 @@ int Reports::dailyClose() {
   reg_.roll_.columns("AZZERAMENTO N.", std::to_string(rec.number), {true});
   reg_.printFooter("CHIUSURA", rec.number);
   reg_.finishDocument(DocKind::DailyClose, rec.number, rec.dailyTotal);
-  // The fiscal memory record is the close itself: without it nothing is reset.
-  if (!reg_.memory_.append(rec)) return rc::kFiscalMemoryFull;
+  // The fiscal memory record is the close itself: without it nothing is reset (the close's
+  // document still goes to the journal).
+  if (!reg_.memory_.append(rec)) {
+    reg_.save();
+    return rc::kFiscalMemoryFull;
+  }
+  reg_.documentEnded_ = true;
   reg_.day_ = DayTotals{};
   reg_.receiptNumber_ = 0;
   reg_.nonFiscalNumber_ = 0;
@@ -184,10 +189,10 @@ int Reports::journalOutput(bool printIt, com::Date from, int32_t fromNumber, com
     q.toNumber = toNumber;
   }
   std::vector<std::string> lines;
-  for (const JournalDoc* d : reg_.journal_.select(q)) {
-    lines.push_back("DOC Z " + std::to_string(d->z) + " N. " + std::to_string(d->number) + " " +
-                    com::dateToText(d->when) + " " + static_cast<char>(d->kind));
-    lines.insert(lines.end(), d->lines.begin(), d->lines.end());
+  for (const JournalDoc& d : reg_.journal_.select(q)) {
+    lines.push_back("DOC Z " + std::to_string(d.z) + " N. " + std::to_string(d.number) + " " +
+                    com::dateToText(d.when) + " " + static_cast<char>(d.kind));
+    lines.insert(lines.end(), d.lines.begin(), d.lines.end());
   }
   if (lines.empty()) lines.push_back("NESSUN DOCUMENTO");
   if (printIt) {
@@ -242,7 +247,7 @@ int Reports::journalBlocks(com::Date day, std::string& answer) {
 }
 
 std::string Reports::journalStart() const {
-  const JournalDoc* d = reg_.journal_.first();
+  const std::optional<JournalDoc> d = reg_.journal_.first();
   if (!d) return {};
   return dateText(d->when) + ";" + std::to_string(d->z) + ";" + std::to_string(d->number);
 }

@@ -1,10 +1,5 @@
 #include "devices/sim/model/roll.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/files.h"
-
 namespace vok::sim {
 
 std::string PrintAttrs::tag() const {
@@ -20,7 +15,7 @@ std::string PrintAttrs::tag() const {
   return t.empty() ? t : "{" + t + "}";
 }
 
-Roll::Roll(std::string path) : path_(std::move(path)) {}
+Roll::Roll(std::string path) : file_(std::move(path)) {}
 
 void Roll::write(const std::string& text) {
   if (capturing_) captured_.push_back(text);
@@ -28,15 +23,8 @@ void Roll::write(const std::string& text) {
     lost_.push_back(text);
     return;
   }
-  const std::string out = text + "\n";
-  int fd = fs::openOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) {
-    writeFailed_ = true;
-    return;
-  }
   // One write per line, so two processes printing never mix their lines.
-  if (::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) writeFailed_ = true;
-  ::close(fd);
+  if (!file_.append(text + "\n")) writeFailed_ = true;
 }
 
 void Roll::line(std::string_view text, PrintAttrs attrs, Station station) {
@@ -86,6 +74,7 @@ void Roll::reprint(const std::vector<std::string>& lines) {
 }
 
 void Roll::beginDocument() {
+  file_.reopenIfRemoved();  // once a document: a roll taken away starts again
   capturing_ = true;
   captured_.clear();
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/sim/model/append_file.h"
+
 namespace vok::sim {
 
 struct PrintAttrs {
@@ -51,14 +53,14 @@ class Roll {
   // Prints lines kept by takeLost (the guard still applies).
   void reprint(const std::vector<std::string>& lines);
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
   // Whether writing the file has failed since the last check (the line is then lost).
   bool takeWriteFailure();
 
  private:
   void write(const std::string& text);
 
-  std::string path_;
+  AppendFile file_;  // open from the first line on
   bool capturing_ = false;
   bool writeFailed_ = false;
   std::vector<std::string> captured_;

@@ -10,6 +10,7 @@ std::string simDirectory();
 
 // The files inside it.
 inline constexpr const char* kStateFile = "state.txt";
+inline constexpr const char* kStateRecordFile = "state.rec";
 inline constexpr const char* kJournalFile = "journal.txt";
 inline constexpr const char* kFiscalMemoryFile = "fiscal_memory.txt";
 inline constexpr const char* kRollFile = "roll.txt";

@@ -117,4 +117,93 @@ void StateFile::erasePrefix(std::string_view prefix) {
     it = values_.erase(it);
 }
 
+void StateFile::erase(std::string_view key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+}
+
+namespace {
+
+void addSet(std::string& out, const std::string& key, const std::string& value) {
+  out += key;
+  out += '=';
+  out += escape(value);
+  out += '\n';
+}
+
+// Calls f(line) for each line of text (the last one may lack its line end).
+template <typename F>
+void forEachLine(std::string_view text, F&& f) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    f(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+}
+
+}  // namespace
+
+std::string StateFile::changesSince(const StateFile& before) const {
+  std::string out;
+  auto a = before.values_.begin();
+  auto b = values_.begin();
+  while (a != before.values_.end() || b != values_.end()) {
+    if (b == values_.end() || (a != before.values_.end() && a->first < b->first)) {
+      out += a->first;  // removed
+      out += '\n';
+      ++a;
+    } else if (a == before.values_.end() || b->first < a->first) {
+      addSet(out, b->first, b->second);
+      ++b;
+    } else {
+      if (a->second != b->second) addSet(out, b->first, b->second);
+      ++a;
+      ++b;
+    }
+  }
+  return out;
+}
+
+std::string StateFile::changesMadeBy(const StateFile& update,
+                                     const std::vector<std::string_view>& replaced) const {
+  std::string out;
+  for (std::string_view prefix : replaced) {
+    for (auto it = values_.lower_bound(prefix);
+         it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      if (!update.has(it->first)) {
+        out += it->first;  // removed
+        out += '\n';
+      }
+    }
+  }
+  for (const auto& [key, value] : update.values_) {
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second != value) addSet(out, key, value);
+  }
+  return out;
+}
+
+void StateFile::applyChanges(std::string_view changes) {
+  forEachLine(changes, [this](std::string_view line) {
+    if (line.empty()) return;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+      erase(line);
+    else if (eq > 0)
+      values_[std::string(line.substr(0, eq))] = unescape(line.substr(eq + 1));
+  });
+}
+
+bool StateFile::changesOnlyUnder(std::string_view changes,
+                                 std::initializer_list<std::string_view> prefixes) {
+  bool only = true;
+  forEachLine(changes, [&](std::string_view line) {
+    if (!only || line.empty()) return;
+    bool under = false;
+    for (std::string_view p : prefixes) under = under || line.substr(0, p.size()) == p;
+    only = under;
+  });
+  return only;
+}
+
 }  // namespace vok::sim

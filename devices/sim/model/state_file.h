@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,20 @@ class StateFile {
   // Keys starting with prefix, in order.
   std::vector<std::pair<std::string, std::string>> withPrefix(std::string_view prefix) const;
   void erasePrefix(std::string_view prefix);
+  void erase(std::string_view key);
+
+  // The changes that make `before` into this state, as lines: "key=value" for a key set or
+  // changed, "key" alone for a key removed (keys never hold '='). Empty when nothing changed.
+  std::string changesSince(const StateFile& before) const;
+  // The same for a part of the state: the keys of update that differ from this state's, and
+  // this state's keys under the replaced prefixes that update lacks (removed).
+  std::string changesMadeBy(const StateFile& update,
+                            const std::vector<std::string_view>& replaced) const;
+  // Applies the lines changesSince wrote.
+  void applyChanges(std::string_view changes);
+  // Whether every key in changes starts with one of the prefixes.
+  static bool changesOnlyUnder(std::string_view changes,
+                               std::initializer_list<std::string_view> prefixes);
 
  private:
   std::map<std::string, std::string, std::less<>> values_;

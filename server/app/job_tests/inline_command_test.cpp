@@ -45,11 +45,7 @@ TEST_F(InlineCommandTest, AClientThatAlwaysConfirmsIsAskedWithinTheRetriesOnceAS
   const uint32_t lockId = lock();
   ASSERT_NE(lockId, 0u);
   ASSERT_TRUE(config::setNumRetryCmd(2));
-  std::vector<uint32_t> askedAt;
-  client_->onQuestion = [&askedAt](const TestClient::Question&) {
-    askedAt.push_back(clock::tickCount());
-    return TestClient::Answer::Continue;
-  };
+  confirmEveryQuestion();
   // The cover stays open however often the client says it is closed.
   ASSERT_TRUE(simCommand({"fault", "cover"}));
   EXPECT_EQ(asWorker([lockId] {
@@ -57,12 +53,8 @@ TEST_F(InlineCommandTest, AClientThatAlwaysConfirmsIsAskedWithinTheRetriesOnceAS
             }),
             1006);
   EXPECT_EQ(executedCount("FISCALOPEN"), 3u);
-  ASSERT_EQ(askedAt.size(), 3u);
-  // The spacing is kept by the worker; the client sees it give or take the delivery.
-  constexpr uint32_t kDeliverySlackMs = 100;
-  for (size_t i = 1; i < askedAt.size(); ++i) {
-    EXPECT_GE(askedAt[i] - askedAt[i - 1], kQuestionSpacingMs - kDeliverySlackMs) << i;
-  }
+  ASSERT_EQ(questionTimes_.size(), 3u);
+  expectQuestionsSpaced(kQuestionSpacingMs);
 }
 
 TEST_F(InlineCommandTest, AFiscalCommandInTheWrongStateReopensTheFiscalState) {

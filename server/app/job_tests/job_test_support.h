@@ -18,6 +18,7 @@
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
 #include "lib/wire/result_file.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
@@ -69,6 +70,21 @@ class JobTest : public ::testing::Test {
     client_.reset();
     core_.stop();
     jobs::ecrUserData().Reset();
+  }
+
+  // The client confirms every question; the tick count of each is kept in questionTimes_.
+  void confirmEveryQuestion() {
+    client_->onQuestion = [this](const TestClient::Question&) {
+      questionTimes_.push_back(clock::tickCount());
+      return TestClient::Answer::Continue;
+    };
+  }
+  // The questions came at least spacingMs apart, give or take their delivery to the client.
+  void expectQuestionsSpaced(uint32_t spacingMs) const {
+    constexpr uint32_t kDeliverySlackMs = 100;
+    for (size_t i = 1; i < questionTimes_.size(); ++i) {
+      EXPECT_GE(questionTimes_[i] - questionTimes_[i - 1], spacingMs - kDeliverySlackMs) << i;
+    }
   }
 
   // A job file "PC1-<name>" in IN with these command holders inside <ECR>.
@@ -175,6 +191,7 @@ class JobTest : public ::testing::Test {
   LogLines log_;
   CoreWindowFixture core_;
   std::unique_ptr<TestClient> client_;
+  std::vector<uint32_t> questionTimes_;  // see confirmEveryQuestion()
 };
 
 }  // namespace vok::exec::testing

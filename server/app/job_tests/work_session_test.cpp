@@ -97,11 +97,7 @@ TEST_F(WorkSessionTest, AClientThatAlwaysConfirmsIsAskedWithinTheAllowanceOnceAS
   const uint32_t lockId = lock();
   ASSERT_NE(lockId, 0u);
   ASSERT_TRUE(config::setNumRetryCmd(2));
-  std::vector<uint32_t> askedAt;
-  client_->onQuestion = [&askedAt](const TestClient::Question&) {
-    askedAt.push_back(clock::tickCount());
-    return TestClient::Answer::Continue;
-  };
+  confirmEveryQuestion();
   // The cover stays open however often the client says it is closed.
   script(core::VOK_TH_CHECKFISSTATUS, std::deque<int32_t>(50, 1006));
   EXPECT_EQ(
@@ -109,12 +105,8 @@ TEST_F(WorkSessionTest, AClientThatAlwaysConfirmsIsAskedWithinTheAllowanceOnceAS
       2007);
   EXPECT_EQ(client_->questions().size(), 3u);
   EXPECT_EQ(asked_.load(), 3);
-  ASSERT_EQ(askedAt.size(), 3u);
-  // The spacing is kept by the worker; the client sees it give or take the delivery.
-  constexpr uint32_t kDeliverySlackMs = 100;
-  for (size_t i = 1; i < askedAt.size(); ++i) {
-    EXPECT_GE(askedAt[i] - askedAt[i - 1], kQuestionSpacingMs - kDeliverySlackMs) << i;
-  }
+  ASSERT_EQ(questionTimes_.size(), 3u);
+  expectQuestionsSpaced(kQuestionSpacingMs);
 }
 
 TEST_F(WorkSessionTest, CloseWorkSessionClosesWhatTheJobLeftOpen) {

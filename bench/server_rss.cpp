@@ -1,0 +1,82 @@
+// The server's resident memory over many receipt jobs, in a fresh installation: after 100
+// jobs and after N. Usage: server_rss [jobs (10000)] [sales per receipt (1)]. Prints one line
+// per thousand jobs and the growth between 100 and N; exit status 1 when a job fails.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "lib/wire/messages.h"
+#include "platform/files.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+using namespace vok;
+
+std::string receiptJob(int sales) {
+  std::string xml = "<ECR>\n  <CMD><FISCALOPEN/></CMD>\n";
+  for (int i = 0; i < sales; ++i) {
+    xml += "  <CMD><SALE><DESCRIPTION>ARTICOLO " + std::to_string(i) +
+           "</DESCRIPTION><AMOUNT>10</AMOUNT><DEPARTMENT>1</DEPARTMENT></SALE></CMD>\n";
+  }
+  xml += "  <CMD><PAYMENT><AMOUNT></AMOUNT><DESCRIPTION>Contati</DESCRIPTION></PAYMENT></CMD>\n";
+  xml += "  <CMD><FISCALCLOSE/></CMD>\n</ECR>\n";
+  return xml;
+}
+
+// VmRSS of the process in kB, -1 when it cannot be read.
+long rssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int jobs = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int sales = argc > 2 ? std::atoi(argv[2]) : 1;
+  if (jobs < 100 || sales < 1) {
+    std::fprintf(stderr, "usage: server_rss [jobs >= 100] [sales >= 1]\n");
+    return 2;
+  }
+  e2e::Installation inst;
+  e2e::ServerProcess process{inst};
+  if (!inst.ok() || !process.start()) {
+    std::fprintf(stderr, "the server did not start\n");
+    return 1;
+  }
+  e2e::LocalClient client;
+  client.setCore(process.coreWindow());
+  const std::string xml = receiptJob(sales);
+  const long idle = rssKb(process.pid());
+  long at100 = -1;
+  std::printf("idle: %ld kB\n", idle);
+  for (int n = 1; n <= jobs; ++n) {
+    const std::string job = inst.putJob("rss-" + std::to_string(n) + ".xml", xml);
+    const std::optional<win::LRESULT> id = client.copyData(core::VOK_STARTEXECUTE, job + '\0');
+    const std::optional<e2e::Notice> end = client.waitFor(
+        [&](const e2e::Notice& x) {
+          return id && x.msg == core::VOK_END && static_cast<win::LRESULT>(x.wp) == *id;
+        },
+        60000);
+    if (!id || *id == 0 || !end || end->lp != 0) {
+      std::fprintf(stderr, "job %d did not end with 0\n", n);
+      return 1;
+    }
+    client.clear();
+    fs::removeFile(inst.resultFile(job));
+    if (n == 100) at100 = rssKb(process.pid());
+    if (n == 100 || n % 1000 == 0) {
+      std::printf("after %d jobs: %ld kB\n", n, rssKb(process.pid()));
+      std::fflush(stdout);
+    }
+  }
+  const long atEnd = rssKb(process.pid());
+  std::printf("growth from 100 to %d jobs: %ld kB\n", jobs, atEnd - at100);
+  (void)process.terminate();
+  return 0;
+}
