@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/catalogue/vokgen.h"
+#include "lib/settings/config.h"
 #include "lib/xmljob/vokxml.h"
 #include "platform/registry.h"
 
@@ -43,6 +44,9 @@ class Installation {
     vok::reg::writeText(kDictionaryKey, "IniFile", "Dictionary.ini");
     vok::reg::writeText(kDictionaryKey, "DicFile", "Dictionary.dic");
     vok::reg::writeText(kIoFolderKey, "IORoot", dir_);
+    // The largest job (about 10 MB) is past the server's default job size cap.
+    vok::reg::createKey(vok::reg::Hive::LocalMachine, vok::config::key::kMessageServer);
+    vok::config::setMaxJobSizeKb(64 * 1024);
     commands_.resize(GetCommandNumber());
     GetCommandList(commands_.data());
     ready_ = InitVOKXML(commands_.data(), static_cast<int32_t>(commands_.size())) == VOKXML_OK;

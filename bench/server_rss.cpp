@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/receipt_job.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
 #include "tests/e2e/e2e_support.h"
@@ -13,17 +14,6 @@
 namespace {
 
 using namespace vok;
-
-std::string receiptJob(int sales) {
-  std::string xml = "<ECR>\n  <CMD><FISCALOPEN/></CMD>\n";
-  for (int i = 0; i < sales; ++i) {
-    xml += "  <CMD><SALE><DESCRIPTION>ARTICOLO " + std::to_string(i) +
-           "</DESCRIPTION><AMOUNT>10</AMOUNT><DEPARTMENT>1</DEPARTMENT></SALE></CMD>\n";
-  }
-  xml += "  <CMD><PAYMENT><AMOUNT></AMOUNT><DESCRIPTION>Contati</DESCRIPTION></PAYMENT></CMD>\n";
-  xml += "  <CMD><FISCALCLOSE/></CMD>\n</ECR>\n";
-  return xml;
-}
 
 // VmRSS of the process in kB, -1 when it cannot be read.
 long rssKb(pid_t pid) {
@@ -51,7 +41,7 @@ int main(int argc, char** argv) {
   }
   e2e::LocalClient client;
   client.setCore(process.coreWindow());
-  const std::string xml = receiptJob(sales);
+  const std::string xml = bench::receiptJob(sales + 3);
   const long idle = rssKb(process.pid());
   long at100 = -1;
   std::printf("idle: %ld kB\n", idle);
