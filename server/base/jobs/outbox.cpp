@@ -44,8 +44,11 @@ Delivery deliverToWindow(win::HWND window, const OutboxItem& item, uint32_t time
 
 Outboxes::Outboxes() : Outboxes(deliverToWindow) {}
 
-Outboxes::Outboxes(Deliver deliver, uint32_t unreachableMs, uint32_t attemptMs)
-    : deliver_(std::move(deliver)), unreachableMs_(unreachableMs), attemptMs_(attemptMs) {}
+Outboxes::Outboxes(Deliver deliver, uint32_t unreachableMs, uint32_t attemptMs, uint32_t idleMs)
+    : deliver_(std::move(deliver)),
+      unreachableMs_(unreachableMs),
+      attemptMs_(attemptMs),
+      idleMs_(idleMs) {}
 
 Outboxes::~Outboxes() { stop(); }
 
@@ -81,7 +84,9 @@ bool Outboxes::enqueue(win::HWND window, OutboxItem item) {
     return false;
   }
   box->items.push_back(std::move(item));
-  if (!box->running) {
+  if (box->idle) {
+    box->wake.notify_one();
+  } else if (!box->running) {
     if (box->sender.joinable()) box->sender.join();  // it has ended: running is its last act
     box->running = true;
     box->sender = std::thread(&Outboxes::run, this, window, box);
@@ -107,7 +112,18 @@ void Outboxes::run(win::HWND window, BoxPtr box) {
       if (handler) handler(window);
       hold.lock();
     }
-    if (stopping_ || box->dropped || box->items.empty()) break;
+    if (stopping_ || box->dropped) break;
+    if (box->items.empty()) {
+      box->idle = true;
+      const bool more = box->wake.wait_for(hold, std::chrono::milliseconds(idleMs_), [&] {
+        return stopping_ || box->dropped || !box->items.empty();
+      });
+      box->idle = false;
+      if (!more) break;
+      // The window's time without taking anything counts from its first waiting notice.
+      lastTaken = Clock::now();
+      continue;
+    }
     const OutboxItem item = box->items.front();
     hold.unlock();
     const Delivery delivery = deliver_(window, item, attemptMs_);
@@ -169,7 +185,10 @@ void Outboxes::stop(uint32_t drainMs) {
   });
   stopping_ = true;
   std::vector<BoxPtr> all;
-  for (auto& [window, box] : boxes_) all.push_back(box);
+  for (auto& [window, box] : boxes_) {
+    box->wake.notify_one();
+    all.push_back(box);
+  }
   boxes_.clear();
   changed_.notify_all();
   hold.unlock();

@@ -9,8 +9,9 @@
 // log says so, its outbox is emptied, the drop handler is called once (the server removes the
 // client from the client list), and notices to it are discarded for kUnreachableDropMs more.
 //
-// The sender of an outbox runs only while it has something to deliver; it ends when its outbox
-// is empty and is joined by the next queueing or by stop().
+// The sender of an outbox stays while its window gets notices: once its outbox is empty it waits
+// up to kSenderIdleMs for the next one (so a client's next query costs no new thread and no new
+// connection), then ends and is joined by the next queueing or by stop().
 //
 // Thread: any.
 #pragma once
@@ -41,6 +42,8 @@ inline constexpr uint32_t kServerEndDrainMs = 2000;
 // One copy-data attempt waits at most this long; a busy window is tried again (the window layer
 // withdraws a message that has not started running, so a notice arrives once).
 inline constexpr uint32_t kDeliveryAttemptMs = 1000;
+// A sender whose outbox is empty waits this long for more before it ends.
+inline constexpr uint32_t kSenderIdleMs = 5000;
 
 // One notice: a posted message (job notices) or a copy-data record (events, extra information).
 struct OutboxItem {
@@ -65,7 +68,7 @@ class Outboxes {
 
   Outboxes();
   explicit Outboxes(Deliver deliver, uint32_t unreachableMs = kUnreachableDropMs,
-                    uint32_t attemptMs = kDeliveryAttemptMs);
+                    uint32_t attemptMs = kDeliveryAttemptMs, uint32_t idleMs = kSenderIdleMs);
   ~Outboxes();
   Outboxes(const Outboxes&) = delete;
   Outboxes& operator=(const Outboxes&) = delete;
@@ -91,11 +94,13 @@ class Outboxes {
   struct Box {
     std::deque<OutboxItem> items;
     bool running = false;  // a sender thread owns delivery; cleared as its last act
+    bool idle = false;     // the sender waits on `wake` for the next item
     bool dropped = false;
     bool reported = false;  // the drop is logged and handed to the drop handler
     const char* why = "";
     std::chrono::steady_clock::time_point droppedAt;
     std::thread sender;
+    std::condition_variable wake;  // an idle sender: an item, a drop or the stop
 
     // Marks the window dropped and discards what waits for it.
     void drop(const char* reason);
@@ -108,6 +113,7 @@ class Outboxes {
   const Deliver deliver_;
   const uint32_t unreachableMs_;
   const uint32_t attemptMs_;
+  const uint32_t idleMs_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<win::HWND, BoxPtr> boxes_;

@@ -27,6 +27,7 @@ struct FakeClients {
   std::atomic<bool> unconfirmed{false};
   std::vector<std::pair<win::HWND, win::WPARAM>> taken;
   std::vector<win::HWND> drops;
+  std::vector<int> senders;  // the thread of each delivery taken, numbered (ids are reused)
   std::atomic<int> attempts{0};
 
   Delivery deliver(win::HWND window, const OutboxItem& item) {
@@ -42,6 +43,9 @@ struct FakeClients {
     }
     std::lock_guard hold(mutex);
     taken.emplace_back(window, item.copyData ? item.message : item.wParam);
+    static std::atomic<int> threads{0};
+    thread_local const int thread = ++threads;
+    senders.push_back(thread);
     return Delivery::kDone;
   }
   std::vector<win::WPARAM> takenBy(win::HWND window) {
@@ -59,10 +63,10 @@ struct FakeClients {
 
 class OutboxTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Outboxes> make(uint32_t unreachableMs) {
+  std::unique_ptr<Outboxes> make(uint32_t unreachableMs, uint32_t idleMs = kSenderIdleMs) {
     auto boxes = std::make_unique<Outboxes>(
         [this](win::HWND w, const OutboxItem& item, uint32_t) { return clients.deliver(w, item); },
-        unreachableMs, 5);
+        unreachableMs, 5, idleMs);
     boxes->setDropHandler([this](win::HWND w) {
       std::lock_guard hold(clients.mutex);
       clients.drops.push_back(w);
@@ -153,6 +157,40 @@ TEST_F(OutboxTest, AnUnconfirmedPostIsNotRepeatedButCountsAsUnreachable) {
   for (win::WPARAM i = 0; i < 3; ++i) ASSERT_TRUE(boxes->post(kSlow, kNotice, i, 0));
   ASSERT_TRUE(waitUntil([&] { return boxes->pending(kSlow) == 0; }));
   EXPECT_EQ(clients.attempts.load(), 3);
+  EXPECT_EQ(clients.dropCount(), 0u);
+}
+
+TEST_F(OutboxTest, TheSenderStaysForTheNextBurstWithinItsIdleBoundThenEnds) {
+  constexpr uint32_t kIdleMs = 150;
+  auto boxes = make(kUnreachableDropMs, kIdleMs);
+  const auto deliveredCount = [&](size_t n) {
+    return waitUntil([&] { return clients.takenBy(kQuick).size() == n; });
+  };
+  ASSERT_TRUE(boxes->post(kQuick, kNotice, 1, 0));
+  ASSERT_TRUE(deliveredCount(1));
+  std::this_thread::sleep_for(20ms);  // the outbox is empty: its sender waits
+  ASSERT_TRUE(boxes->copyData(kQuick, 1, 2, "x"));
+  ASSERT_TRUE(deliveredCount(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kIdleMs));  // past the idle bound
+  ASSERT_TRUE(boxes->post(kQuick, kNotice, 3, 0));
+  ASSERT_TRUE(deliveredCount(3));
+  std::lock_guard hold(clients.mutex);
+  ASSERT_EQ(clients.senders.size(), 3u);
+  EXPECT_EQ(clients.senders[0], clients.senders[1]);
+  EXPECT_NE(clients.senders[1], clients.senders[2]);
+}
+
+TEST_F(OutboxTest, AnIdleSenderCountsUnreachableFromItsNextNoticeNotFromItsLastDelivery) {
+  constexpr uint32_t kBoundMs = 200;
+  auto boxes = make(kBoundMs);
+  ASSERT_TRUE(boxes->post(kSlow, kNotice, 1, 0));
+  ASSERT_TRUE(waitUntil([&] { return clients.takenBy(kSlow).size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kBoundMs));  // idle, not unreachable
+  clients.busy = true;
+  ASSERT_TRUE(boxes->post(kSlow, kNotice, 2, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kBoundMs / 4));
+  clients.busy = false;
+  ASSERT_TRUE(waitUntil([&] { return clients.takenBy(kSlow).size() == 2; }));
   EXPECT_EQ(clients.dropCount(), 0u);
 }
 
