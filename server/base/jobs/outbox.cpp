@@ -71,6 +71,7 @@ bool Outboxes::copyData(win::HWND window, win::HWND sender, uint32_t dwData,
 }
 
 bool Outboxes::enqueue(win::HWND window, OutboxItem item) {
+  log::LineBatch::flushThread();  // the log says what happened before the client hears of it
   std::lock_guard hold(mutex_);
   if (stopping_) return false;
   reapLocked();

@@ -200,32 +200,48 @@ void ServerLog::flushBatches() {
   for (LineBatch* batch : batches_) batch->flush();
 }
 
-// One write(2) per line, so the journal never gets half of one.
-void ServerLog::copyToJournal(std::string_view text, int level) const {
+void ServerLog::copyToJournal(std::string_view text, int level, LineBatch* batch) {
+  if (journalFd_.load() < 0 || level != kLevelRequest) return;
+  const std::string entries = journalEntry(text);
+  if (batch != nullptr) {
+    batch->addJournal(entries);
+  } else {
+    writeJournal(entries);
+  }
+}
+
+// Whole entries in one write(2) each time, so the journal never gets half of one.
+void ServerLog::writeJournal(std::string_view entries) {
   const int fd = journalFd_.load();
-  if (fd < 0 || level != kLevelRequest) return;
-  (void)fs::writeAll(fd, journalEntry(text));
+  if (fd < 0 || entries.empty()) return;
+  std::lock_guard hold(journalLock_);
+  (void)fs::writeAll(fd, entries);
 }
 
 int ServerLog::WriteLog(std::string_view text, int level) {
   if (level > level_.load()) return 0;
-  copyToJournal(text, level);
+  LineBatch* const batch = LineBatch::current(*this);
+  // A failure is on disk at once: a crash right after it keeps the line that explains it.
+  const bool failure = level == kLevelRequest && syslogPriority(text) == kPriorityError;
+  copyToJournal(text, level, batch);
   std::shared_ptr<const MonitorSink> sink;
   if (monitorOn_.load()) {
     std::lock_guard lock(sinkLock_);
     sink = sink_;
   }
-  if (!fileActive_.load() && !sink) return 1;
+  if (!fileActive_.load() && !sink) {
+    if (batch != nullptr && failure) batch->flush();
+    return 1;
+  }
 
   std::string line = stamp();
   line.reserve(line.size() + text.size() + 2);
   appendEscaped(line, text);
   line.append("\r\n");
   if (!fileActive_.load()) {
-    // Only the monitor takes it.
-  } else if (LineBatch* batch = LineBatch::current(*this)) {
-    // A failure is on disk at once: a crash right after it keeps the line that explains it.
-    const bool failure = level == kLevelRequest && syslogPriority(text) == kPriorityError;
+    // Only the monitor takes it (and the journal).
+    if (batch != nullptr && failure) batch->flush();
+  } else if (batch != nullptr) {
     if (batch->add(line) || failure) batch->flush();
   } else {
     writeLocked(line);
@@ -302,10 +318,21 @@ bool LineBatch::add(std::string_view line) {
   return lines_.size() >= kFlushBytes;
 }
 
+void LineBatch::addJournal(std::string_view entries) {
+  std::lock_guard lock(lock_);
+  if (!journal_.empty() && journal_.size() + entries.size() > kJournalWriteMax) {
+    log_.writeJournal(journal_);
+    journal_.clear();
+  }
+  journal_.append(entries);
+}
+
 void LineBatch::flush() {
   std::lock_guard lock(lock_);
   log_.writeLocked(lines_);
   lines_.clear();
+  log_.writeJournal(journal_);
+  journal_.clear();
 }
 
 int WriteLogF(int level, const char* format, ...) {

@@ -14,7 +14,9 @@
 // Under a service manager the lines at level 1 are also copied to a journal descriptor
 // (standard error), each behind its syslog priority: "<3>" for a failure, "<6>" otherwise. The
 // copy holds the text without its time stamp (the journal stamps it), in UTF-8, one entry per
-// text line; the file is written as without it.
+// text line; the file is written as without it. A LineBatch gathers the journal copies too and
+// writes them whole lines at a time, at most kJournalWriteMax bytes in one write (under a pipe's
+// atomic size, so no other writer's line cuts into one).
 //
 // Thread: any. Each line reaches the file whole or not at all (a line that meets a full disk is
 // cut back), so lines of different threads never mix; opening and closing exclude writers.
@@ -101,7 +103,10 @@ class ServerLog {
   void leave(LineBatch* batch);
   uint32_t archiveOrKeep(const std::string& path, uint32_t blockId);
   void closeFileLocked();
-  void copyToJournal(std::string_view text, int level) const;
+  // The journal copy of a line at level, when the copy is on: gathered in batch when there is
+  // one, else written now.
+  void copyToJournal(std::string_view text, int level, LineBatch* batch);
+  void writeJournal(std::string_view entries);
 
   LocalClock clock_;
   mutable std::shared_mutex fileLock_;  // shared: writers; exclusive: open and close
@@ -113,6 +118,7 @@ class ServerLog {
   std::shared_ptr<const MonitorSink> sink_;
   std::atomic<bool> monitorOn_{false};
   std::atomic<int> journalFd_{-1};
+  std::mutex journalLock_;  // one write at a time, so entries of two threads never mix
   std::mutex batchesLock_;  // before a batch's own lock, never after it
   std::vector<LineBatch*> batches_;
 };
@@ -121,18 +127,19 @@ class ServerLog {
 // with one write(2) when it ends (the command executor keeps one around each command: its
 // lines become two writes, one before the device call and one at the end). Each line is stamped,
 // checked against the detail level and mirrored to the monitor when it is written, as without a
-// batch; only the file waits. Nothing that matters waits for long: the lines go to the file when
-// the batch ends (before its thread answers or notifies anybody of what it did), at flushThread()
-// (before a device call, so the line naming a call that hangs or crashes is on disk), at once for a
-// level-1 line that reports a failure (so a crash right after it keeps it), when they pass
-// kFlushBytes, and when the log is opened or closed. A batch begun inside another on the same
-// thread writes the outer one's lines first, so the file keeps each thread's order.
+// batch; only the file and the journal copy wait. Nothing that matters waits for long: the lines go
+// to the file when the batch ends (before its thread answers or notifies anybody of what it did),
+// at flushThread() (before a device call, so the line naming a call that hangs or crashes is on
+// disk), at once for a level-1 line that reports a failure (so a crash right after it keeps it),
+// when they pass kFlushBytes, and when the log is opened or closed. A batch begun inside another on
+// the same thread writes the outer one's lines first, so the file keeps each thread's order.
 //
 // Thread: its constructing thread (flush() from any).
 ServerLog& serverLog();
 class LineBatch {
  public:
   static constexpr size_t kFlushBytes = 16 * 1024;
+  static constexpr size_t kJournalWriteMax = 4096;  // PIPE_BUF
 
   explicit LineBatch(ServerLog& log = serverLog());
   ~LineBatch();
@@ -151,11 +158,15 @@ class LineBatch {
   static LineBatch* current(const ServerLog& log);
   // Appends a finished line; true when the batch should be written now.
   bool add(std::string_view line);
+  // Appends journal entries (whole lines), writing the gathered ones first when the write would
+  // pass kJournalWriteMax.
+  void addJournal(std::string_view entries);
 
   ServerLog& log_;
   LineBatch* outer_;
   std::mutex lock_;  // the lines: appended by the owner, taken by any flush
   std::string lines_;
+  std::string journal_;  // the gathered journal entries
 };
 
 // The server's one logger, and the interface the server's modules call.

@@ -455,6 +455,28 @@ TEST_F(ServerLogTest, JournalCopyWorksWithoutTheFileAndFollowsTheDetailLevel) {
   EXPECT_EQ(journal.drain(), "<6>Ricevuto WM_CLOSE\n");
 }
 
+TEST_F(ServerLogTest, ABatchsJournalCopiesArriveTogetherAtItsEndAndAFailureAtOnce) {
+  JournalPipe journal;
+  ServerLog log = makeLog();
+  log.SetJournalCopy(journal.writeEnd());
+  ASSERT_TRUE(log.OpenLog());
+  {
+    const LineBatch batch(log);
+    EXPECT_EQ(log.WriteLog("uno", kLevelRequest), 1);
+    EXPECT_EQ(log.WriteLog("due", kLevelRequest), 1);
+    EXPECT_EQ(journal.drain(), "");
+    EXPECT_EQ(log.WriteLog("Open port failed", kLevelRequest), 1);
+    EXPECT_EQ(journal.drain(), "<6>uno\n<6>due\n<3>Open port failed\n");
+    const std::string longText(3000, 'x');
+    EXPECT_EQ(log.WriteLog(longText, kLevelRequest), 1);
+    EXPECT_EQ(log.WriteLog(longText, kLevelRequest), 1);  // past a pipe's atomic write
+    EXPECT_EQ(journal.drain(), "<6>" + longText + "\n");
+    EXPECT_EQ(log.WriteLog("tre", kLevelRequest), 1);
+  }
+  EXPECT_EQ(journal.drain(), "<6>" + std::string(3000, 'x') + "\n<6>tre\n");
+  log.CloseLog();
+}
+
 // --- LineBatch -----------------------------------------------------------------------------
 
 std::string stamped(std::initializer_list<const char*> texts) {

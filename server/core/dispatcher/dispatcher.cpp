@@ -2,12 +2,14 @@
 #include "server/core/dispatcher/dispatcher.h"
 
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
 #include "server/base/jobs/client_notice.h"
+#include "server/base/log/log.h"
 #include "server/core/dispatcher/dispatcher_call.h"
 #include "server/core/protocol/local_forms.h"
 
@@ -161,6 +163,11 @@ LRESULT Dispatcher::handle(win::HWND hwnd, win::UINT msg, WPARAM wp, LPARAM lp) 
   // A message delivered while a request runs for its client (nested in a send) is not that
   // client's.
   const jobs::ClientRecord* outer = std::exchange(requester_, nullptr);
+  // The lines of a client's request reach the file (and the journal) together, before it is
+  // answered; a notice to a client and a device call write them first. Only these requests:
+  // they are short, while other messages (the start-up) may run long.
+  std::optional<log::LineBatch> lines;
+  if (msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST) lines.emplace();
   const LRESULT result = run(Call{hwnd, msg, wp, lp, posted});
   requester_ = outer;
   return result;
