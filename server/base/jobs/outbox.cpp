@@ -72,7 +72,7 @@ bool Outboxes::copyData(win::HWND window, win::HWND sender, uint32_t dwData,
 
 bool Outboxes::enqueue(win::HWND window, OutboxItem item) {
   log::LineBatch::flushThread();  // the log says what happened before the client hears of it
-  std::lock_guard hold(mutex_);
+  std::unique_lock hold(mutex_);
   if (stopping_) return false;
   reapLocked();
   BoxPtr& box = boxes_[window];
@@ -86,7 +86,11 @@ bool Outboxes::enqueue(win::HWND window, OutboxItem item) {
   }
   box->items.push_back(std::move(item));
   if (box->idle) {
-    box->wake.notify_one();
+    // Woken once the lock is free, so the sender does not wake only to wait for it. The item
+    // is in: a sender whose wait ends on its own meanwhile takes it as well.
+    const BoxPtr idle = box;
+    hold.unlock();
+    idle->wake.notify_one();
   } else if (!box->running) {
     if (box->sender.joinable()) box->sender.join();  // it has ended: running is its last act
     box->running = true;
