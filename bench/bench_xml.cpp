@@ -6,6 +6,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,12 @@ Installation& installation() {
   return instance;
 }
 
+// The commands of the command files made per pause of the timer: pausing and resuming it costs
+// about 1 us (a clock read on each side, one a system call), which a pause around every call of a
+// small job would charge to ParseXML itself. Large jobs keep one file at a time (their output is
+// megabytes).
+constexpr int kCommandsPerBatch = 640;
+
 void translateJob(benchmark::State& state, int commands) {
   Installation& install = installation();
   if (!install.ready()) {
@@ -121,18 +129,26 @@ void translateJob(benchmark::State& state, int commands) {
     return;
   }
   const std::string job = install.job(commands);
-  for (auto _ : state) {
-    // As the job thread does: a new empty command file from GetFileOut, discarded afterwards.
+  // As the job thread does: a new empty command file from GetFileOut for every job, discarded
+  // afterwards; made and removed outside the timed part, a batch at a time.
+  const int filesPerBatch = std::max(1, kCommandsPerBatch / commands);
+  std::vector<std::array<char, VOKXML_PATH_CAPACITY>> commandFiles(filesPerBatch);
+  while (state.KeepRunningBatch(filesPerBatch)) {
     state.PauseTiming();
-    char commandFile[VOKXML_PATH_CAPACITY];
-    if (GetFileOut(nullptr, commandFile) != 1) {
-      state.SkipWithError("GetFileOut failed");
-      return;
+    for (auto& commandFile : commandFiles) {
+      if (GetFileOut(nullptr, commandFile.data()) != 1) {
+        state.SkipWithError("GetFileOut failed");
+        return;
+      }
     }
     state.ResumeTiming();
-    const int32_t result = ParseXML(job.c_str(), commandFile);
+    int32_t result = VOKXML_OK;
+    for (const auto& commandFile : commandFiles) {
+      result = ParseXML(job.c_str(), commandFile.data());
+      if (result != VOKXML_OK) break;
+    }
     state.PauseTiming();
-    std::remove(commandFile);
+    for (const auto& commandFile : commandFiles) std::remove(commandFile.data());
     state.ResumeTiming();
     if (result != VOKXML_OK) {
       state.SkipWithError("ParseXML failed");

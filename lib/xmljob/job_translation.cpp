@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include "lib/xmljob/error_report.h"
@@ -33,7 +34,7 @@ constexpr std::string_view kRootName = "ECR";
 
 }  // namespace
 
-int openJobFile(const char* path) {
+int openJobFile(const char* path, uint64_t& size) {
   if (path == nullptr) return -1;
   int fd;
   do {
@@ -47,13 +48,15 @@ int openJobFile(const char* path) {
     ::close(fd);
     return -1;
   }
+  size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
   return fd;
 }
 
 int32_t translateJob(SafeParser& parser, const JobFiles& files, const CommandTranslator& translator,
                      CommandFileWriter& writer, std::atomic<int32_t>& nodeCounter) {
   ParseFailure failure;
-  const Document document = parser.parseJob(files.jobFd, files.jobFile, files.maxJobBytes, failure);
+  const Document document =
+      parser.parseJob(files.jobFd, files.jobSize, files.jobFile, files.maxJobBytes, failure);
   if (document == nullptr) {
     // A report that cannot be written leaves the client nothing to read: the output failed.
     // (Without IORoot there is no output folder, and no report to write.)

@@ -13,11 +13,13 @@
 
 namespace vok::xmljob {
 
-// Opens the job file for reading; -1 when it cannot be opened or is not a regular file.
-int openJobFile(const char* path);
+// Opens the job file for reading, and gives its size; -1 when it cannot be opened or is not a
+// regular file.
+int openJobFile(const char* path, uint64_t& size);
 
 struct JobFiles {
   int jobFd;                     // open job file
+  uint64_t jobSize;              // its size when it was opened
   const std::string& jobFile;    // its path, for the report
   const std::string& outFolder;  // where the report of a job that does not load goes
   size_t maxJobBytes;            // a larger job is refused before it is parsed

@@ -114,7 +114,8 @@ int32_t parseJob(const char* jobFile, const char* commandFile) {
   Folders folders;
   if (!lib.foldersIfInitialised(folders)) return VOKXML_PARSER_UNAVAILABLE;
 
-  const int jobFd = openJobFile(jobFile);
+  uint64_t jobSize = 0;
+  const int jobFd = openJobFile(jobFile, jobSize);
   if (jobFd < 0) return VOKXML_JOB_UNREADABLE;
   const FdCloser closeJob(jobFd);
 
@@ -131,7 +132,7 @@ int32_t parseJob(const char* jobFile, const char* commandFile) {
   lib.nodeCounter.store(0);
   if (lib.session == nullptr) return VOKXML_PARSER_UNAVAILABLE;  // released meanwhile
   const std::string jobPath(jobFile);
-  const JobFiles files{jobFd, jobPath, folders.out, readMaxJobBytes()};
+  const JobFiles files{jobFd, jobSize, jobPath, folders.out, readMaxJobBytes()};
   int32_t code = translateJob(*lib.session->jobParser, files, lib.session->translator, *writer,
                               lib.nodeCounter);
   // A command file without its header failed whatever the translation gave.

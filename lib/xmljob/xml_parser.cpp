@@ -4,7 +4,6 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,14 +180,12 @@ SafeParser::SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> wat
 
 SafeParser::~SafeParser() { xmlFreeParserCtxt(context_); }
 
-Document SafeParser::parseJob(int fd, const std::string& name, size_t maxBytes,
+Document SafeParser::parseJob(int fd, uint64_t size, const std::string& name, size_t maxBytes,
                               ParseFailure& failure) {
   const auto tooLarge = [&] {
     return ParseFailure{0, 0, "The job file is larger than " + std::to_string(maxBytes) + " bytes"};
   };
-  struct stat info {};
-  const bool sized = ::fstat(fd, &info) == 0 && info.st_size >= 0;
-  if (sized && static_cast<uint64_t>(info.st_size) > maxBytes) {
+  if (size > maxBytes) {
     failure = tooLarge();  // refused unread
     return nullptr;
   }
@@ -196,7 +193,8 @@ Document SafeParser::parseJob(int fd, const std::string& name, size_t maxBytes,
   const auto keepSmall = [&bytes] {
     if (bytes.capacity() > kKeptBufferMax) std::string().swap(bytes);  // a large job's goes
   };
-  switch (readDocument(fd, maxBytes, sized ? static_cast<size_t>(info.st_size) : 0, bytes)) {
+  // size is at most maxBytes now; a file grown since it was opened reads on, up to maxBytes.
+  switch (readDocument(fd, maxBytes, static_cast<size_t>(size), bytes)) {
     case Read::Whole:
       break;
     case Read::TooLarge:  // it grew while it was read

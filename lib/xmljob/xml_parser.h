@@ -15,6 +15,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,11 +44,12 @@ class SafeParser {
   SafeParser(const SafeParser&) = delete;
   SafeParser& operator=(const SafeParser&) = delete;
 
-  // Parses a job: the whole content readable from fd, in the encoding read as above (name is
-  // used in messages only). Null, with failure filled in, when the document did not load; a
-  // job of more than maxBytes is refused before anything of it is parsed (a larger file is
-  // not even read).
-  Document parseJob(int fd, const std::string& name, size_t maxBytes, ParseFailure& failure);
+  // Parses a job: the whole content readable from fd, a regular file of size bytes when it was
+  // opened, in the encoding read as above (name is used in messages only). Null, with failure
+  // filled in, when the document did not load; a job of more than maxBytes is refused before
+  // anything of it is parsed (a larger file is not even read).
+  Document parseJob(int fd, uint64_t size, const std::string& name, size_t maxBytes,
+                    ParseFailure& failure);
   // Parses UTF-8 text held in memory.
   Document parseText(std::string_view utf8, ParseFailure& failure);
 
