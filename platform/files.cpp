@@ -132,35 +132,52 @@ bool readFile(const std::string& path, std::string& out) {
   }
 }
 
-bool writeAll(int fd, std::string_view data) {
+namespace {
+
+// Writes all of data; written counts the bytes that reached the file, also when it fails.
+bool writeCounting(int fd, std::string_view data, size_t& written) {
+  written = 0;
   if (!data.empty() && fault::shouldFailOn(fault::Site::FileWrite, fd)) {
     errno = ENOSPC;
     return false;
   }
   if (data.size() > 1 && fault::shouldFailOn(fault::Site::FileWriteShort, fd)) {
     // Part of the data reaches the file, then the disk is full.
-    (void)writeAll(fd, data.substr(0, data.size() / 2));
+    (void)writeCounting(fd, data.substr(0, data.size() / 2), written);
     errno = ENOSPC;
     return false;
   }
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
+  while (written < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data.remove_prefix(static_cast<size_t>(n));
+    written += static_cast<size_t>(n);
   }
   return true;
 }
 
+}  // namespace
+
+bool writeAll(int fd, std::string_view data) {
+  size_t written = 0;
+  return writeCounting(fd, data, written);
+}
+
 bool writeWhole(int fd, std::string_view data) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool appends = flags >= 0 && (flags & O_APPEND) != 0;
-  const off_t start = ::lseek(fd, 0, appends ? SEEK_END : SEEK_CUR);
-  if (writeAll(fd, data)) return true;
+  // The write is tried first: only a failed one needs to know where it began, which is the
+  // offset it left minus what it wrote (with O_APPEND too: the offset follows the appended bytes).
+  size_t written = 0;
+  if (writeCounting(fd, data, written)) return true;
   const int error = errno;
-  if (start >= 0 && ::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
+  if (written > 0) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(written)) {
+      const off_t start = end - static_cast<off_t>(written);
+      if (::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
+    }
+  }
   errno = error;
   return false;
 }
