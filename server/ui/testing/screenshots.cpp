@@ -1,7 +1,8 @@
 // vokui_screenshots DIR [--failed]: renders the server's windows against a real server on the
 // simulated register (offscreen platform) to DIR/*.png: the main window in each monitor mode
 // with a job queued and two clients registered, the console open, and every dialog of the
-// windows; with --failed, a server whose clock control fails, for the tile column and the tray.
+// windows; with --failed, a server whose first device opening fails (the simulator's fault), for
+// the tile column, the report and the tray.
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
@@ -9,8 +10,8 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "lib/settings/config.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "server/ui/console.h"
 #include "server/ui/dialogs/message_dialog.h"
 #include "server/ui/dialogs/register_dialog.h"
@@ -23,14 +24,14 @@
 #include "server/ui/tile_column.h"
 
 using namespace vok::ui;
-namespace config = vok::config;
 namespace fs = vok::fs;
 namespace uit = vok::ui::testing;
 
 namespace {
 
 constexpr int kSettleMs = 300;
-constexpr int kFailingControl = 7;
+constexpr int kFailingControl = 1;  // the drawer, the first device opened
+constexpr int kSimctlMs = 10000;
 
 QString g_dir;
 int g_failures = 0;
@@ -158,8 +159,10 @@ int main(int argc, char** argv) {
   const bool failed = argc > 2 && std::string(argv[2]) == "--failed";
   uit::UiServer s([failed] {
     if (!failed) return;
-    (void)config::setCtrlProgId(kFailingControl, "VokSim.NoSuchControl");
-    (void)config::setUseCtrl(kFailingControl, true);
+    // A ProgID without a class would only leave its control unused: the device must fail.
+    const pid_t simctl =
+        vok::proc::startProgram(std::string(VOK_BIN_DIR) + "/voksimctl", {"fault", "devopen", "1"});
+    if (simctl <= 0 || vok::proc::waitProgram(simctl, kSimctlMs) != 0) ++g_failures;
   });
   if (!s.ok()) {
     std::fprintf(stderr, "vokui_screenshots: the server did not start\n");
