@@ -76,10 +76,17 @@ void messages() {
        "message-server-131"},
       {pages::caption::kMatricolaError, pages::Program::Server, pages::str::kMatricolaFormat,
        "message-server-132"},
+      {pages::caption::kAttention, pages::Program::ServerApplet,
+       pages::str::kBadAllowedClientApplet, "message-applet-14"},
+      {pages::caption::kAttention, pages::Program::Server, pages::str::kBadAllowedClientServer,
+       "message-server-134"},
   };
   for (const Shown& s : shown) {
     // The default notifier's box, shown without its own loop.
-    QMessageBox box(QMessageBox::Warning, s.caption, pages::programString(s.program, s.number));
+    // A text with a place for the wrong entry shows one.
+    QString text = pages::programString(s.program, s.number);
+    if (text.contains("%1")) text = text.arg("10.0.0.300");
+    QMessageBox box(QMessageBox::Warning, s.caption, text);
     box.addButton(pages::txt::kOk, QMessageBox::AcceptRole);
     save(&box, s.file);
   }
