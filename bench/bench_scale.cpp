@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/local_server.h"
 #include "bench/receipt_job.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
@@ -28,49 +29,15 @@ constexpr int kMaxClients = 16;
 constexpr int kCommandsPerIteration = 400;
 constexpr uint32_t kJobWaitMs = 600000;  // 16 jobs of 1000 lines queued behind each other
 
-// One installation, one server and its local clients (each a window of its own thread) for the
-// whole run.
-struct Server {
-  e2e::Installation inst;
-  e2e::ServerProcess process{inst};
-  std::vector<std::unique_ptr<e2e::LocalClient>> clients;
-  bool ok = false;
-
-  Server() {
-    ok = inst.ok() && process.start();
-    if (!ok) return;
-    for (int i = 0; i < kMaxClients; ++i) {
-      clients.push_back(std::make_unique<e2e::LocalClient>());
-      clients.back()->setCore(process.coreWindow());
-    }
-  }
-  ~Server() {
-    clients.clear();
-    if (process.running()) (void)process.terminate();
-  }
-};
-
-Server& server() {
-  static Server s;
+bench::LocalServer& server() {
+  static bench::LocalServer s(kMaxClients);
   return s;
-}
-
-// Starts the job and waits for its END; true when it ended with 0.
-bool runJob(e2e::LocalClient& client, const std::string& job) {
-  const std::optional<win::LRESULT> id = client.copyData(core::VOK_STARTEXECUTE, job + '\0');
-  if (!id || *id == 0) return false;
-  const std::optional<e2e::Notice> end = client.waitFor(
-      [&](const e2e::Notice& x) {
-        return x.msg == core::VOK_END && static_cast<win::LRESULT>(x.wp) == *id;
-      },
-      kJobWaitMs);
-  return end && end->lp == 0;
 }
 
 void scale(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const int clients = static_cast<int>(state.range(1));
-  Server& s = server();
+  bench::LocalServer& s = server();
   if (!s.ok) {
     state.SkipWithError("the server did not start");
     return;
@@ -89,7 +56,9 @@ void scale(benchmark::State& state) {
     std::vector<std::thread> senders;
     for (int c = 0; c < clients; ++c) {
       senders.emplace_back([&, c] {
-        if (runJob(*s.clients[static_cast<size_t>(c)], jobs[static_cast<size_t>(c)])) ++ended;
+        if (bench::runJob(*s.clients[static_cast<size_t>(c)], jobs[static_cast<size_t>(c)],
+                          kJobWaitMs))
+          ++ended;
       });
     }
     for (std::thread& t : senders) t.join();

@@ -34,6 +34,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/local_server.h"
 #include "bench/receipt_job.h"
 #include "lib/settings/config.h"
 #include "lib/wire/messages.h"
@@ -55,27 +56,9 @@ constexpr const char* kSyncCommand = "WAIT;GETFISSTATUS";
 
 constexpr const char* kStatusJob = "<ECR>\n  <CMD><GETFISSTATUS/></CMD>\n</ECR>\n";
 
-// One installation and one server for the whole run.
-struct Server {
-  e2e::Installation inst;
-  e2e::ServerProcess process{inst};
-  std::unique_ptr<e2e::LocalClient> client;
-  bool ok = false;
-
-  Server() {
-    ok = inst.ok() && process.start();
-    if (!ok) return;
-    client = std::make_unique<e2e::LocalClient>();
-    client->setCore(process.coreWindow());
-  }
-  ~Server() {
-    client.reset();
-    if (process.running()) (void)process.terminate();
-  }
-};
-
-Server& server() {
-  static Server s;
+// One installation, one server and one local client for the whole run.
+bench::LocalServer& server() {
+  static bench::LocalServer s(1);
   return s;
 }
 
@@ -83,7 +66,7 @@ Server& server() {
 
 // Runs the job xml once per iteration, from the copy-data request to its END notice.
 void runJobs(benchmark::State& state, const std::string& xml) {
-  Server& s = server();
+  bench::LocalServer& s = server();
   if (!s.ok) {
     state.SkipWithError("the server did not start");
     return;
@@ -93,18 +76,12 @@ void runJobs(benchmark::State& state, const std::string& xml) {
     state.PauseTiming();
     const std::string job = s.inst.putJob("bench-" + std::to_string(++n) + ".xml", xml);
     state.ResumeTiming();
-    const std::optional<LRESULT> id = s.client->copyData(core::VOK_STARTEXECUTE, job + '\0');
-    const std::optional<e2e::Notice> end = s.client->waitFor(
-        [&](const e2e::Notice& x) {
-          return id && x.msg == core::VOK_END && static_cast<LRESULT>(x.wp) == *id;
-        },
-        60000);
-    if (!id || *id == 0 || !end || end->lp != 0) {
+    if (!bench::runJob(*s.clients[0], job, 60000)) {
       state.SkipWithError("the job did not end with 0");
       return;
     }
     state.PauseTiming();
-    s.client->clear();
+    s.clients[0]->clear();
     fs::removeFile(s.inst.resultFile(job));
     state.ResumeTiming();
   }
@@ -157,18 +134,18 @@ void requestAndNoticeBaseline(benchmark::State& state) {
 // --- SyncCommand ------------------------------------------------------------------------------
 
 void syncCommandOurs(benchmark::State& state) {
-  Server& s = server();
+  bench::LocalServer& s = server();
   if (!s.ok) {
     state.SkipWithError("the server did not start");
     return;
   }
-  const std::optional<LRESULT> lock = s.client->copyData(core::VOK_LOCK, "");
+  const std::optional<LRESULT> lock = s.clients[0]->copyData(core::VOK_LOCK, "");
   if (!lock || *lock == 0) {
     state.SkipWithError("no lock");
     return;
   }
   for (auto _ : state) {
-    const std::optional<LRESULT> r = s.client->copyData(core::VOK_SENDCOMMAND, kSyncCommand);
+    const std::optional<LRESULT> r = s.clients[0]->copyData(core::VOK_SENDCOMMAND, kSyncCommand);
     if (!r || *r != 0) {
       state.SkipWithError("the command failed");
       break;
@@ -176,8 +153,8 @@ void syncCommandOurs(benchmark::State& state) {
   }
   std::string id = std::to_string(*lock);
   id.resize(32, '\0');
-  (void)s.client->copyData(core::VOK_UNLOCK, id);
-  s.client->clear();
+  (void)s.clients[0]->copyData(core::VOK_UNLOCK, id);
+  s.clients[0]->clear();
 }
 
 void copyDataBaseline(benchmark::State& state) {
@@ -280,7 +257,7 @@ outcomes::QueuedJob benchJob(uint32_t id) {
 }
 
 void outcomeRecordOurs(benchmark::State& state) {
-  Server& s = server();
+  bench::LocalServer& s = server();
   if (!s.ok) {
     state.SkipWithError("the server did not start");
     return;
@@ -302,7 +279,7 @@ void outcomeRecordOurs(benchmark::State& state) {
 }
 
 void durableAppendBaseline(benchmark::State& state) {
-  Server& s = server();
+  bench::LocalServer& s = server();
   const std::string path = s.inst.root() + "/bench-appends.bin";
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
   if (fd < 0) {

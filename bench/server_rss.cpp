@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/local_server.h"
 #include "bench/receipt_job.h"
 #include "lib/wire/messages.h"
 #include "platform/files.h"
@@ -33,32 +34,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: server_rss [jobs >= 100] [sales >= 1]\n");
     return 2;
   }
-  e2e::Installation inst;
-  e2e::ServerProcess process{inst};
-  if (!inst.ok() || !process.start()) {
+  bench::LocalServer server(1);
+  if (!server.ok) {
     std::fprintf(stderr, "the server did not start\n");
     return 1;
   }
-  e2e::LocalClient client;
-  client.setCore(process.coreWindow());
+  e2e::LocalClient& client = *server.clients[0];
+  const e2e::ServerProcess& process = server.process;
   const std::string xml = bench::receiptJob(sales + 3);
   const long idle = rssKb(process.pid());
   long at100 = -1;
   std::printf("idle: %ld kB\n", idle);
   for (int n = 1; n <= jobs; ++n) {
-    const std::string job = inst.putJob("rss-" + std::to_string(n) + ".xml", xml);
-    const std::optional<win::LRESULT> id = client.copyData(core::VOK_STARTEXECUTE, job + '\0');
-    const std::optional<e2e::Notice> end = client.waitFor(
-        [&](const e2e::Notice& x) {
-          return id && x.msg == core::VOK_END && static_cast<win::LRESULT>(x.wp) == *id;
-        },
-        60000);
-    if (!id || *id == 0 || !end || end->lp != 0) {
+    const std::string job = server.inst.putJob("rss-" + std::to_string(n) + ".xml", xml);
+    if (!bench::runJob(client, job, 60000)) {
       std::fprintf(stderr, "job %d did not end with 0\n", n);
       return 1;
     }
     client.clear();
-    fs::removeFile(inst.resultFile(job));
+    fs::removeFile(server.inst.resultFile(job));
     if (n == 100) at100 = rssKb(process.pid());
     if (n == 100 || n % 1000 == 0) {
       std::printf("after %d jobs: %ld kB\n", n, rssKb(process.pid()));
@@ -67,6 +61,5 @@ int main(int argc, char** argv) {
   }
   const long atEnd = rssKb(process.pid());
   std::printf("growth from 100 to %d jobs: %ld kB\n", jobs, atEnd - at100);
-  (void)process.terminate();
   return 0;
 }
