@@ -106,6 +106,8 @@ LRESULT callProc(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam, const 
 }
 
 void runSent(SentMessage& sent) {
+  // A frame left to this thread is read before a procedure that may take long.
+  transport::takeLeftFrames();
   auto w = lookup(sent.hwnd);
   if (!w || w->ownerThread != currentThreadId()) {
     completeSent(sent, false, 0);
@@ -129,6 +131,8 @@ void runSent(SentMessage& sent) {
     result = callProc(*w, sent.message, sent.wParam, sent.lParam, origin);
   }
   guard.done = true;
+  // The thread goes back to its wait, which reads the next frame of the connection.
+  if (sent.remote) transport::replyingAsOwner(sent.remote);
   completeSent(sent, true, result);
 }
 

@@ -24,7 +24,8 @@ namespace {
 constexpr size_t kMaxFrame = sizeof(FrameHeader) + kMaxCopyData;
 // How often an owner thread tries a connection somebody else is reading before it gives it up.
 constexpr int kReadAttempts = 64;
-// The connections one thread watches in one wait at most (the others stay with the I/O thread).
+// The connections one thread watches in its waits at most (the others stay with the I/O thread).
+// Each one taken over or given up costs calls on both epoll sets, not on every wait.
 constexpr size_t kMaxWatchedPeers = 4;
 // Numbers the routings, so that a thread watches the connections used last.
 std::atomic<uint64_t> g_routings{0};
@@ -247,9 +248,14 @@ class Endpoint {
     return false;
   }
 
-  bool watch(int fd) {
+  // An accepted connection is registered exclusive: of the epoll sets that watch it (this one,
+  // and those of the owner threads that sleep with it) its frames wake the first one waiting.
+  // Edge-triggered: the I/O thread reads every frame when woken, except one it leaves to an
+  // owner thread coming back to its wait, which it is not woken for again.
+  static constexpr uint32_t kPeerEvents = EPOLLIN | EPOLLEXCLUSIVE | EPOLLET;
+  bool watch(int fd, uint32_t events = EPOLLIN) {
     epoll_event ev{};
-    ev.events = EPOLLIN;
+    ev.events = events;
     ev.data.fd = fd;
     return epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) == 0;
   }
@@ -278,6 +284,11 @@ class Endpoint {
         }
         auto it = peers.find(fd);
         if (it == peers.end()) continue;
+        int returning = PeerConnection::kOwnerReturning;
+        if (it->second->handOff.compare_exchange_strong(returning, PeerConnection::kFrameLeft,
+                                                        std::memory_order_acq_rel)) {
+          continue;  // the owner thread reads it
+        }
         bool open = false;
         {
           ScopedLock lock(it->second->readMutex);
@@ -285,12 +296,13 @@ class Endpoint {
         }
         if (!open) {
           dropPeer(*it->second);
-          epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
           {
+            // Unlisted first: an owner thread no longer puts it back into the set.
             ScopedLock lock(peersMutex_);
             it->second->listed = false;
             std::erase(peers_, it->second);
           }
+          epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
           peers.erase(it);
         }
       }
@@ -310,7 +322,7 @@ class Endpoint {
         continue;
       }
       boundSends(fd);
-      if (!watch(fd)) {
+      if (!watch(fd, kPeerEvents)) {
         close(fd);
         continue;
       }
@@ -324,8 +336,8 @@ class Endpoint {
 
  public:
   // The connections whose last frame was for a window of thread tid.
-  void peersRoutedTo(uint32_t tid, std::vector<pollfd>& fds,
-                     std::vector<std::shared_ptr<PeerConnection>>& out) VOK_EXCLUDES(peersMutex_) {
+  void peersRoutedTo(uint32_t tid, std::vector<std::shared_ptr<PeerConnection>>& out)
+      VOK_EXCLUDES(peersMutex_) {
     ScopedLock lock(peersMutex_);
     const size_t first = out.size();
     for (const auto& peer : peers_) {
@@ -334,7 +346,7 @@ class Endpoint {
         out.push_back(peer);
       }
     }
-    // Taking a connection over costs two calls per wait: only the most recently used ones.
+    // Only the most recently used ones.
     if (out.size() - first > kMaxWatchedPeers) {
       const auto begin = out.begin() + static_cast<ptrdiff_t>(first);
       std::nth_element(begin, begin + kMaxWatchedPeers, out.end(),
@@ -344,36 +356,20 @@ class Endpoint {
                        });
       out.resize(first + kMaxWatchedPeers);
     }
-    for (size_t i = first; i < out.size(); ++i) {
-      PeerConnection& peer = *out[i];
-      fds.push_back({peer.fd(), POLLIN, 0});
-      // The first watcher takes the connection's frames from the I/O thread.
-      if (peer.watchers.fetch_add(1, std::memory_order_acq_rel) == 0) ioWatchLocked(peer, false);
-    }
   }
 
-  void endWatching(std::vector<std::shared_ptr<PeerConnection>>& watched)
-      VOK_EXCLUDES(peersMutex_) {
-    if (watched.empty()) return;
+  // Moves the I/O thread's registration of the connection to the end of its wait queue (behind
+  // the registration an owner thread has just made). A connection no longer listed has left
+  // the I/O thread's set for good.
+  void putBehind(const PeerConnection& peer) VOK_EXCLUDES(peersMutex_) {
     ScopedLock lock(peersMutex_);
-    for (const auto& peer : watched) {
-      // The last watcher gives them back; a frame that came meanwhile wakes the I/O thread now.
-      if (peer->watchers.fetch_sub(1, std::memory_order_acq_rel) == 1) ioWatchLocked(*peer, true);
-    }
-    watched.clear();
+    if (!peer.listed) return;
+    epoll_ctl(epollFd_, EPOLL_CTL_DEL, peer.fd(), nullptr);
+    // A frame already waiting wakes the I/O thread now.
+    [[maybe_unused]] bool added = watch(peer.fd(), kPeerEvents);
   }
 
  private:
-  // Whether the I/O thread wakes for a connection's frames (it always wakes for its end). Under
-  // the lock: a connection still listed is still in the I/O thread's epoll set.
-  void ioWatchLocked(const PeerConnection& peer, bool frames) VOK_REQUIRES(peersMutex_) {
-    if (!peer.listed) return;
-    epoll_event ev{};
-    ev.events = frames ? EPOLLIN : EPOLLRDHUP;
-    ev.data.fd = peer.fd();
-    epoll_ctl(epollFd_, EPOLL_CTL_MOD, peer.fd(), &ev);
-  }
-
   // The accepted connections, for the owner threads that watch them; the I/O thread adds and
   // removes them.
   Mutex peersMutex_;
@@ -424,23 +420,52 @@ std::string endpointClassDir() { return endpoint().classDir(); }
 
 // --- Owner threads reading their connections.
 
-void watchPeers(std::vector<pollfd>& fds, std::vector<std::shared_ptr<PeerConnection>>& peers) {
-  endpoint().peersRoutedTo(currentThreadId(), fds, peers);
+void peersRoutedHere(std::vector<std::shared_ptr<PeerConnection>>& peers) {
+  endpoint().peersRoutedTo(currentThreadId(), peers);
 }
 
-void endWatchingPeers(std::vector<std::shared_ptr<PeerConnection>>& peers) {
-  endpoint().endWatching(peers);
+void putIoThreadBehind(const PeerConnection& peer) { endpoint().putBehind(peer); }
+
+namespace {
+// The connections the calling thread replies on as their owner thread, until takeLeftFrames.
+thread_local std::vector<std::shared_ptr<PeerConnection>> t_handOffs;
+}  // namespace
+
+void replyingAsOwner(const std::shared_ptr<PeerConnection>& peer) {
+  if (peer->routedTo.load(std::memory_order_relaxed) != currentThreadId()) return;
+  if (std::find(t_handOffs.begin(), t_handOffs.end(), peer) == t_handOffs.end()) {
+    t_handOffs.push_back(peer);
+  }
+  peer->handOff.store(PeerConnection::kOwnerReturning, std::memory_order_release);
+}
+
+bool takeLeftFrames() {
+  if (t_handOffs.empty()) return false;
+  bool read = false;
+  // Moved out first: reading runs no procedure, but keeps the list safe from re-entry.
+  auto handOffs = std::move(t_handOffs);
+  t_handOffs.clear();
+  for (const auto& peer : handOffs) {
+    if (peer->handOff.exchange(PeerConnection::kNoHandOff, std::memory_order_acq_rel) ==
+        PeerConnection::kFrameLeft) {
+      readPeerFrames(peer);
+      read = true;
+    }
+  }
+  return read;
 }
 
 void readPeerFrames(const std::shared_ptr<PeerConnection>& peer) {
-  // The I/O thread, woken by the same frame, usually holds the connection for a moment only;
+  // The I/O thread, woken by a later frame, usually holds the connection for a moment only;
   // but it may be writing a reply to a peer that does not read. Then this thread stops watching
-  // the connection rather than wait for it or wake again and again for its frames.
+  // the connection rather than wait for it or wake again and again for its frames; the I/O
+  // thread is woken for the frame this thread leaves unread.
   int attempts = 0;
   while (!peer->readMutex.try_lock()) {
     if (++attempts == kReadAttempts) {
       uint32_t me = currentThreadId();
       peer->routedTo.compare_exchange_strong(me, 0, std::memory_order_relaxed);
+      endpoint().putBehind(*peer);
       return;
     }
     std::this_thread::yield();

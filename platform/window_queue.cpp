@@ -90,6 +90,7 @@ ThreadQueue::ThreadQueue(uint32_t threadId) : threadId_(threadId) {
 }
 
 ThreadQueue::~ThreadQueue() {
+  if (waitEpollFd_ >= 0) close(waitEpollFd_);
   if (epollFd_ >= 0) close(epollFd_);
   if (timerFd_ >= 0) close(timerFd_);
   if (wakeFd_ >= 0) close(wakeFd_);
@@ -277,19 +278,27 @@ Clock::time_point ThreadQueue::nextTimerDue() {
 }
 
 short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEvents) {
-  // The thread's connections to other processes are watched too: a peer that goes wakes the
-  // thread, which closes its connection. So are the endpoint's connections whose last message
-  // was for a window of this thread: the thread reads them itself, instead of being woken by the
-  // I/O thread after it read them. Reused: sleep never runs inside sleep.
+  // A frame the I/O thread left to this thread is read instead of waiting: the caller reads the
+  // queue next.
+  t_readingOwnFrames = true;
+  const bool leftFrames = transport::takeLeftFrames();
+  t_readingOwnFrames = false;
+  if (leftFrames) return 0;
+  // A thread without connections of its own (the usual window thread) sleeps in its epoll set,
+  // which also holds the endpoint's connections whose last message was for a window of this
+  // thread: it reads them itself, instead of being woken by the I/O thread after it read them.
+  if (extraFd < 0 && transport::connectionCount() == 0) {
+    sleepWithPeers(deadline);
+    return 0;
+  }
+  // Otherwise the thread's connections to other processes are watched too: a peer that goes
+  // wakes the thread, which closes its connection (the frames of the endpoint's connections are
+  // the I/O thread's meanwhile). Reused: sleep never runs inside sleep.
   thread_local std::vector<pollfd> fds;
-  thread_local std::vector<std::shared_ptr<transport::PeerConnection>> peers;
   fds.assign({{wakeFd_, POLLIN, 0}});
-  if (extraFd >= 0) fds.push_back({extraFd, extraEvents, 0});
+  if (extraFd >= 0) fds.push_back({extraFd, static_cast<short>(extraEvents | POLLRDHUP), 0});
   const size_t own = fds.size();
-  transport::watchConnections(fds);
-  const size_t firstPeer = fds.size();
-  peers.clear();
-  transport::watchPeers(fds, peers);
+  transport::watchConnections(fds, extraFd);
   timespec ts{};
   timespec* timeout = nullptr;
   if (deadline != Clock::time_point::max()) {
@@ -299,22 +308,85 @@ short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEve
   sleeping_.store(true, std::memory_order_relaxed);
   const int n = ppoll(fds.data(), fds.size(), timeout, nullptr);
   sleeping_.store(false, std::memory_order_relaxed);
-  if (n > 0) {
-    t_readingOwnFrames = true;
-    for (size_t i = firstPeer; i < fds.size(); ++i) {
-      if (fds[i].revents != 0) transport::readPeerFrames(peers[i - firstPeer]);
-    }
-    t_readingOwnFrames = false;
-  }
-  // Also lets go of them: a connection the I/O thread drops is closed without this thread.
-  transport::endWatchingPeers(peers);
   if (n <= 0) return 0;
-  if (std::any_of(fds.begin() + static_cast<ptrdiff_t>(own),
-                  fds.begin() + static_cast<ptrdiff_t>(firstPeer),
-                  [](const pollfd& p) { return p.revents != 0; })) {
+  const short extra = extraFd >= 0 ? fds[1].revents : 0;
+  constexpr short kGone = POLLRDHUP | POLLHUP | POLLERR | POLLNVAL;
+  if ((extra & kGone) != 0 || std::any_of(fds.begin() + static_cast<ptrdiff_t>(own), fds.end(),
+                                          [](const pollfd& p) { return p.revents != 0; })) {
     transport::dropGoneConnections();
   }
-  return extraFd >= 0 ? fds[1].revents : 0;
+  return extra;
+}
+
+void ThreadQueue::sleepWithPeers(Clock::time_point deadline) {
+  if (waitEpollFd_ < 0) {
+    waitEpollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = wakeFd_;
+    if (waitEpollFd_ >= 0 && epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
+      close(waitEpollFd_);
+      waitEpollFd_ = -1;
+    }
+  }
+  if (waitEpollFd_ < 0) {
+    // No epoll set: the queue alone; the I/O thread reads every connection.
+    pollfd wake{wakeFd_, POLLIN, 0};
+    timespec ts{};
+    if (deadline != Clock::time_point::max()) ts = toTimespec(deadline - Clock::now());
+    sleeping_.store(true, std::memory_order_relaxed);
+    ppoll(&wake, 1, deadline != Clock::time_point::max() ? &ts : nullptr, nullptr);
+    sleeping_.store(false, std::memory_order_relaxed);
+    return;
+  }
+  // The set follows the connections routed here: those no longer routed here leave it, new ones
+  // join it ahead of the I/O thread's registration. Calls only when that changes.
+  thread_local std::vector<std::shared_ptr<transport::PeerConnection>> routed;
+  routed.clear();
+  transport::peersRoutedHere(routed);
+  std::erase_if(watched_, [&](const auto& entry) {
+    const auto peer = entry.first.lock();
+    if (!peer) return true;  // closed: the set has forgotten it
+    if (std::find(routed.begin(), routed.end(), peer) != routed.end()) return false;
+    epoll_ctl(waitEpollFd_, EPOLL_CTL_DEL, entry.second, nullptr);
+    return true;
+  });
+  for (const auto& peer : routed) {
+    const bool known = std::any_of(watched_.begin(), watched_.end(),
+                                   [&](const auto& entry) { return entry.first.lock() == peer; });
+    if (known) continue;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.fd = peer->fd();
+    if (epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, peer->fd(), &ev) != 0) continue;
+    watched_.emplace_back(peer, peer->fd());
+    transport::putIoThreadBehind(*peer);
+  }
+  timespec ts{};
+  timespec* timeout = nullptr;
+  if (deadline != Clock::time_point::max()) {
+    ts = toTimespec(deadline - Clock::now());
+    timeout = &ts;
+  }
+  epoll_event events[8];
+  sleeping_.store(true, std::memory_order_relaxed);
+  const int n = epoll_pwait2(waitEpollFd_, events, 8, timeout, nullptr);
+  sleeping_.store(false, std::memory_order_relaxed);
+  // What the thread queues for itself while reading needs no wake-up: the caller reads the
+  // queue next.
+  t_readingOwnFrames = true;
+  for (int i = 0; i < n; ++i) {
+    if (events[i].data.fd == wakeFd_) continue;
+    for (const auto& peer : routed) {
+      if (peer->fd() == events[i].data.fd) {
+        transport::readPeerFrames(peer);
+        break;
+      }
+    }
+  }
+  t_readingOwnFrames = false;
+  // Lets go of them: a connection the I/O thread drops is closed without this thread.
+  routed.clear();
 }
 
 bool ThreadQueue::readyLocked() const {
@@ -337,6 +409,8 @@ TIMERPROC ThreadQueue::timerProc(HWND hwnd, uintptr_t id) {
 }
 
 void ThreadQueue::keepExportedFdTrue() {
+  // The wait ends: a frame left to this thread is read now, not when it next waits.
+  transport::takeLeftFrames();
   if (!exported_.load(std::memory_order_acquire)) return;
   ScopedLock lock(mutex_);
   if (epollFd_ < 0) return;

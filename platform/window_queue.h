@@ -135,7 +135,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // extra descriptor's revents (0 when it was not the reason).
   short sleep(Clock::time_point deadline, int extraFd = -1, short extraEvents = 0);
   // The owner thread leaves a wait that may have swallowed a wake-up meant for what it did not
-  // read: keep the exported descriptor readable while messages remain.
+  // read: keep the exported descriptor readable while messages remain (and read the frame the
+  // I/O thread left to it).
   void keepExportedFdTrue() VOK_EXCLUDES(mutex_);
   // Forgets a pending wake-up (a wait that does not read the queue before it sleeps again).
   void consumeWake() VOK_EXCLUDES(mutex_);
@@ -153,9 +154,16 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   std::shared_ptr<SentMessage> takeSentLocked() VOK_REQUIRES(mutex_);
   void armTimerFdLocked() VOK_REQUIRES(mutex_);
   bool readyLocked() const VOK_REQUIRES(mutex_);
+  // sleep() of a thread without connections of its own: waits on waitEpollFd_.
+  void sleepWithPeers(Clock::time_point deadline);
 
   const uint32_t threadId_;  // the owner thread
   int wakeFd_ = -1;          // eventfd the owner sleeps on; set at construction, then only read
+  // Owner thread only: the epoll set it sleeps on while it has no connections of its own (the
+  // wake-up descriptor and the accepted connections it watches), made on first use, and those
+  // connections (the set forgets a closed one by itself).
+  int waitEpollFd_ = -1;
+  std::vector<std::pair<std::weak_ptr<transport::PeerConnection>, int>> watched_;
 
   mutable Mutex mutex_;
   int epollFd_ VOK_GUARDED_BY(mutex_) = -1;  // exported descriptor: wakeFd_ and timerFd_

@@ -313,8 +313,10 @@ bool queryRemote(HWND hwnd, uint32_t* threadId, uint32_t* pid) {
 
 // --- The calling thread's connections.
 
-void watchConnections(std::vector<pollfd>& fds) {
-  for (const auto& [slot, conn] : t_connections.bySlot) fds.push_back({conn->fd, POLLRDHUP, 0});
+void watchConnections(std::vector<pollfd>& fds, int skipFd) {
+  for (const auto& [slot, conn] : t_connections.bySlot) {
+    if (conn->fd != skipFd) fds.push_back({conn->fd, POLLRDHUP, 0});
+  }
 }
 
 void dropGoneConnections() {

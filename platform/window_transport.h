@@ -10,6 +10,9 @@
 // that thread sleeps in its queue it watches the connection too and reads the frames itself
 // (the same handling as the I/O thread's, one reader at a time per connection, in the order
 // they came), so a message for its own window reaches it without a hop through the I/O thread.
+// Both register the connection with EPOLLEXCLUSIVE, the I/O thread's registration behind the
+// owner thread's: the kernel wakes the first of them that is waiting, so a frame wakes the owner
+// thread while it sleeps and the I/O thread otherwise, with no call per wait to hand it over.
 //
 // A sending thread keeps one connection per peer process; it waits for its reply on that
 // connection and on its own queue at once, so it runs the messages sent back to it meanwhile. A
@@ -98,9 +101,10 @@ class PeerConnection {
   // Closed by the peer or no longer readable (a malformed frame): nobody reads it any more; the
   // I/O thread drops it.
   std::atomic<bool> finished{false};
-  // The owner threads sleeping with the connection in their wait; while there is one, the I/O
-  // thread is not woken by its frames (only by its end).
-  std::atomic<int> watchers{0};
+  // The owner thread has just replied on the connection and comes back to its wait: the next
+  // frame is left to it (kOwnerReturning -> kFrameLeft) when the I/O thread is woken first.
+  enum HandOff : int { kNoHandOff, kOwnerReturning, kFrameLeft };
+  std::atomic<int> handOff{kNoHandOff};
   // In the endpoint's list (and so in the I/O thread's epoll set). Under the endpoint's list lock.
   bool listed = false;
 
@@ -146,8 +150,9 @@ uint32_t ownSlot();
 // thread sleeps in its queue the connections are watched and the peer's end wakes it; a thread
 // that does not sleep there (a Qt loop) closes them when it opens its next connection.
 
-// Appends one entry per connection to a wait: its events tell the peer's end.
-void watchConnections(std::vector<pollfd>& fds);
+// Appends one entry per connection to a wait, except the one of descriptor skipFd (the caller
+// watches it itself): its events tell the peer's end.
+void watchConnections(std::vector<pollfd>& fds, int skipFd = -1);
 // Closes the connections whose peer has gone; O(N) in the thread's connections, one poll.
 void dropGoneConnections();
 // How many connections the calling thread keeps (for tests).
@@ -155,14 +160,21 @@ size_t connectionCount();
 
 // --- The endpoint's connections whose frames are for the calling thread's windows.
 
-// Appends one entry per accepted connection whose last frame was for a window of the calling
-// thread (peers receives the connections, in the same order); until endWatchingPeers the I/O
-// thread leaves their frames to the calling thread, which must read every one that is readable.
-void watchPeers(std::vector<pollfd>& fds, std::vector<std::shared_ptr<PeerConnection>>& peers);
-// The calling thread stops watching the connections watchPeers gave it (and empties peers).
-void endWatchingPeers(std::vector<std::shared_ptr<PeerConnection>>& peers);
-// Reads and handles the frames waiting on a connection (as the I/O thread does); a connection
-// that is finished is shut down, so that the I/O thread drops it.
+// The accepted connections whose last frame was for a window of the calling thread (the most
+// recently used ones), appended to peers.
+void peersRoutedHere(std::vector<std::shared_ptr<PeerConnection>>& peers);
+// The calling thread has registered the connection (EPOLLIN | EPOLLEXCLUSIVE) in the epoll set
+// it sleeps on: the I/O thread's registration moves behind it, so that the frames wake the
+// calling thread while it waits there and the I/O thread otherwise.
+void putIoThreadBehind(const PeerConnection& peer);
+// The calling thread (the owner thread the connection is routed to) replies on it next and then
+// comes back to its wait or to takeLeftFrames: until then the I/O thread leaves it the next frame.
+void replyingAsOwner(const std::shared_ptr<PeerConnection>& peer);
+// The calling thread is about to wait or to run something: it reads the frames the I/O thread
+// left to it (true when there was one) and ends the hand-offs replyingAsOwner began.
+bool takeLeftFrames();
+// Reads and handles the first frame waiting on a connection (as the I/O thread does); a
+// connection that is finished is shut down, so that the I/O thread drops it.
 void readPeerFrames(const std::shared_ptr<PeerConnection>& peer);
 
 // --- Class table.
