@@ -86,6 +86,14 @@ void completeSent(SentMessage& sent, bool ok, LRESULT result) {
 
 ThreadQueue::ThreadQueue(uint32_t threadId) : threadId_(threadId) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  waitEpollFd_ = wakeFd_ >= 0 ? epoll_create1(EPOLL_CLOEXEC) : -1;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = wakeFd_;
+  if (waitEpollFd_ >= 0 && epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
+    close(waitEpollFd_);
+    waitEpollFd_ = -1;  // sleep polls instead
+  }
   lastReadTick_ = clock::tickCount();
 }
 
@@ -284,16 +292,122 @@ short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEve
   const bool leftFrames = transport::takeLeftFrames();
   t_readingOwnFrames = false;
   if (leftFrames) return 0;
-  // A thread without connections of its own (the usual window thread) sleeps in its epoll set,
-  // which also holds the endpoint's connections whose last message was for a window of this
-  // thread: it reads them itself, instead of being woken by the I/O thread after it read them.
-  if (extraFd < 0 && transport::connectionCount() == 0) {
-    sleepWithPeers(deadline);
-    return 0;
+  return waitEpollFd_ >= 0 ? sleepInSet(deadline, extraFd, extraEvents)
+                           : sleepPolling(deadline, extraFd, extraEvents);
+}
+
+namespace {
+
+constexpr uint32_t kGoneEvents = EPOLLRDHUP | EPOLLHUP | EPOLLERR;
+
+// Brings the entries of an epoll set in line with the connections wanted in it: those no longer
+// wanted leave, new ones join with events. Calls only for what changed. onAdded runs for each
+// connection that joined.
+template <typename T, typename OnAdded>
+void syncSet(int epollFd, std::vector<std::pair<std::weak_ptr<T>, int>>& in,
+             const std::vector<std::pair<int, std::shared_ptr<T>>>& wanted, uint32_t events,
+             OnAdded onAdded) {
+  std::erase_if(in, [&](const auto& entry) {
+    const auto conn = entry.first.lock();
+    if (!conn) return true;  // closed: the set has forgotten it
+    for (const auto& w : wanted) {
+      if (w.second == conn) return false;
+    }
+    epoll_ctl(epollFd, EPOLL_CTL_DEL, entry.second, nullptr);
+    return true;
+  });
+  for (const auto& [fd, conn] : wanted) {
+    const bool known = std::any_of(in.begin(), in.end(),
+                                   [&](const auto& entry) { return entry.first.lock() == conn; });
+    if (known) continue;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.fd = fd;
+    if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) continue;
+    in.emplace_back(conn, fd);
+    onAdded(conn);
   }
-  // Otherwise the thread's connections to other processes are watched too: a peer that goes
-  // wakes the thread, which closes its connection (the frames of the endpoint's connections are
-  // the I/O thread's meanwhile). Reused: sleep never runs inside sleep.
+}
+
+}  // namespace
+
+short ThreadQueue::sleepInSet(Clock::time_point deadline, int extraFd, short extraEvents) {
+  // The set holds the thread's connections to other processes (a peer that goes wakes the
+  // thread, which closes its connection; a reply wakes the wait for it) and the endpoint's
+  // connections whose last message was for a window of this thread, ahead of the I/O thread's
+  // registration: the thread reads those itself, instead of being woken by the I/O thread after
+  // it read them. Reused: sleep never runs inside sleep.
+  thread_local std::vector<std::pair<int, std::shared_ptr<void>>> own;
+  thread_local std::vector<std::pair<int, std::shared_ptr<transport::PeerConnection>>> routed;
+  thread_local std::vector<std::shared_ptr<transport::PeerConnection>> peers;
+  own.clear();
+  transport::connectionsForWait(own);
+  syncSet(waitEpollFd_, ownWatched_, own, EPOLLIN | EPOLLRDHUP,
+          [](const std::shared_ptr<void>&) {});
+  peers.clear();
+  transport::peersRoutedHere(peers);
+  routed.clear();
+  for (const auto& peer : peers) routed.emplace_back(peer->fd(), peer);
+  syncSet(waitEpollFd_, watched_, routed, EPOLLIN | EPOLLEXCLUSIVE,
+          [](const auto& peer) { transport::putIoThreadBehind(*peer); });
+  // The connection waited on is one of the thread's, unless it has left the thread's table
+  // meanwhile (its peer went while an inner wait ran): then it joins for this wait only.
+  bool extraJoined = false;
+  if (extraFd >= 0 && std::none_of(own.begin(), own.end(),
+                                   [&](const auto& entry) { return entry.first == extraFd; })) {
+    epoll_event ev{};
+    ev.events = static_cast<uint32_t>(extraEvents) | EPOLLRDHUP;
+    ev.data.fd = extraFd;
+    extraJoined = epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, extraFd, &ev) == 0;
+    if (!extraJoined) return sleepPolling(deadline, extraFd, extraEvents);
+  }
+  timespec ts{};
+  timespec* timeout = nullptr;
+  if (deadline != Clock::time_point::max()) {
+    ts = toTimespec(deadline - Clock::now());
+    timeout = &ts;
+  }
+  epoll_event events[16];
+  sleeping_.store(true, std::memory_order_relaxed);
+  const int n = epoll_pwait2(waitEpollFd_, events, 16, timeout, nullptr);
+  sleeping_.store(false, std::memory_order_relaxed);
+  if (extraJoined) epoll_ctl(waitEpollFd_, EPOLL_CTL_DEL, extraFd, nullptr);
+  short extra = 0;
+  bool gone = false;
+  // What the thread queues for itself while reading needs no wake-up: the caller reads the
+  // queue next.
+  t_readingOwnFrames = true;
+  for (int i = 0; i < n; ++i) {
+    const int fd = events[i].data.fd;
+    const uint32_t ev = events[i].events;
+    if (fd == wakeFd_) continue;
+    if (fd == extraFd) {
+      extra = static_cast<short>(ev);  // the epoll bits used are the poll bits
+      gone = gone || (ev & kGoneEvents) != 0;
+      continue;
+    }
+    auto peer = std::find_if(routed.begin(), routed.end(),
+                             [&](const auto& entry) { return entry.first == fd; });
+    if (peer != routed.end()) {
+      transport::readPeerFrames(peer->second);
+    } else if ((ev & kGoneEvents) != 0) {
+      gone = true;
+    } else if ((ev & EPOLLIN) != 0) {
+      transport::readReplyOn(fd);  // for a wait further out, or late
+    }
+  }
+  t_readingOwnFrames = false;
+  // Lets go of them: a connection the I/O thread drops is closed without this thread.
+  peers.clear();
+  routed.clear();
+  own.clear();
+  if (gone) transport::dropGoneConnections();
+  return extra;
+}
+
+short ThreadQueue::sleepPolling(Clock::time_point deadline, int extraFd, short extraEvents) {
+  // The thread's connections are watched (a peer that goes wakes the thread, which closes its
+  // connection); the endpoint's connections are the I/O thread's.
   thread_local std::vector<pollfd> fds;
   fds.assign({{wakeFd_, POLLIN, 0}});
   if (extraFd >= 0) fds.push_back({extraFd, static_cast<short>(extraEvents | POLLRDHUP), 0});
@@ -310,83 +424,12 @@ short ThreadQueue::sleep(Clock::time_point deadline, int extraFd, short extraEve
   sleeping_.store(false, std::memory_order_relaxed);
   if (n <= 0) return 0;
   const short extra = extraFd >= 0 ? fds[1].revents : 0;
-  constexpr short kGone = POLLRDHUP | POLLHUP | POLLERR | POLLNVAL;
-  if ((extra & kGone) != 0 || std::any_of(fds.begin() + static_cast<ptrdiff_t>(own), fds.end(),
-                                          [](const pollfd& p) { return p.revents != 0; })) {
+  if ((extra & kGoneEvents) != 0 ||
+      std::any_of(fds.begin() + static_cast<ptrdiff_t>(own), fds.end(),
+                  [](const pollfd& p) { return p.revents != 0; })) {
     transport::dropGoneConnections();
   }
   return extra;
-}
-
-void ThreadQueue::sleepWithPeers(Clock::time_point deadline) {
-  if (waitEpollFd_ < 0) {
-    waitEpollFd_ = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = wakeFd_;
-    if (waitEpollFd_ >= 0 && epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
-      close(waitEpollFd_);
-      waitEpollFd_ = -1;
-    }
-  }
-  if (waitEpollFd_ < 0) {
-    // No epoll set: the queue alone; the I/O thread reads every connection.
-    pollfd wake{wakeFd_, POLLIN, 0};
-    timespec ts{};
-    if (deadline != Clock::time_point::max()) ts = toTimespec(deadline - Clock::now());
-    sleeping_.store(true, std::memory_order_relaxed);
-    ppoll(&wake, 1, deadline != Clock::time_point::max() ? &ts : nullptr, nullptr);
-    sleeping_.store(false, std::memory_order_relaxed);
-    return;
-  }
-  // The set follows the connections routed here: those no longer routed here leave it, new ones
-  // join it ahead of the I/O thread's registration. Calls only when that changes.
-  thread_local std::vector<std::shared_ptr<transport::PeerConnection>> routed;
-  routed.clear();
-  transport::peersRoutedHere(routed);
-  std::erase_if(watched_, [&](const auto& entry) {
-    const auto peer = entry.first.lock();
-    if (!peer) return true;  // closed: the set has forgotten it
-    if (std::find(routed.begin(), routed.end(), peer) != routed.end()) return false;
-    epoll_ctl(waitEpollFd_, EPOLL_CTL_DEL, entry.second, nullptr);
-    return true;
-  });
-  for (const auto& peer : routed) {
-    const bool known = std::any_of(watched_.begin(), watched_.end(),
-                                   [&](const auto& entry) { return entry.first.lock() == peer; });
-    if (known) continue;
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
-    ev.data.fd = peer->fd();
-    if (epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, peer->fd(), &ev) != 0) continue;
-    watched_.emplace_back(peer, peer->fd());
-    transport::putIoThreadBehind(*peer);
-  }
-  timespec ts{};
-  timespec* timeout = nullptr;
-  if (deadline != Clock::time_point::max()) {
-    ts = toTimespec(deadline - Clock::now());
-    timeout = &ts;
-  }
-  epoll_event events[8];
-  sleeping_.store(true, std::memory_order_relaxed);
-  const int n = epoll_pwait2(waitEpollFd_, events, 8, timeout, nullptr);
-  sleeping_.store(false, std::memory_order_relaxed);
-  // What the thread queues for itself while reading needs no wake-up: the caller reads the
-  // queue next.
-  t_readingOwnFrames = true;
-  for (int i = 0; i < n; ++i) {
-    if (events[i].data.fd == wakeFd_) continue;
-    for (const auto& peer : routed) {
-      if (peer->fd() == events[i].data.fd) {
-        transport::readPeerFrames(peer);
-        break;
-      }
-    }
-  }
-  t_readingOwnFrames = false;
-  // Lets go of them: a connection the I/O thread drops is closed without this thread.
-  routed.clear();
 }
 
 bool ThreadQueue::readyLocked() const {

@@ -154,16 +154,18 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   std::shared_ptr<SentMessage> takeSentLocked() VOK_REQUIRES(mutex_);
   void armTimerFdLocked() VOK_REQUIRES(mutex_);
   bool readyLocked() const VOK_REQUIRES(mutex_);
-  // sleep() of a thread without connections of its own: waits on waitEpollFd_.
-  void sleepWithPeers(Clock::time_point deadline);
+  // sleep() in waitEpollFd_; sleepPolling without it (no epoll set could be made).
+  short sleepInSet(Clock::time_point deadline, int extraFd, short extraEvents);
+  short sleepPolling(Clock::time_point deadline, int extraFd, short extraEvents);
 
   const uint32_t threadId_;  // the owner thread
   int wakeFd_ = -1;          // eventfd the owner sleeps on; set at construction, then only read
-  // Owner thread only: the epoll set it sleeps on while it has no connections of its own (the
-  // wake-up descriptor and the accepted connections it watches), made on first use, and those
-  // connections (the set forgets a closed one by itself).
+  // Owner thread only: the epoll set it sleeps on (the wake-up descriptor, its connections to
+  // other processes, the endpoint's connections it watches; -1: none could be made), and the
+  // connections in it with their descriptors (the set forgets a closed one by itself).
   int waitEpollFd_ = -1;
   std::vector<std::pair<std::weak_ptr<transport::PeerConnection>, int>> watched_;
+  std::vector<std::pair<std::weak_ptr<void>, int>> ownWatched_;
 
   mutable Mutex mutex_;
   int epollFd_ VOK_GUARDED_BY(mutex_) = -1;  // exported descriptor: wakeFd_ and timerFd_

@@ -319,6 +319,19 @@ void watchConnections(std::vector<pollfd>& fds, int skipFd) {
   }
 }
 
+void connectionsForWait(std::vector<std::pair<int, std::shared_ptr<void>>>& out) {
+  for (const auto& [slot, conn] : t_connections.bySlot) out.emplace_back(conn->fd, conn);
+}
+
+void readReplyOn(int fd) {
+  for (const auto& [slot, conn] : t_connections.bySlot) {
+    if (conn->fd == fd) {
+      conn->readReply();
+      return;
+    }
+  }
+}
+
 void dropGoneConnections() {
   auto& bySlot = t_connections.bySlot;
   if (bySlot.empty()) return;

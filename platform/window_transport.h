@@ -153,6 +153,12 @@ uint32_t ownSlot();
 // Appends one entry per connection to a wait, except the one of descriptor skipFd (the caller
 // watches it itself): its events tell the peer's end.
 void watchConnections(std::vector<pollfd>& fds, int skipFd = -1);
+// The descriptor and owner of each connection, for a wait that keeps them in an epoll set (the
+// owner tells a connection from a later one with the same descriptor).
+void connectionsForWait(std::vector<std::pair<int, std::shared_ptr<void>>>& out);
+// Reads the reply waiting on the connection of descriptor fd (one a wait of this thread further
+// out waits for, or a late one, dropped).
+void readReplyOn(int fd);
 // Closes the connections whose peer has gone; O(N) in the thread's connections, one poll.
 void dropGoneConnections();
 // How many connections the calling thread keeps (for tests).
