@@ -1,5 +1,6 @@
 #include "server/core/protocol/datagram_listener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -276,6 +277,21 @@ bool HandOff::pending() {
   return state_ != State::kIdle;
 }
 
+bool HandOff::drain(win::HWND core, uint32_t ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock hold(mutex_);
+  // A request the core has not taken is dropped with a window that is gone.
+  const auto released = [&] {
+    return state_ == State::kIdle || (state_ == State::kQueued && !win::IsWindow(core));
+  };
+  while (!released() && std::chrono::steady_clock::now() < end) {
+    // In slices: the window may go away without anybody telling the hand-off.
+    answered_.wait_until(
+        hold, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  }
+  return released();
+}
+
 bool HandOff::claim() {
   std::lock_guard hold(mutex_);
   if (state_ != State::kQueued) return false;
@@ -287,10 +303,9 @@ void HandOff::answer(int32_t result, bool flushLog) {
   // The lines of the request reach the log before its client hears the answer.
   if (flushLog) log::LineBatch::flushThread();
   if (!replyKeyword_.empty()) socket_.sendOnce(tokenNumber(replyKeyword_, result), to_);
-  {
-    std::lock_guard hold(mutex_);
-    state_ = State::kIdle;
-  }
+  // Notified under the lock: once the owner sees the hand-off idle, this thread has let go of it.
+  std::lock_guard hold(mutex_);
+  state_ = State::kIdle;
   answered_.notify_one();  // a system call only when the listener waits
 }
 
@@ -304,15 +319,10 @@ DatagramListener::~DatagramListener() {
   const win::HWND core = targets_.coreWindow;
   const bool coreElsewhere = core != 0 && win::GetWindowThreadProcessId(core) != 0 &&
                              win::GetWindowThreadProcessId(core) != win::GetCurrentThreadId();
-  if (!handOff_->pending() || !coreElsewhere) return;
-  const uint32_t start = clock::tickCount();
-  while (handOff_->pending() && win::IsWindow(core) && clock::ticksSince(start) < kHandOffDrainMs)
-    clock::sleepMs(10);
-  if (handOff_->pending() && win::IsWindow(core)) {
-    // A core that keeps a request this long may still run it: the hand-off stays allocated.
-    log::WriteLog("Listener: richiesta ancora in corso nel core alla chiusura", log::kLevelRequest);
-    [[maybe_unused]] HandOff* kept = handOff_.release();
-  }
+  if (!coreElsewhere || handOff_->drain(core, kHandOffDrainMs)) return;
+  // A core that keeps a request this long may still run it: the hand-off stays allocated.
+  log::WriteLog("Listener: richiesta ancora in corso nel core alla chiusura", log::kLevelRequest);
+  [[maybe_unused]] HandOff* kept = handOff_.release();
 }
 
 DatagramListener::Outcome DatagramListener::handle(const Request& request,

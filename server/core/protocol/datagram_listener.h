@@ -85,6 +85,9 @@ class HandOff {
                 std::optional<std::string> text = std::nullopt);
   // True while a request handed over has not been answered.
   bool pending();
+  // Waits at most ms until nothing is pending, or the request is still queued for a core window
+  // that is gone (the message went with it); true then.
+  bool drain(win::HWND core, uint32_t ms);
   // Wakes a waitAnswered() so that it looks at its stop flag (set before the call).
   void interrupt();
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/settings/config.h"
@@ -391,6 +392,24 @@ TEST_F(ListenerTest, AFloodWaitsInTheSocketWhileTheCoreIsBusy) {
     next = n + 1;
   }
   EXPECT_GT(next, 0);
+}
+
+// A listener ended while the core still runs the request handed over lets go of it only after
+// the core has answered it.
+TEST_F(ListenerTest, EndingWaitsForTheCoreToAnswerTheRequestHandedOver) {
+  startListener();
+  Client c(socket_);
+  c.send("<SENDCOMMAND>WAIT;HOLD;9");
+  ASSERT_TRUE(wt::pumpUntil([&] { return recorder_.size() == 1; }));
+  std::thread releaser([&] {
+    clock::sleepMs(200);
+    release();
+  });
+  const uint32_t start = clock::tickCount();
+  listener_.reset();
+  EXPECT_GE(clock::ticksSince(start), 150u);
+  releaser.join();
+  EXPECT_EQ(c.receive(), "<COMMANDSTS>9");
 }
 
 TEST_F(ListenerTest, OnlyTheServersOwnSocketEndsTheListenerWithExit) {
