@@ -294,11 +294,6 @@ std::vector<uint32_t> Dispatcher::localClientWindows() {
   return windows;
 }
 
-bool dispatch::windowOfProcess(uint32_t window, uint32_t pid) {
-  uint32_t owner = 0;
-  return pid != 0 && win::GetWindowThreadProcessId(window, &owner) != 0 && owner == pid;
-}
-
 LRESULT Dispatcher::runFor(const jobs::ClientRecord& client, const Call& c) {
   const jobs::ClientRecord* outer = std::exchange(requester_, &client);
   const LRESULT result = run(c);
@@ -309,7 +304,7 @@ LRESULT Dispatcher::runFor(const jobs::ClientRecord& client, const Call& c) {
 bool Dispatcher::fromClient(const jobs::ClientRecord& owner) const {
   if (requester_ != nullptr) return jobs::sameClient(*requester_, owner);
   if (!win::messageFromOtherProcess()) return true;
-  return owner.mode == jobs::kModeLocal && windowOfProcess(owner.window, win::senderProcessId());
+  return owner.mode == jobs::kModeLocal && win::senderOwnsWindow(owner.window);
 }
 
 void Dispatcher::logRefusedSender(const char* request, const char* why) const {
@@ -331,13 +326,12 @@ bool Dispatcher::senderRegistered(const Call& c) {
     const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
     return client != nullptr && clients_.Find(*client) != 0;
   }
-  const uint32_t sender = win::senderProcessId();
-  if (sender == 0) return false;
+  if (win::senderProcessId() == 0) return false;
   const std::vector<uint32_t> windows = localClientWindows();
   // O(N) questions to the windows' processes, outside the list's lock; the list is short and
   // the request rare.
   for (const uint32_t window : windows) {
-    if (windowOfProcess(window, sender)) return true;
+    if (win::senderOwnsWindow(window)) return true;
   }
   return false;
 }
