@@ -8,6 +8,7 @@
 
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
+#include "platform/registry.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log.h"
 #include "server/core/dispatcher/dispatcher_call.h"
@@ -166,8 +167,14 @@ LRESULT Dispatcher::handle(win::HWND hwnd, win::UINT msg, WPARAM wp, LPARAM lp) 
   // The lines of a client's request reach the file (and the journal) together, before it is
   // answered; a notice to a client and a device call write them first. Only these requests:
   // they are short, while other messages (the start-up) may run long.
+  // Their settings are checked against the store once, at the first read (a nested request
+  // checks again): a value committed before the request began is what the whole of it reads.
   std::optional<log::LineBatch> lines;
-  if (msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST) lines.emplace();
+  std::optional<reg::ReadScope> reads;
+  if (msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST) {
+    lines.emplace();
+    reads.emplace();
+  }
   const LRESULT result = run(Call{hwnd, msg, wp, lp, posted});
   requester_ = outer;
   return result;
