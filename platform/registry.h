@@ -13,11 +13,10 @@
 // opened for reading: its reads work, its writes fail.
 //
 // Value reads go through a per-connection cache checked against SQLite's data_version on every
-// read, so a value committed by any other connection or process is seen by the next read
-// (inside a ReadScope: by the next request). The
-// store path is resolved on first use; a process that changes VOK_REGISTRY, XDG_CONFIG_HOME or
-// HOME afterwards calls environmentChanged() (testing's ScopedEnv does) and the next call
-// reopens the store if the path it came from changed.
+// read (inside a ReadScope: at its first read), so a value committed by any other connection or
+// process is seen by the next read (the next request). The store path is resolved on first use; a
+// process that changes VOK_REGISTRY, XDG_CONFIG_HOME or HOME afterwards calls environmentChanged()
+// (testing's ScopedEnv does) and the next call reopens the store if the path it came from changed.
 #pragma once
 
 #include <cstdint>
