@@ -199,6 +199,8 @@ class Dispatcher {
   bool nextIsPosted_ = false;
   // The client the request being run speaks for (runFor); null for a message as delivered.
   const jobs::ClientRecord* requester_ = nullptr;
+  // The settings scopes (reg::ReadScope) of the requests running now, the nested included.
+  int readScopes_ = 0;
 };
 
 }  // namespace vok::core

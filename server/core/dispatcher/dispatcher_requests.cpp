@@ -30,7 +30,7 @@ namespace {
 // of that process: no process speaks for another one's window. A request of this process (the
 // server's own windows, the datagram listener) names its client itself.
 bool windowOfSender(uint32_t window) {
-  return !win::messageFromOtherProcess() || windowOfProcess(window, win::senderProcessId());
+  return !win::messageFromOtherProcess() || win::senderOwnsWindow(window);
 }
 
 // The requests whose own parameters cannot name their sender, so that a network client's come
