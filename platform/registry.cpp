@@ -460,6 +460,8 @@ struct ThreadStore {
   unsigned envGeneration = 0;  // gEnvGeneration when source was last compared
   int depth = 0;               // open Transaction scopes
   bool doomed = false;         // an inner scope ended without commit: the outer one rolls back
+  int readScopes = 0;          // open ReadScopes
+  bool scopeChecked = false;   // the innermost ReadScope has checked the store for commits
   std::string keyFold, valueFold, lowBound, highBound;
   CachedValue uncached;  // a row read inside a Transaction, which bypasses the cache
 
@@ -481,6 +483,7 @@ struct ThreadStore {
       conn.abandon();
       depth = 0;
       doomed = false;
+      scopeChecked = false;
       forkGeneration = gForkGeneration.load();
     }
     if (onCurrentStore()) return &conn;
@@ -606,12 +609,24 @@ const CachedValue* findValue(Hive hive, std::string_view key, std::string_view v
   if (s.depth > 0) {  // sees the Transaction's own changes, which may yet be rolled back
     return fetchValue(s, *c, hive, key, value, s.uncached) == Fetch::Found ? &s.uncached : nullptr;
   }
+  ValueCache& cache = c->cache();
+  if (s.readScopes > 0 && s.scopeChecked) {
+    // Checked at the scope's first read: an entry current then is served as it is; one
+    // outdated since (by this thread's own change) or never read is read now, from a state
+    // at least as new as the one the cache is tagged with.
+    CachedValue& v = cache.entry(hive, key, value);
+    if (!cache.isCurrent(v)) {
+      if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;
+      cache.markCurrent(v);
+    }
+    return v.found ? &v : nullptr;
+  }
   sqlite3_stmt* version = c->stmt(kDataVersion);
   if (version == nullptr) return nullptr;
   ResetOnExit endRead(version);
   if (sqlite3_step(version) != SQLITE_ROW) return nullptr;
-  ValueCache& cache = c->cache();
   cache.sync(sqlite3_column_int64(version, 0));
+  if (s.readScopes > 0) s.scopeChecked = true;
   CachedValue& v = cache.entry(hive, key, value);
   if (!cache.isCurrent(v)) {
     if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;  // stays outdated
@@ -848,6 +863,20 @@ bool deleteValue(Hive hive, std::string_view key, std::string_view value) {
     if (sqlite3_step(st) != SQLITE_DONE || c->changes() != 1) return false;
   }
   return unit.finish();
+}
+
+ReadScope::ReadScope() {
+  ThreadStore& s = threadStore();
+  ++s.readScopes;
+  s.scopeChecked = false;  // its first read checks, even inside an outer scope
+}
+
+ReadScope::~ReadScope() {
+  ThreadStore& s = threadStore();
+  if (--s.readScopes <= 0) {
+    s.readScopes = 0;
+    s.scopeChecked = false;
+  }
 }
 
 Transaction::Transaction() {

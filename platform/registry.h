@@ -13,10 +13,10 @@
 // opened for reading: its reads work, its writes fail.
 //
 // Value reads go through a per-connection cache checked against SQLite's data_version on every
-// read, so a value committed by any other connection or process is seen by the next read. The
-// store path is resolved on first use; a process that changes VOK_REGISTRY, XDG_CONFIG_HOME or
-// HOME afterwards calls environmentChanged() (testing's ScopedEnv does) and the next call
-// reopens the store if the path it came from changed.
+// read (inside a ReadScope: at its first read), so a value committed by any other connection or
+// process is seen by the next read (the next request). The store path is resolved on first use; a
+// process that changes VOK_REGISTRY, XDG_CONFIG_HOME or HOME afterwards calls environmentChanged()
+// (testing's ScopedEnv does) and the next call reopens the store if the path it came from changed.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,21 @@ std::optional<std::string> storedKeyPath(Hive hive, std::string_view key);
 // Deletes the key with its subkeys and values; false when it was missing.
 bool deleteKey(Hive hive, std::string_view key);
 bool deleteValue(Hive hive, std::string_view key, std::string_view value);
+
+// The reads of one request on the calling thread: while a scope lives, the store is checked for
+// other connections' commits at the scope's first read only, and the values read afterwards in
+// it are those seen then or newer (this thread's own changes are read back at once). A commit
+// made elsewhere before the scope began is seen by every read in it; one made during it, by the
+// first read after it ends. A nested scope checks again at its own first read. For one request
+// (a command run) that reads its settings, some of them several times.
+// Thread: the creating thread only.
+class ReadScope {
+ public:
+  ReadScope();
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
 
 // One transaction around several changes (vokreg import, the installation): either all land
 // or none. Nested scopes join the outer one; an inner scope ended without commit() makes the

@@ -500,6 +500,40 @@ TEST_F(Registry, AForeignWriterIsReadRightAfterItCommits) {
   EXPECT_EQ(text, "PASSERO");
 }
 
+// Inside a ReadScope the store is checked once, at its first read: what another process
+// committed before the scope (or a nested one) began is read in it, what it committed during the
+// scope is read right after, and this thread's own changes are read back at once.
+TEST_F(Registry, AReadScopeReadsWhatWasCommittedBeforeItAndItsOwnChanges) {
+  const auto elsewhere = [](const char* text) {
+    return inOtherProcess([text] { return writeText(kControls, "ECRType", text); });
+  };
+  const auto current = [] {
+    std::string text;
+    (void)readText(kControls, "ECRType", text);
+    return text;
+  };
+  ASSERT_TRUE(writeText(kControls, "ECRType", "CORVO"));
+  ASSERT_EQ(current(), "CORVO");  // cached now
+  {
+    ASSERT_TRUE(elsewhere("PASSERO"));
+    ASSERT_TRUE(inOtherProcess([] { return writeNumber(kControls, "NumRetryCmd", 5); }));
+    ReadScope request;
+    EXPECT_EQ(current(), "PASSERO");  // committed before the scope
+    {
+      ASSERT_TRUE(elsewhere("MERLO"));
+      ReadScope inner;
+      EXPECT_EQ(current(), "MERLO");  // committed before the nested scope
+    }
+    ASSERT_TRUE(writeText(kControls, "ECRType", "FALCO"));
+    EXPECT_EQ(current(), "FALCO");  // this thread's own change
+    uint32_t n = 0;
+    EXPECT_TRUE(readNumber(kControls, "NumRetryCmd", n));  // first read after the scope's check
+    EXPECT_EQ(n, 5u);
+    ASSERT_TRUE(elsewhere("GUFO"));
+  }
+  EXPECT_EQ(current(), "GUFO");  // committed during the scope: read right after it
+}
+
 // A read cached from one store is not served once VOK_REGISTRY names another, nor after coming
 // back (the other store's value is not kept for the first).
 TEST_F(Registry, AStoreReplacedByChangingVokRegistryIsReadAfresh) {

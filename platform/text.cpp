@@ -103,9 +103,6 @@ std::string utf8ToCp1252(std::string_view utf8) {
   return out;
 }
 
-char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string upperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = toUpperAscii(c);

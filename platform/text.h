@@ -23,8 +23,13 @@ int32_t decodeUtf8(std::string_view s, size_t& i);
 // Shorthand for Italian literals in UTF-8 sources: the CP1252 bytes of the text.
 inline std::string ansi(std::string_view utf8) { return utf8ToCp1252(utf8); }
 
-char toUpperAscii(char c);
-char toLowerAscii(char c);
+// Inline: name hashing and line making call them once per byte.
+constexpr char toUpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char toLowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // An ASCII control character: the bytes below 0x20 (NUL, tab, CR, LF included) and DEL. The
 // bytes from 0x80 are CP1252 letters and signs, never control characters here.
 constexpr bool isControlChar(char c) {

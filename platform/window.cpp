@@ -114,7 +114,7 @@ void runSent(SentMessage& sent) {
     return;
   }
   const Origin origin{sent.remote != nullptr, sent.remote != nullptr ? sent.remote->peerPid() : 0,
-                      sent.senderThread};
+                      sent.senderThread, sent.remote.get()};
   struct FailIfThrown {
     SentMessage& sent;
     bool done = false;
@@ -197,6 +197,16 @@ void SetLastError(uint32_t error) { detail::t_lastError = error; }
 bool messageFromOtherProcess() { return detail::t_origin.otherProcess; }
 uint32_t senderProcessId() { return detail::t_origin.senderPid; }
 uint32_t sendingThreadId() { return detail::t_origin.senderThread; }
+
+bool senderOwnsWindow(HWND hwnd) {
+  const detail::Origin origin = detail::t_origin;
+  if (!origin.otherProcess || origin.senderPid == 0) return false;
+  if (origin.connection != nullptr && origin.connection->knownPeerWindow(hwnd)) return true;
+  uint32_t owner = 0;
+  if (GetWindowThreadProcessId(hwnd, &owner) == 0 || owner != origin.senderPid) return false;
+  if (origin.connection != nullptr) origin.connection->rememberPeerWindow(hwnd);
+  return true;
+}
 
 // --- Classes and windows.
 

@@ -207,6 +207,14 @@ bool messageFromOtherProcess();
 // calling thread runs a message of this process, none, or one whose sender the kernel could not
 // name.
 uint32_t senderProcessId();
+// True while the calling thread runs a message from another process that owns the window: a live
+// window of that process, or one it was already found to own over the connection the message
+// came by (the first time, a question to the window's process; then none while the sender keeps
+// its connection). False for a window of any other process, and while the calling thread runs a
+// message of this process, none, or one whose sender the kernel could not name. A window
+// destroyed after it was found to be the sender's may still answer true to that sender: no
+// other process can own its handle.
+bool senderOwnsWindow(HWND hwnd);
 // The thread of this process whose SendMessage the calling thread is running now (the calling
 // thread itself for a send to its own window); 0 while it runs a posted message, a message from
 // another process, or none.

@@ -410,6 +410,20 @@ void PeerConnection::reply(uint32_t requestId, uint8_t status, int64_t result, u
   [[maybe_unused]] bool sent = sendFrame(fd_, h, nullptr);  // a vanished sender needs no reply
 }
 
+bool PeerConnection::knownPeerWindow(HWND hwnd) const {
+  if (hwnd == 0) return false;
+  ScopedLock lock(ownedMutex_);
+  return std::find(owned_.begin(), owned_.end(), hwnd) != owned_.end();
+}
+
+void PeerConnection::rememberPeerWindow(HWND hwnd) {
+  if (hwnd == 0) return;
+  ScopedLock lock(ownedMutex_);
+  if (std::find(owned_.begin(), owned_.end(), hwnd) != owned_.end()) return;
+  owned_[nextOwned_] = hwnd;
+  nextOwned_ = (nextOwned_ + 1) % owned_.size();
+}
+
 // --- Endpoint.
 
 bool acquireEndpoint() { return endpoint().acquire(); }

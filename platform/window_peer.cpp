@@ -23,6 +23,8 @@ using namespace vok::win;
 using namespace vok::win::peer;
 
 std::vector<WPARAM> g_records;
+std::string g_className;
+HWND g_mainWindow = 0;  // the first window: the program ends with it
 
 LRESULT peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -54,8 +56,10 @@ LRESULT peerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return digest;
     }
+    case kPeerNewWindow:
+      return CreateWindow(g_className.c_str(), "peer");
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (hwnd == g_mainWindow) PostQuitMessage(0);
       return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -67,7 +71,9 @@ int serve(const char* className) {
   wc.lpfnWndProc = peerProc;
   wc.lpszClassName = className;
   if (RegisterClass(wc) == 0) return 2;
-  if (CreateWindow(className, "peer") == 0) return 2;
+  g_className = className;
+  g_mainWindow = CreateWindow(className, "peer");
+  if (g_mainWindow == 0) return 2;
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
   return 0;

@@ -1,7 +1,8 @@
 // The other process of the window tests and benchmarks (program vok_window_peer): what it does
 // with each message, shared by the program and its callers.
 //
-//   vok_window_peer serve CLASS     a window of CLASS answering the messages below until WM_CLOSE
+//   vok_window_peer serve CLASS     a window of CLASS answering the messages below until its
+//                                   WM_CLOSE
 //   vok_window_peer lock NAME       holds the ProcessMutex NAME until killed
 //   vok_window_peer send-as-user UID HWND
 //                                   becomes UID, sends kPeerEcho to HWND; exit 0 when refused,
@@ -34,6 +35,9 @@ inline constexpr UINT kPeerRecord = WM_USER + 5;
 inline constexpr UINT kPeerReport = WM_USER + 6;
 // Sent: posts kPeerAsked (0, lParam) to window wParam and answers whether the post went.
 inline constexpr UINT kPeerPostBack = WM_USER + 7;
+// Sent: makes one more window of the class (WM_CLOSE destroys it; the program goes on) and
+// answers its handle, 0 when it could not.
+inline constexpr UINT kPeerNewWindow = WM_USER + 8;
 // WM_COPYDATA answers copyDataDigest of what arrived; with kPeerEchoBack in dwData it first sends
 // the same bytes back to window wParam (and answers that send's result when it is not the digest).
 inline constexpr uintptr_t kPeerEchoBack = 0x10000;

@@ -31,11 +31,13 @@ std::shared_ptr<Window> lookup(HWND hwnd);
 // A handle that names no window of this process: is it one of another process?
 bool belongsElsewhere(HWND hwnd);
 // Where a message comes from: another process (and its id, 0 when not known), or the thread of
-// this process whose send it is (0 for any other message).
+// this process whose send it is (0 for any other message); a message sent by another process
+// also names the connection it came over (held by the message while it runs).
 struct Origin {
   bool otherProcess = false;
   uint32_t senderPid = 0;
   uint32_t senderThread = 0;
+  transport::PeerConnection* connection = nullptr;
 };
 // Runs the procedure on the calling (owner) thread, marking the message's origin for
 // messageFromOtherProcess(), senderProcessId() and sendingThreadId().

@@ -732,6 +732,67 @@ TEST_F(WindowProcessTest, SenderProcessIdNamesTheProcessOfSentAndPostedMessages)
   DestroyWindow(listener);
 }
 
+// A message from another process may name a window of its sender (any of them), never one of a
+// third process or of this one; what one connection was found to own is known for it alone.
+TEST_F(WindowProcessTest, SenderOwnsWindowOnlyForTheSendersOwnWindows) {
+  Peer* peerA = nullptr;
+  Peer* peerB = nullptr;
+  std::string clsA;
+  std::string clsB;
+  const HWND a = startPeer(peerA, clsA);
+  const HWND b = startPeer(peerB, clsB);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  const auto a2 = static_cast<HWND>(SendMessage(a, kPeerNewWindow, 0, 0));
+  const auto a3 = static_cast<HWND>(SendMessage(a, kPeerNewWindow, 0, 0));
+  ASSERT_NE(a2, 0u);
+  ASSERT_NE(a3, 0u);
+  ScopedClass mine([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != kPeerAsked) return DefWindowProc(h, m, w, l);
+    return senderOwnsWindow(static_cast<HWND>(l)) ? 1 : 0;
+  });
+  const ScopedWindow listener(mine.name());
+  ASSERT_NE(listener, 0u);
+  // The peer's window `via` sends us kPeerAsked naming `window`: 1 when we take it for its own.
+  const auto owns = [&](HWND via, HWND window) {
+    return SendMessage(via, kPeerCallBack, listener, static_cast<LPARAM>(window)) - 1;
+  };
+  // The peer destroys a window of its own (the program goes on).
+  const auto destroy = [](HWND window) { SendMessage(window, WM_CLOSE, 0, 0); };
+  struct Case {
+    const char* what;
+    HWND via;
+    HWND window;
+    LRESULT expected;
+    HWND destroyFirst = 0;
+  };
+  const Case cases[] = {
+      {"its window", a, a, 1},
+      {"its window again", a, a, 1},
+      {"its other window", a, a2, 1},
+      {"a window of a third process", a, b, 0},
+      {"a window the other peer was found to own", b, a2, 0},
+      {"the other peer's own window", b, b, 1},
+      {"a window of this process", a, listener, 0},
+      {"no window", a, 0, 0},
+      {"a handle of its slot never made", a, a3 + 100, 0},
+      {"its window destroyed before it named it", a, a3, 0, a3},
+      // Found to be its own before: no other process can ever own the handle.
+      {"its window destroyed after it named it", a, a2, 1, a2},
+      {"the other's window destroyed, never its", b, a2, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.destroyFirst != 0) {
+      destroy(c.destroyFirst);
+      ASSERT_FALSE(IsWindow(c.destroyFirst)) << c.what;
+    }
+    EXPECT_EQ(owns(c.via, c.window), c.expected) << c.what;
+  }
+  EXPECT_TRUE(IsWindow(a));           // the peer still runs
+  EXPECT_FALSE(senderOwnsWindow(a));  // nothing from another process runs now
+  DestroyWindow(listener);
+}
+
 TEST_F(WindowProcessTest, AConnectionToAProcessThatEndedIsClosedByTheSleepingThread) {
   const auto openDescriptors = [] {
     size_t n = 0;

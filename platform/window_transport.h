@@ -27,6 +27,7 @@
 
 #include <poll.h>
 #include <sys/un.h>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,12 @@ class PeerConnection {
   uint32_t peerPid() const { return peerPid_; }
   void reply(uint32_t requestId, uint8_t status, int64_t result, uint64_t extra = 0);
 
+  // The windows the peer process was found to own (the last few found). The peer lives as long
+  // as the connection, and a handle is never handed out twice, so a window found to be the
+  // peer's stays the peer's or is gone: no other process can ever answer to it.
+  bool knownPeerWindow(HWND hwnd) const VOK_EXCLUDES(ownedMutex_);
+  void rememberPeerWindow(HWND hwnd) VOK_EXCLUDES(ownedMutex_);
+
   // Held by whoever reads and handles the connection's frames (the I/O thread, or the owner
   // thread of the window its last frame was for): one reader at a time, frames in order.
   Mutex readMutex;
@@ -109,8 +116,13 @@ class PeerConnection {
   bool listed = false;
 
  private:
+  static constexpr size_t kRememberedWindows = 8;
+
   const int fd_;
   const uint32_t peerPid_;
+  mutable Mutex ownedMutex_;
+  std::array<HWND, kRememberedWindows> owned_ VOK_GUARDED_BY(ownedMutex_){};  // 0: free
+  size_t nextOwned_ VOK_GUARDED_BY(ownedMutex_) = 0;  // the entry replaced next when all are used
 };
 
 // --- Shared by both ends.

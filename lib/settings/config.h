@@ -17,7 +17,9 @@
 //   and the setter returns false. Only the installation creates keys.
 //
 // Thread: any. Every call reads afresh: the registry's value cache is checked against the
-// store on each read, so a value another process committed is seen by the next call.
+// store on each read, so a value another process committed is seen by the next call. Inside a
+// reg::ReadScope (one request of a client) the check is made at the scope's first read: a value
+// committed before the request began is seen by all of it.
 #pragma once
 
 #include <array>

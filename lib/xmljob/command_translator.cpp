@@ -33,6 +33,21 @@ std::string_view asCp1252(std::string_view utf8, std::string& storage) {
   return storage;
 }
 
+// The line's own form of a byte: 0x80 (euro, CP1252) becomes 0xD5 (euro, CP858), letters a-z
+// upper case. Applied as the line is put together: nothing the later steps look at (';', '/',
+// lengths) changes.
+constexpr char finished(char c) {
+  return static_cast<unsigned char>(c) == kEuroCp1252 ? static_cast<char>(kEuroCp858)
+                                                      : text::toUpperAscii(c);
+}
+
+void appendFinished(std::string_view text, std::string& line) {
+  const size_t start = line.size();
+  line.resize(start + text.size());
+  std::transform(text.begin(), text.end(), line.begin() + static_cast<std::ptrdiff_t>(start),
+                 finished);
+}
+
 // Appends a value copied as text: cut, without its enclosing apostrophes, one blank when empty,
 // line breaks made blanks.
 void appendPlainField(std::string_view value, bool keepsEmpty, std::string& line) {
@@ -44,9 +59,9 @@ void appendPlainField(std::string_view value, bool keepsEmpty, std::string& line
   }
   if (value.empty() && !keepsEmpty) value = " ";
   const size_t start = line.size();
-  line.append(value);
-  std::replace(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), '\r', ' ');
-  std::replace(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), '\n', ' ');
+  line.resize(start + value.size());
+  std::transform(value.begin(), value.end(), line.begin() + static_cast<std::ptrdiff_t>(start),
+                 [](char c) { return c == '\r' || c == '\n' ? ' ' : finished(c); });
 }
 
 // Field n (2 = the first parameter) of a line; empty when the line has fewer.
@@ -64,13 +79,6 @@ std::string_view fieldOf(std::string_view line, size_t n) {
 [[nodiscard]] bool normaliseDateReport(std::string& line) {
   line.erase(std::remove(line.begin(), line.end(), '/'), line.end());
   return fieldOf(line, 2).size() == kDateLength && fieldOf(line, 3).size() == kDateLength;
-}
-
-void finishLine(std::string& line) {
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) == kEuroCp1252) c = static_cast<char>(kEuroCp858);
-    c = text::toUpperAscii(c);
-  }
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ int32_t CommandTranslator::appendField(const CommandContext& command, const xmlN
   }
   const std::optional<int32_t> number = dictionary_.numberOf(command.name, name, value);
   if (!number) return VOKXML_BAD_CONSTANT;
-  line += std::to_string(*number);
+  line += std::to_string(*number);  // digits and '-': as finished
   return VOKXML_OK;
 }
 
@@ -111,7 +119,8 @@ int32_t CommandTranslator::translate(const xmlNode* commandNode, std::string& li
   const CommandContext context{name, text::equalsNoCase(name, kPresetting),
                                dictionary_.hasCommand(name)};
 
-  line.assign(name);
+  line.clear();
+  appendFinished(name, line);
   uint32_t parameters = 0;
   for (const xmlNode* p = firstChildOf(commandNode); p != nullptr; p = nextSiblingOf(p)) {
     // More parameters than the command has fields cannot be written as a well-formed line.
@@ -124,7 +133,6 @@ int32_t CommandTranslator::translate(const xmlNode* commandNode, std::string& li
   if (text::equalsNoCase(name, kDateReport) && !normaliseDateReport(line)) {
     return VOKXML_BAD_CONSTANT;
   }
-  finishLine(line);
   return VOKXML_OK;
 }
 

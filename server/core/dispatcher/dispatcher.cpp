@@ -8,6 +8,7 @@
 
 #include "lib/wire/messages.h"
 #include "lib/wire/tokens.h"
+#include "platform/registry.h"
 #include "server/base/jobs/client_notice.h"
 #include "server/base/log/log.h"
 #include "server/core/dispatcher/dispatcher_call.h"
@@ -166,9 +167,18 @@ LRESULT Dispatcher::handle(win::HWND hwnd, win::UINT msg, WPARAM wp, LPARAM lp) 
   // The lines of a client's request reach the file (and the journal) together, before it is
   // answered; a notice to a client and a device call write them first. Only these requests:
   // they are short, while other messages (the start-up) may run long.
+  // Their settings are checked against the store once, at the first read: a value committed
+  // before the request began is what the whole of it reads. A message that reaches the core
+  // while one runs, other than the request's own sends to the core, checks again.
+  const bool clientRequest = msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST;
+  const bool ownSend = win::sendingThreadId() == win::currentThreadId();
   std::optional<log::LineBatch> lines;
-  if (msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST) lines.emplace();
+  std::optional<reg::ReadScope> reads;
+  if (clientRequest) lines.emplace();
+  if (clientRequest || (readScopes_ > 0 && !ownSend)) reads.emplace();
+  const int scopesBefore = std::exchange(readScopes_, readScopes_ + (reads ? 1 : 0));
   const LRESULT result = run(Call{hwnd, msg, wp, lp, posted});
+  readScopes_ = scopesBefore;
   requester_ = outer;
   return result;
 }
@@ -294,11 +304,6 @@ std::vector<uint32_t> Dispatcher::localClientWindows() {
   return windows;
 }
 
-bool dispatch::windowOfProcess(uint32_t window, uint32_t pid) {
-  uint32_t owner = 0;
-  return pid != 0 && win::GetWindowThreadProcessId(window, &owner) != 0 && owner == pid;
-}
-
 LRESULT Dispatcher::runFor(const jobs::ClientRecord& client, const Call& c) {
   const jobs::ClientRecord* outer = std::exchange(requester_, &client);
   const LRESULT result = run(c);
@@ -309,7 +314,7 @@ LRESULT Dispatcher::runFor(const jobs::ClientRecord& client, const Call& c) {
 bool Dispatcher::fromClient(const jobs::ClientRecord& owner) const {
   if (requester_ != nullptr) return jobs::sameClient(*requester_, owner);
   if (!win::messageFromOtherProcess()) return true;
-  return owner.mode == jobs::kModeLocal && windowOfProcess(owner.window, win::senderProcessId());
+  return owner.mode == jobs::kModeLocal && win::senderOwnsWindow(owner.window);
 }
 
 void Dispatcher::logRefusedSender(const char* request, const char* why) const {
@@ -331,13 +336,12 @@ bool Dispatcher::senderRegistered(const Call& c) {
     const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
     return client != nullptr && clients_.Find(*client) != 0;
   }
-  const uint32_t sender = win::senderProcessId();
-  if (sender == 0) return false;
+  if (win::senderProcessId() == 0) return false;
   const std::vector<uint32_t> windows = localClientWindows();
   // O(N) questions to the windows' processes, outside the list's lock; the list is short and
   // the request rare.
   for (const uint32_t window : windows) {
-    if (windowOfProcess(window, sender)) return true;
+    if (win::senderOwnsWindow(window)) return true;
   }
   return false;
 }

@@ -114,7 +114,8 @@ class Dispatcher {
   win::LRESULT onJobOutcome(const Call& c);
   // A copy-data request is rebuilt into its plain form and run through the table at once.
   win::LRESULT onCopyData(const Call& c);
-  // The datagram listener's VOK_TH_NETREQUEST: the request it holds, run for its client.
+  // The datagram listener's VOK_TH_NETREQUEST: the request it holds, run for its client; one the
+  // listener handed over (posted) is answered to the client from here (protocol::HandOff).
   win::LRESULT onNetworkRequest(const Call& c);
 
   // --- Worker notices (dispatcher_workers.cpp).
@@ -198,6 +199,8 @@ class Dispatcher {
   bool nextIsPosted_ = false;
   // The client the request being run speaks for (runFor); null for a message as delivered.
   const jobs::ClientRecord* requester_ = nullptr;
+  // The settings scopes (reg::ReadScope) of the requests running now, the nested included.
+  int readScopes_ = 0;
 };
 
 }  // namespace vok::core

@@ -93,8 +93,6 @@ inline constexpr const char* kListFull = "elenco dei client pieno";
 inline constexpr const char* kNotJobsClient = "il lavoro appartiene a un altro client";
 }  // namespace refusal
 void logRefused(const jobs::ClientRecord& client, const char* request, const char* why);
-// True when the window belongs to the process pid (a question to the window's process).
-bool windowOfProcess(uint32_t window, uint32_t pid);
 
 }  // namespace dispatch
 }  // namespace vok::core

@@ -30,7 +30,7 @@ namespace {
 // of that process: no process speaks for another one's window. A request of this process (the
 // server's own windows, the datagram listener) names its client itself.
 bool windowOfSender(uint32_t window) {
-  return !win::messageFromOtherProcess() || windowOfProcess(window, win::senderProcessId());
+  return !win::messageFromOtherProcess() || win::senderOwnsWindow(window);
 }
 
 // The requests whose own parameters cannot name their sender, so that a network client's come
@@ -398,12 +398,18 @@ LRESULT Dispatcher::onCopyData(const Call& c) {
 LRESULT Dispatcher::onNetworkRequest(const Call& c) {
   const auto* client = pointerOf<const jobs::ClientRecord>(c.wp);
   const auto* request = pointerOf<const protocol::NetworkRequest>(static_cast<uint64_t>(c.lp));
-  if (client == nullptr || request == nullptr ||
-      std::find(std::begin(kWrappedRequests), std::end(kWrappedRequests), request->msg) ==
-          std::end(kWrappedRequests)) {
-    return kRefused;
-  }
-  return runFor(*client, Call{c.hwnd, request->msg, request->wp, request->lp, false});
+  if (request == nullptr) return kRefused;
+  // The record and the request are read only once a handed-over request is the core's.
+  const auto runIt = [&]() -> LRESULT {
+    if (client == nullptr || std::find(std::begin(kWrappedRequests), std::end(kWrappedRequests),
+                                       request->msg) == std::end(kWrappedRequests)) {
+      return kRefused;
+    }
+    return runFor(*client, Call{c.hwnd, request->msg, request->wp, request->lp, false});
+  };
+  // Handed over by the listener: answered to the client from here.
+  if (request->handOff != nullptr) return request->handOff->serve(runIt);
+  return runIt();
 }
 
 }  // namespace vok::core

@@ -1,7 +1,10 @@
 #include "server/core/protocol/datagram_listener.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "lib/codes/result_codes.h"
 #include "lib/wire/job_outcome.h"
@@ -21,6 +24,7 @@ struct Context {
   const Request& request;
   const sockaddr_in& from;
   const ServerSocket& socket;
+  HandOff& handOff;
 };
 
 win::LPARAM pointerParam(const void* p) {
@@ -35,16 +39,21 @@ int32_t ask(win::HWND window, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   return static_cast<int32_t>(win::SendMessage(window, msg, wp, lp));
 }
 
-// A request whose sender the core window checks although its own parameters cannot name it.
-int32_t askFor(const Context& c, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  const jobs::ClientRecord client = jobs::networkClient(c.from);
-  const NetworkRequest request{msg, wp, lp};
-  return ask(c.targets.coreWindow, core::VOK_TH_NETREQUEST, pointerWParam(&client),
-             pointerParam(&request));
-}
-
 Outcome reply(std::string text) { return Outcome{std::move(text), false}; }
 Outcome none() { return Outcome{}; }
+
+// A request whose sender the core window checks although its own parameters cannot name it:
+// handed over as VOK_TH_NETREQUEST, and answered "<replyKeyword>result" by the core. When it
+// cannot be posted it is answered as a send that failed (0).
+Outcome handOver(const Context& c, win::UINT msg, win::WPARAM wp, win::LPARAM lp,
+                 std::string_view replyKeyword, std::optional<std::string> text = std::nullopt) {
+  if (c.handOff.handOver(c.targets.coreWindow, c.from, msg, wp, lp, replyKeyword,
+                         std::move(text))) {
+    return none();
+  }
+  if (replyKeyword.empty()) return none();
+  return reply(tokenNumber(replyKeyword, 0));
+}
 
 // Only the server itself may end its listener: anybody else would cut off every network client.
 Outcome onExit(const Context& c) {
@@ -65,8 +74,7 @@ Outcome onFile(const Context& c) {
 
 Outcome onSendSrv(const Context& c) {
   const JobAnswer a = parseJobAnswer(c.request.argument);
-  askFor(c, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.jobId), a.answer);
-  return none();
+  return handOver(c, core::VOK_SENDTOSERVER, static_cast<uint32_t>(a.jobId), a.answer, {});
 }
 
 Outcome onGetIn(const Context& c) {
@@ -108,19 +116,18 @@ Outcome onUnlock(const Context& c) {
 }
 
 Outcome onOpenWork(const Context& c) {
-  return reply(tokenNumber(token::kOpenSts, askFor(c, core::VOK_OPENSESSION, 0, 0)));
+  return handOver(c, core::VOK_OPENSESSION, 0, 0, token::kOpenSts);
 }
 Outcome onCloseWork(const Context& c) {
-  return reply(tokenNumber(token::kCloseSts, askFor(c, core::VOK_CLOSESESSION, 0, 0)));
+  return handOver(c, core::VOK_CLOSESESSION, 0, 0, token::kCloseSts);
 }
 
 Outcome onSendCommand(const Context& c) {
   const CommandRequest command = parseCommandRequest(c.request.argument);
   // Without a ';' there is no prefix: the request is refused as a bad request.
   if (!command.hasSemicolon) return reply(tokenNumber(token::kCommandSts, codes::kWrongParameters));
-  return reply(
-      tokenNumber(token::kCommandSts, askFor(c, core::VOK_SENDCOMMAND, command.synchronous ? 1 : 0,
-                                             pointerParam(command.line.c_str()))));
+  return handOver(c, core::VOK_SENDCOMMAND, command.synchronous ? 1 : 0, 0, token::kCommandSts,
+                  command.line);
 }
 
 // DIRECTIO and SHUTDOWN carry the sender, whom the core window checks (the lock's holder, a
@@ -134,7 +141,7 @@ Outcome onDirectIo(const Context& c) {
 
 Outcome onRemoveJob(const Context& c) {
   const auto id = static_cast<uint32_t>(text::atol32(c.request.argument));
-  return reply(tokenNumber(token::kRemoveSts, askFor(c, core::VOK_REMOVEJOB, id, 0)));
+  return handOver(c, core::VOK_REMOVEJOB, id, 0, token::kRemoveSts);
 }
 
 Outcome onCheckConn(const Context&) { return none(); }
@@ -216,11 +223,115 @@ static_assert(eachKeywordHandledOnce(), "a keyword without its one handler");
 
 }  // namespace
 
+// --- The hand-off ------------------------------------------------------------------------------
+
+bool HandOff::waitAnswered(win::HWND core, const std::atomic<bool>& stopping) {
+  std::unique_lock hold(mutex_);
+  for (;;) {
+    if (state_ == State::kIdle) return true;
+    if (stopping.load()) return false;
+    // A request the core has not taken stays with a window that is gone: it will never run.
+    if (state_ == State::kQueued && !win::IsWindow(core)) {
+      state_ = State::kRunning;  // the listener's now: answered below, as a failed send
+      hold.unlock();
+      answer(0, false);
+      return true;
+    }
+    answered_.wait_for(hold, std::chrono::milliseconds(kWaitSliceMs));
+  }
+}
+
+bool HandOff::handOver(win::HWND core, const sockaddr_in& from, win::UINT msg, win::WPARAM wp,
+                       win::LPARAM lp, std::string_view replyKeyword,
+                       std::optional<std::string> text) {
+  if (core == 0) return false;
+  {
+    std::lock_guard hold(mutex_);
+    if (state_ != State::kIdle) return false;  // the caller waits for the answer first
+    client_ = jobs::networkClient(from);
+    to_ = from;
+    replyKeyword_ = replyKeyword;
+    const bool withText = text.has_value();
+    text_ = withText ? std::move(*text) : std::string();
+    request_.msg = msg;
+    request_.wp = wp;
+    request_.lp = withText ? pointerParam(text_.c_str()) : lp;
+    state_ = State::kQueued;
+  }
+  if (win::PostMessage(core, core::VOK_TH_NETREQUEST, pointerWParam(&client_),
+                       pointerParam(&request_))) {
+    return true;
+  }
+  std::lock_guard hold(mutex_);
+  state_ = State::kIdle;
+  return false;
+}
+
+void HandOff::interrupt() {
+  std::lock_guard hold(mutex_);
+  answered_.notify_all();
+}
+
+bool HandOff::pending() {
+  std::lock_guard hold(mutex_);
+  return state_ != State::kIdle;
+}
+
+bool HandOff::drain(win::HWND core, uint32_t ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock hold(mutex_);
+  // A request the core has not taken is dropped with a window that is gone.
+  const auto released = [&] {
+    return state_ == State::kIdle || (state_ == State::kQueued && !win::IsWindow(core));
+  };
+  while (!released() && std::chrono::steady_clock::now() < end) {
+    // In slices: the window may go away without anybody telling the hand-off.
+    answered_.wait_until(
+        hold, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  }
+  return released();
+}
+
+bool HandOff::claim() {
+  std::lock_guard hold(mutex_);
+  if (state_ != State::kQueued) return false;
+  state_ = State::kRunning;
+  return true;
+}
+
+void HandOff::answer(int32_t result, bool flushLog) {
+  // The lines of the request reach the log before its client hears the answer.
+  if (flushLog) log::LineBatch::flushThread();
+  if (!replyKeyword_.empty()) socket_.sendOnce(tokenNumber(replyKeyword_, result), to_);
+  // Notified under the lock: once the owner sees the hand-off idle, this thread has let go of it.
+  std::lock_guard hold(mutex_);
+  state_ = State::kIdle;
+  answered_.notify_one();  // a system call only when the listener waits
+}
+
+// --- The listener ------------------------------------------------------------------------------
+
+DatagramListener::~DatagramListener() {
+  stop();
+  // The core thread may still hold a pointer to the request handed over: it keeps the hand-off
+  // until it has answered, for a bounded time. The core's own thread never waits for itself (it
+  // destroys the listener after its loop, and a gone window drops the message).
+  const win::HWND core = targets_.coreWindow;
+  const bool coreElsewhere = core != 0 && win::GetWindowThreadProcessId(core) != 0 &&
+                             win::GetWindowThreadProcessId(core) != win::GetCurrentThreadId();
+  if (!coreElsewhere || handOff_->drain(core, kHandOffDrainMs)) return;
+  // A core that keeps a request this long may still run it: the hand-off stays allocated.
+  log::WriteLog("Listener: richiesta ancora in corso nel core alla chiusura", log::kLevelRequest);
+  [[maybe_unused]] HandOff* kept = handOff_.release();
+}
+
 DatagramListener::Outcome DatagramListener::handle(const Request& request,
                                                    const sockaddr_in& from) {
   if (targets_.names == nullptr) return {};
+  // Nothing overtakes the answer of the request handed over before.
+  if (!handOff_->waitAnswered(targets_.coreWindow, stopping_)) return {};
   for (const Handler& h : kHandlers) {
-    if (h.code == request.code) return h.run(Context{targets_, request, from, socket_});
+    if (h.code == request.code) return h.run(Context{targets_, request, from, socket_, *handOff_});
   }
   return {};  // not a request: no reply
 }
@@ -240,6 +351,7 @@ bool DatagramListener::start() {
 
 void DatagramListener::stop() {
   stopping_ = true;
+  handOff_->interrupt();  // a wait for the core looks at the flag now
   if (thread_.joinable()) thread_.join();
   running_ = false;
 }

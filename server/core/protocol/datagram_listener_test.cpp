@@ -7,11 +7,14 @@
 #include <unistd.h>
 #include <optional>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/settings/config.h"
@@ -123,10 +126,14 @@ class ListenerTest : public ::testing::Test {
     if (m == core::VOK_TH_NETREQUEST) {
       // The request runs for the record it came with.
       const auto* request = reinterpret_cast<const NetworkRequest*>(l);
-      sender_ = *reinterpret_cast<const jobs::ClientRecord*>(w);
-      const LRESULT answer = coreProc(h, request->msg, request->wp, request->lp);
-      sender_.reset();
-      return answer;
+      const auto runIt = [&] {
+        sender_ = *reinterpret_cast<const jobs::ClientRecord*>(w);
+        const LRESULT answer = coreProc(h, request->msg, request->wp, request->lp);
+        sender_.reset();
+        return answer;
+      };
+      // Handed over by the listener: the core answers the client.
+      return request->handOff != nullptr ? request->handOff->serve(runIt) : runIt();
     }
     Received r{m, w, l, sender_.value_or(jobs::ClientRecord{}), {}};
     switch (m) {
@@ -154,7 +161,8 @@ class ListenerTest : public ::testing::Test {
       case core::VOK_SENDCOMMAND:
         r.text = reinterpret_cast<const char*>(l);
         recorder_.add(r);
-        return m == core::VOK_SENDCOMMAND ? 1005 : 88;
+        if (m == core::VOK_DIRECTIO) return 88;
+        return commandResult(r.text);
       case core::VOK_JOBOUTCOME:
         recorder_.add(r);
         return packJobOutcome({kOutcomeEnded, static_cast<int32_t>(w) == 4711 ? 1004 : 0});
@@ -173,6 +181,25 @@ class ListenerTest : public ::testing::Test {
         return DefWindowProc(h, m, w, l);
     }
   }
+  // A command "SLOW;n" takes a few milliseconds and answers n; "HOLD;n" waits until release()
+  // and answers n; any other answers 1005.
+  LRESULT commandResult(const std::string& line) {
+    const std::string kind = line.substr(0, 5);
+    if (kind != "SLOW;" && kind != "HOLD;") return 1005;
+    if (kind == "SLOW;") clock::sleepMs(3);
+    if (kind == "HOLD;") {
+      std::unique_lock hold(holdLock_);
+      holdChanged_.wait_for(hold, std::chrono::seconds(10), [&] { return released_; });
+    }
+    return std::stol(line.substr(5));
+  }
+  void release() {
+    {
+      std::lock_guard hold(holdLock_);
+      released_ = true;
+    }
+    holdChanged_.notify_all();
+  }
   static LRESULT checkProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == core::VOK_GETSTATE) return 34;
     if (m == core::VOK_SERVERINFO) return 182;
@@ -181,6 +208,9 @@ class ListenerTest : public ::testing::Test {
 
   wt::RuntimeDir runtime_;
   Recorder recorder_;
+  std::mutex holdLock_;
+  std::condition_variable holdChanged_;
+  bool released_ = false;
   std::optional<jobs::ClientRecord> sender_;  // the record of a VOK_TH_NETREQUEST being run
   wt::ScopedClass coreClass_{
       [this](HWND h, UINT m, WPARAM w, LPARAM l) { return coreProc(h, m, w, l); }};
@@ -296,6 +326,90 @@ TEST_F(ListenerTest, RequestsWithoutReplyReachTheCore) {
   EXPECT_EQ(find(core::VOK_UNLOCK).lp, 17);
   EXPECT_TRUE(sameAddress(find(core::VOK_UNREGCLIENT).client, c.self()));
   EXPECT_EQ(c.receive(300), "");  // none of them is answered by the listener
+}
+
+// Requests sent one after the other without waiting are answered in their order, whichever
+// thread answers them: the core (handed over), the listener itself, the check window, or the
+// core through a sent message; a slow command is not overtaken.
+TEST_F(ListenerTest, ManyRequestsFromOneClientAreAnsweredInOrder) {
+  startListener();
+  Client c(socket_);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(100 + i);
+    switch (i % 5) {
+      case 0:
+        c.send("<SENDCOMMAND>WAIT;SLOW;" + n);
+        expected.push_back("<COMMANDSTS>" + n);
+        break;
+      case 1:
+        c.send("<GETIN>");
+        expected.push_back("<FOLDERIN>\\\\vokhost\\VOKIN");
+        break;
+      case 2:
+        c.send("<SENDCOMMAND>NOWAIT;SLOW;" + n);
+        expected.push_back("<COMMANDSTS>" + n);
+        break;
+      case 3:
+        c.send("<CHECKSTATUS>");
+        expected.push_back("<CHECKSTATUS>34");
+        break;
+      case 4:
+        c.send("<SENDCOMMAND>WAIT;SLOW;" + n);
+        c.send("<GETTIMEOUT>");
+        expected.push_back("<COMMANDSTS>" + n);
+        expected.push_back("<GETTIMEOUT>137072");
+        break;
+    }
+  }
+  std::vector<std::string> got;
+  for (size_t i = 0; i < expected.size(); ++i) got.push_back(c.receive());
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(c.receive(200), "");
+}
+
+// While the core runs a request, the listener holds no other one: a flood waits in the socket
+// (whose buffer the system bounds), not in the server's memory, and is served afterwards.
+TEST_F(ListenerTest, AFloodWaitsInTheSocketWhileTheCoreIsBusy) {
+  startListener();
+  Client c(socket_);
+  c.send("<SENDCOMMAND>WAIT;HOLD;7");
+  ASSERT_TRUE(wt::pumpUntil([&] { return recorder_.size() == 1; }));
+  constexpr int kFlood = 200;
+  for (int i = 0; i < kFlood; ++i) c.send("<SENDCOMMAND>WAIT;SLOW;" + std::to_string(i));
+  clock::sleepMs(100);
+  // The listener read one request more (it waits to hand it over) and left the others.
+  EXPECT_LE(listener_->received(), 2u);
+  EXPECT_EQ(recorder_.size(), 1u);
+  release();
+  EXPECT_EQ(c.receive(), "<COMMANDSTS>7");
+  // What the socket kept is answered in order.
+  int next = 0;
+  for (std::string r = c.receive(); !r.empty(); r = c.receive(500)) {
+    ASSERT_EQ(r.rfind("<COMMANDSTS>", 0), 0u) << r;
+    const int n = std::stoi(r.substr(12));
+    EXPECT_GE(n, next);
+    next = n + 1;
+  }
+  EXPECT_GT(next, 0);
+}
+
+// A listener ended while the core still runs the request handed over lets go of it only after
+// the core has answered it.
+TEST_F(ListenerTest, EndingWaitsForTheCoreToAnswerTheRequestHandedOver) {
+  startListener();
+  Client c(socket_);
+  c.send("<SENDCOMMAND>WAIT;HOLD;9");
+  ASSERT_TRUE(wt::pumpUntil([&] { return recorder_.size() == 1; }));
+  std::thread releaser([&] {
+    clock::sleepMs(200);
+    release();
+  });
+  const uint32_t start = clock::tickCount();
+  listener_.reset();
+  EXPECT_GE(clock::ticksSince(start), 150u);
+  releaser.join();
+  EXPECT_EQ(c.receive(), "<COMMANDSTS>9");
 }
 
 TEST_F(ListenerTest, OnlyTheServersOwnSocketEndsTheListenerWithExit) {
