@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -848,6 +849,26 @@ TEST_F(WindowProcessTest, SendMessageTimeoutToABusyWindowReturnsZero) {
   // The late answer of the first send does not satisfy the next one.
   EXPECT_EQ(SendMessage(hwnd, kPeerEcho, 3, 3), 3003);
   EXPECT_EQ(SendMessage(hwnd, kPeerReport, 0, 0), 0);
+}
+
+// A late answer that arrives while the thread sleeps in its queue is read and dropped there: the
+// wait goes on asleep (it does not turn into a busy loop) and the connection stays usable.
+TEST_F(WindowProcessTest, ALateAnswerArrivingInAQueueWaitIsDropped) {
+  Peer* peer = nullptr;
+  std::string cls;
+  const HWND hwnd = startPeer(peer, cls);
+  ASSERT_NE(hwnd, 0u);
+  LRESULT result = 0;
+  EXPECT_EQ(SendMessageTimeout(hwnd, kPeerBusy, 0, 200, SMTO_NORMAL, 20, &result), 0);
+  const auto cpuNow = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  };
+  const auto cpuBefore = cpuNow();
+  EXPECT_FALSE(WaitMessage(600));  // the answer comes after about 180 ms
+  EXPECT_LT(cpuNow() - cpuBefore, 100ms);
+  EXPECT_EQ(SendMessage(hwnd, kPeerEcho, 4, 4), 4004);
 }
 
 TEST_F(WindowProcessTest, SendToAKilledProcessFailsAtOnce) {
