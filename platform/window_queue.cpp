@@ -361,6 +361,9 @@ short ThreadQueue::sleepInSet(Clock::time_point deadline, int extraFd, short ext
     extraJoined = epoll_ctl(waitEpollFd_, EPOLL_CTL_ADD, extraFd, &ev) == 0;
     if (!extraJoined) return sleepPolling(deadline, extraFd, extraEvents);
   }
+  // Nothing but the queue (a thread that neither sends to nor hears from other processes):
+  // its descriptor alone, which costs less.
+  if (extraFd < 0 && own.empty() && routed.empty()) return sleepPolling(deadline, -1, 0);
   timespec ts{};
   timespec* timeout = nullptr;
   if (deadline != Clock::time_point::max()) {
