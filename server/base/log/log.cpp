@@ -283,14 +283,17 @@ thread_local LineBatch* tInnermost = nullptr;
 }  // namespace
 
 LineBatch::LineBatch(ServerLog& log) : log_(log), outer_(tInnermost) {
-  // The outer batch's lines come first in the file.
+  log_.enrol(this);
+  // The outer batch's lines come first in the file: this one carries them on, to its own first
+  // write (one write fewer than writing them now).
   for (LineBatch* b = outer_; b != nullptr; b = b->outer_) {
     if (&b->log_ == &log_) {
-      b->flush();
+      std::scoped_lock both(b->lock_, lock_);
+      lines_.swap(b->lines_);
+      journal_.swap(b->journal_);
       break;
     }
   }
-  log_.enrol(this);
   tInnermost = this;
 }
 

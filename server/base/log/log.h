@@ -132,7 +132,8 @@ class ServerLog {
 // at flushThread() (before a device call, so the line naming a call that hangs or crashes is on
 // disk), at once for a level-1 line that reports a failure (so a crash right after it keeps it),
 // when they pass kFlushBytes, and when the log is opened or closed. A batch begun inside another on
-// the same thread writes the outer one's lines first, so the file keeps each thread's order.
+// the same thread takes the outer one's lines over and writes them first, so the file keeps each
+// thread's order.
 //
 // Thread: its constructing thread (flush() from any).
 ServerLog& serverLog();

@@ -510,8 +510,9 @@ TEST_F(ServerLogTest, ABatchWritesItsLinesInOneWriteWhenItEndsAndMirrorsThemAtOn
 }
 
 TEST_F(ServerLogTest, WhatABatchHoldsReachesTheFileBeforeAnybodyHearsOfIt) {
-  // A failure line at once, with what came before it; the rest at flushThread (a notice), a
-  // nested batch (the outer lines first), or the close of the log (before its end line).
+  // A failure line at once, with what came before it; the rest at flushThread (a notice), the
+  // first write of a nested batch (the outer lines first), or the close of the log (before its
+  // end line).
   ServerLog log = makeLog();
   ASSERT_TRUE(log.OpenLog());
   const LineBatch outer(log);
@@ -521,8 +522,7 @@ TEST_F(ServerLogTest, WhatABatchHoldsReachesTheFileBeforeAnybodyHearsOfIt) {
   log.WriteLog("esterna", 1);
   {
     const LineBatch inner(log);
-    EXPECT_EQ(contentOf(logPath_),
-              startLine(0) + stamped({"prima", "Invoke() error: 0x80020009", "esterna"}));
+    EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"prima", "Invoke() error: 0x80020009"}));
     log.WriteLog("interna", 1);
     LineBatch::flushThread();
     EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"prima", "Invoke() error: 0x80020009",

@@ -165,9 +165,11 @@ LRESULT Dispatcher::handle(win::HWND hwnd, win::UINT msg, WPARAM wp, LPARAM lp) 
   const jobs::ClientRecord* outer = std::exchange(requester_, nullptr);
   // The lines of a client's request reach the file (and the journal) together, before it is
   // answered; a notice to a client and a device call write them first. Only these requests:
-  // they are short, while other messages (the start-up) may run long.
+  // they are short, while other messages (the start-up) may run long. A worker's command line
+  // too: its gate line goes with the executor's first lines, written before the device call.
   std::optional<log::LineBatch> lines;
-  if (msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST) lines.emplace();
+  if (msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST || msg == VOK_TH_EXECUTECMD)
+    lines.emplace();
   const LRESULT result = run(Call{hwnd, msg, wp, lp, posted});
   requester_ = outer;
   return result;
