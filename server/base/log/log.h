@@ -58,6 +58,8 @@ int syslogPriority(std::string_view text);
 // The journal copy of a text: each of its text lines (split at CR and LF, empty ones dropped)
 // as "<priority>line\n", in UTF-8.
 std::string journalEntry(std::string_view text);
+// The same with the text's priority already known.
+std::string journalEntry(std::string_view text, int priority);
 
 class ServerLog {
  public:
@@ -105,7 +107,7 @@ class ServerLog {
   void closeFileLocked();
   // The journal copy of a line at level, when the copy is on: gathered in batch when there is
   // one, else written now.
-  void copyToJournal(std::string_view text, int level, LineBatch* batch);
+  void copyToJournal(std::string_view text, int level, int priority, LineBatch* batch);
   void writeJournal(std::string_view entries);
 
   LocalClock clock_;
