@@ -353,10 +353,20 @@ int WriteLogF(int level, const char* format, ...) {
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  // Most lines fit the buffer: formatted once; a longer one is formatted again at its length.
+  char buffer[512];
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, copy);
   va_end(copy);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  if (length < 0) {
+    va_end(args);
+    return log.WriteLog({}, level);
+  }
+  if (static_cast<size_t>(length) < sizeof buffer) {
+    va_end(args);
+    return log.WriteLog(std::string_view(buffer, static_cast<size_t>(length)), level);
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   return log.WriteLog(text, level);
 }

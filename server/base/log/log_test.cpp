@@ -368,8 +368,14 @@ TEST_F(ServerLogTest, FormattedLinesThroughTheServerLogger) {
   EXPECT_TRUE(LogActive());
   EXPECT_EQ(WriteLogF(1, "Load socket server %s", "success"), 1);
   EXPECT_EQ(WriteLogF(2, "Lock id %d", 5), 0);
+  // Lines shorter and longer than the formatting buffer come out whole.
+  const std::string longText(700, 'x');
+  EXPECT_EQ(WriteLogF(1, "lunga %s.", longText.c_str()), 1);
+  EXPECT_EQ(WriteLogF(1, "corta %s.", longText.substr(0, 498).c_str()), 1);
   CloseLog();
   const std::string data = contentOf(logPath_);
+  EXPECT_NE(data.find(" , lunga " + longText + ".\r\n"), std::string::npos);
+  EXPECT_NE(data.find(" , corta " + longText.substr(0, 498) + ".\r\n"), std::string::npos);
   EXPECT_NE(data.find(" , Load socket server success\r\n"), std::string::npos);
   EXPECT_EQ(data.find("Lock id"), std::string::npos);
   EXPECT_EQ(data.find("inattivo"), std::string::npos);
