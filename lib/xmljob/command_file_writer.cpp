@@ -33,9 +33,11 @@ std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& 
   if (fd < 0) return nullptr;
   // Truncated only when it holds something: the usual command file is the new empty one from
   // GetFileOut, and truncating a file makes some file systems write it back when it closes.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      (info.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+  // Only its type and size are asked for: a file whose times were read gets a fine-grained time
+  // stamp on the next write, which costs that write an inode update.
+  struct statx info {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &info) != 0 ||
+      !S_ISREG(info.stx_mode) || (info.stx_size > 0 && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return nullptr;
   }
