@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -33,9 +34,11 @@ std::unique_ptr<CommandFileWriter> CommandFileWriter::create(const std::string& 
   if (fd < 0) return nullptr;
   // Truncated only when it holds something: the usual command file is the new empty one from
   // GetFileOut, and truncating a file makes some file systems write it back when it closes.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      (info.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
+  // Only its type and size are asked for: a file whose times were read gets a fine-grained time
+  // stamp on the next write, which costs that write an inode update.
+  struct statx info {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE, &info) != 0 ||
+      !S_ISREG(info.stx_mode) || (info.stx_size > 0 && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return nullptr;
   }
@@ -83,17 +86,26 @@ bool CommandFileWriter::close() {
 }
 
 std::string commandFileHeader(const std::string& commandFile, std::string_view configName) {
+  constexpr std::string_view kProgramLine =
+      ";File di scambio generato dalla procedura VEZUD - XML Parsing\r\n";
+  constexpr std::string_view kSourceLabel = ";File di Origine: ";
+  constexpr std::string_view kDateLabel = ";Creato il      : ";
   const clock::LocalTime now = clock::localNow();
-  const std::string rule(kRuleLength, ';');
   char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.day, now.month, now.year);
+  const int dateLength =
+      std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.day, now.month, now.year);
+  const std::string_view dateText(
+      date, std::min(static_cast<size_t>(std::max(dateLength, 0)), sizeof date - 1));
   std::string header;
-  header += rule + "\r\n";
-  header += ";File di scambio generato dalla procedura VEZUD - XML Parsing\r\n";
-  header += ";File di Origine: " + commandFile + "\r\n";
-  header += ";Creato il      : " + std::string(date) + "\r\n";
-  header += rule + "\r\n";
-  header += std::string(configName) + ";1";
+  header.reserve(2 * (kRuleLength + kLineEnd.size()) + kProgramLine.size() + kSourceLabel.size() +
+                 commandFile.size() + kDateLabel.size() + dateText.size() + 2 * kLineEnd.size() +
+                 configName.size() + 2);
+  header.append(kRuleLength, ';').append(kLineEnd);
+  header.append(kProgramLine);
+  header.append(kSourceLabel).append(commandFile).append(kLineEnd);
+  header.append(kDateLabel).append(dateText).append(kLineEnd);
+  header.append(kRuleLength, ';').append(kLineEnd);
+  header.append(configName).append(";1");
   return header;
 }
 
