@@ -5,6 +5,9 @@
 #include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include <algorithm>
 
 #include "lib/settings/config.h"
 #include "platform/clock.h"
@@ -47,16 +50,62 @@ bool ClientLog::enabled() const {
   return fd_ >= 0;
 }
 
-void ClientLog::write(std::string_view text) {
-  ScopedLock lock(mutex_);
-  if (fd_ < 0) return;
+namespace {
+thread_local ClientLog::Hold* tHold = nullptr;  // this thread's innermost hold
+}  // namespace
+
+std::string ClientLog::lineOf(std::string_view text) {
   const clock::LocalTime now = clock::localNow();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d:%02d.%02d , ", now.hour, now.minute, now.second);
-  std::string line(stamp);
+  std::string line;
+  line.reserve(std::strlen(stamp) + std::min(text.size(), kLineMax) + 2);
+  line.append(stamp);
   line.append(text.substr(0, kLineMax));
   line += "\r\n";
-  (void)fs::writeAll(fd_, line);  // a log that cannot be written changes nothing else
+  return line;
+}
+
+ClientLog::Hold* ClientLog::heldHere() const {
+  for (Hold* h = tHold; h != nullptr; h = h->outer_) {
+    if (&h->log_ == this && h->holding_) return h;
+  }
+  return nullptr;
+}
+
+void ClientLog::writeLines(std::string_view lines) {
+  if (lines.empty()) return;
+  ScopedLock lock(mutex_);
+  if (fd_ < 0) return;
+  (void)fs::writeAll(fd_, lines);  // a log that cannot be written changes nothing else
+}
+
+void ClientLog::write(std::string_view text) {
+  if (Hold* const h = heldHere()) {
+    if (enabled()) h->lines_ += lineOf(text);
+    return;
+  }
+  ScopedLock lock(mutex_);
+  if (fd_ < 0) return;
+  (void)fs::writeAll(fd_, lineOf(text));  // a log that cannot be written changes nothing else
+}
+
+void ClientLog::writeHeld() {
+  Hold* const h = heldHere();
+  if (h == nullptr) return;
+  h->holding_ = false;
+  writeLines(h->lines_);
+  h->lines_.clear();
+}
+
+ClientLog::Hold::Hold(ClientLog& log)
+    : log_(log), outer_(tHold), holding_(log.heldHere() == nullptr) {
+  tHold = this;
+}
+
+ClientLog::Hold::~Hold() {
+  tHold = outer_;
+  log_.writeLines(lines_);
 }
 
 void ClientLog::writef(const char* format, ...) {

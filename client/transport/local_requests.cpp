@@ -40,6 +40,7 @@ int32_t Requests::localCopyData(HWND core, uint32_t dwData, std::string_view byt
 
 int32_t Requests::localMessage(HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
                                uint32_t timeoutMs, LRESULT* answer) {
+  connection_.log().writeHeld();  // the request's lines are on disk before it leaves
   LRESULT result = 0;
   if (hwnd == 0 || win::SendMessageTimeout(hwnd, msg, wParam, lParam, win::SMTO_NORMAL, timeoutMs,
                                            &result) == 0) {
@@ -265,6 +266,8 @@ int32_t Requests::runLocal(ModuleClient* control, HWND core, Request request, Re
 int32_t Requests::executeLocal(ModuleClient* control, HWND core, Request request,
                                RequestArgs& args) {
   ClientLog& log = connection_.log();
+  // The lines up to the request's sending go to the file together (one write).
+  ClientLog::Hold hold(log);
   if (localRow(request) == nullptr) {
     log.writef("--> ExecuteLocalCommand() --> return %d", isErrCommand);
     return isErrCommand;

@@ -27,11 +27,13 @@ int32_t Requests::remote(std::string_view text, std::string_view replyKeyword, u
                          std::string* reply) {
   // The server reads 255 bytes of a request: a longer one would run cut short.
   if (text.size() > kRequestDatagramMax) return kWsaMessageSize;
+  connection_.log().writeHeld();  // the request's lines are on disk before it leaves
   return connection_.socket().exchange(text, replyKeyword, timeoutMs, reply);
 }
 
 int32_t Requests::remoteWithoutReply(std::string_view text) {
   if (text.size() > kRequestDatagramMax) return kWsaMessageSize;
+  connection_.log().writeHeld();  // the request's lines are on disk before it leaves
   return connection_.socket().sendOnly(text);
 }
 
@@ -240,6 +242,8 @@ int32_t Requests::runRemote(ModuleClient* control, Request request, RequestArgs&
 
 int32_t Requests::executeRemote(ModuleClient* control, Request request, RequestArgs& args) {
   ClientLog& log = connection_.log();
+  // The lines up to the request's sending go to the file together (one write).
+  ClientLog::Hold hold(log);
   if (remoteRow(request) == nullptr) {
     log.writef("--> ExecuteRemoteCommand() --> return %d", isErrCommand);
     return isErrCommand;

@@ -136,6 +136,41 @@ TEST(ClientLog, LinesAndTheSizeLimit) {
   EXPECT_FALSE(refused.open());
 }
 
+// Held lines reach the file together at writeHeld, in their order; another thread's lines and
+// the lines after writeHeld are written at once; what a hold still has is written at its end.
+TEST(ClientLog, HeldLinesAreWrittenTogetherBeforeTheRequestLeaves) {
+  testing::ClientEnvironment env;
+  ClientLog log;
+  ASSERT_TRUE(log.open());
+  {
+    ClientLog::Hold hold(log);
+    log.write("first");
+    {
+      ClientLog::Hold inner(log);  // gathers nothing of its own
+      log.writef("second %d", 2);
+    }
+    EXPECT_EQ(env.readLog().find("first"), std::string::npos);
+    std::thread([&log] { log.write("other thread"); }).join();
+    EXPECT_NE(env.readLog().find("other thread"), std::string::npos);
+    EXPECT_EQ(env.readLog().find("second"), std::string::npos);
+    log.writeHeld();
+    log.write("after");
+    const std::string text = env.readLog();
+    const size_t first = text.find(" , first\r\n"), second = text.find(" , second 2\r\n");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(text.find("other thread"), first);
+    EXPECT_LT(first, second);
+    EXPECT_GT(text.find(" , after\r\n"), second);
+  }
+  {
+    ClientLog::Hold hold(log);
+    log.write("at the end");
+    EXPECT_EQ(env.readLog().find("at the end"), std::string::npos);
+  }
+  EXPECT_NE(env.readLog().find(" , at the end\r\n"), std::string::npos);
+}
+
 class SocketExchange : public ::testing::Test {
  protected:
   void SetUp() override {

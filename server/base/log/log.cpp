@@ -67,11 +67,15 @@ constexpr std::array<std::string_view, 2> kFailureMarks = {"error", "fail"};
 }  // namespace
 
 int syslogPriority(std::string_view text) {
-  // Compared in place, letter case folded: no copy of the text for each line.
-  for (std::string_view mark : kFailureMarks) {
-    if (text.size() < mark.size()) continue;
-    for (size_t at = 0; at + mark.size() <= text.size(); ++at) {
-      if (text::equalsNoCase(text.substr(at, mark.size()), mark)) return kPriorityError;
+  // One pass over the text, letter case folded: a mark is compared only where its first letter
+  // stands (every line at the request level is scanned, most of them without either mark).
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text::toLowerAscii(text[at]);
+    for (std::string_view mark : kFailureMarks) {
+      if (c == mark[0] && mark.size() <= text.size() - at &&
+          text::equalsNoCase(text.substr(at, mark.size()), mark)) {
+        return kPriorityError;
+      }
     }
   }
   return kPriorityInfo;
