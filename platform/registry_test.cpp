@@ -565,7 +565,9 @@ TEST_F(Registry, ReadersFollowAWriterOnAnotherThread) {
     readers.emplace_back([r, &failures, &writerDone] {
       uint32_t last = 0;
       bool finalRound = false;
-      for (int round = 0; round < 1000000 && !finalRound; ++round) {
+      // Bounded by time, not by rounds: a cached read takes nanoseconds, a commit milliseconds.
+      const uint32_t start = clock::tickCount();
+      while (!finalRound && clock::ticksSince(start) < 30000) {
         finalRound = writerDone.load();
         uint32_t n = 0;
         if (!readNumber(kControls, "Count", n) || n < last) ++failures[r];
