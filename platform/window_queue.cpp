@@ -95,47 +95,73 @@ ThreadQueue::~ThreadQueue() {
   if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-void ThreadQueue::wakeLocked() {
-  if (wakePending_) return;
-  if (t_readingOwnFrames && threadId_ == currentThreadId()) return;
+bool ThreadQueue::markWakeLocked() {
+  if (wakePending_) return false;
+  if (t_readingOwnFrames && threadId_ == currentThreadId()) return false;
   wakePending_ = true;
+  return true;
+}
+
+void ThreadQueue::writeWake() {
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
+void ThreadQueue::wakeLocked() {
+  if (markWakeLocked()) writeWake();
 }
 
 void ThreadQueue::consumeWakeLocked() {
   if (!wakePending_) return;
   uint64_t value = 0;
-  [[maybe_unused]] ssize_t n = ::read(wakeFd_, &value, sizeof value);
-  wakePending_ = false;
+  // Nothing to read yet: the waker's write is on its way (it writes after letting the lock go),
+  // and the wake-up stays pending until a read takes it.
+  if (::read(wakeFd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+    wakePending_ = false;
 }
 
 void ThreadQueue::wake() {
-  ScopedLock lock(mutex_);
-  wakeLocked();
+  bool write = false;
+  {
+    ScopedLock lock(mutex_);
+    write = markWakeLocked();
+  }
+  if (write) writeWake();
 }
 
 bool ThreadQueue::pushSent(std::shared_ptr<SentMessage> sent) {
-  ScopedLock lock(mutex_);
-  if (ended_) return false;
-  sent_.push_back(std::move(sent));
-  wakeLocked();
+  bool write = false;
+  {
+    ScopedLock lock(mutex_);
+    if (ended_) return false;
+    sent_.push_back(std::move(sent));
+    write = markWakeLocked();
+  }
+  if (write) writeWake();
   return true;
 }
 
 bool ThreadQueue::pushPosted(const MSG& msg) {
-  ScopedLock lock(mutex_);
-  if (ended_) return false;
-  posted_.push_back(msg);
-  wakeLocked();
+  bool write = false;
+  {
+    ScopedLock lock(mutex_);
+    if (ended_) return false;
+    posted_.push_back(msg);
+    write = markWakeLocked();
+  }
+  if (write) writeWake();
   return true;
 }
 
 void ThreadQueue::postQuit(int exitCode) {
-  ScopedLock lock(mutex_);
-  quit_ = true;
-  quitCode_ = exitCode;
-  wakeLocked();
+  bool write = false;
+  {
+    ScopedLock lock(mutex_);
+    quit_ = true;
+    quitCode_ = exitCode;
+    write = markWakeLocked();
+  }
+  if (write) writeWake();
 }
 
 bool ThreadQueue::looksHung() const {

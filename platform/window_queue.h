@@ -148,6 +148,12 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   void threadEnded() VOK_EXCLUDES(mutex_);
 
  private:
+  // A wake-up of the owner: marked pending under the lock, and written to the descriptor by the
+  // caller once it has let the lock go (markWakeLocked() true), so that the woken owner, which
+  // may run at once on the waker's CPU, never finds the lock still held by its waker.
+  // wakeLocked() writes under the lock, for the rare callers that hold it anyway.
+  [[nodiscard]] bool markWakeLocked() VOK_REQUIRES(mutex_);
+  void writeWake();
   void wakeLocked() VOK_REQUIRES(mutex_);
   void consumeWakeLocked() VOK_REQUIRES(mutex_);
   std::shared_ptr<SentMessage> takeSentLocked() VOK_REQUIRES(mutex_);
@@ -160,7 +166,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   mutable Mutex mutex_;
   int epollFd_ VOK_GUARDED_BY(mutex_) = -1;  // exported descriptor: wakeFd_ and timerFd_
   int timerFd_ VOK_GUARDED_BY(mutex_) = -1;  // timerfd armed for the earliest timer, once exported
-  bool wakePending_ VOK_GUARDED_BY(mutex_) = false;  // wakeFd_ holds an unread wake-up
+  bool wakePending_ VOK_GUARDED_BY(mutex_) = false;  // a wake-up written (or being written), unread
   bool ended_ VOK_GUARDED_BY(mutex_) = false;        // the owner thread has ended: pushes fail
   std::deque<std::shared_ptr<SentMessage>> sent_ VOK_GUARDED_BY(mutex_);  // sent, not yet taken
   std::deque<MSG> posted_ VOK_GUARDED_BY(mutex_);  // posted messages, in the order posted

@@ -295,10 +295,15 @@ uint32_t ServerCore::executeCommand(std::string_view line) {
   // The libraries never loaded: nothing can be executed.
   if (!executor_) return codes::resultWord(codes::kCallFailed, false);
   // The core is busy for as long as the command's call may take: the longer of its catalogue
-  // time-out and FiscalTimeout, whichever the executor gives the device.
-  const uint32_t bound = std::max(GetTimeOutForCommand(commands_.data(), std::string(line).c_str()),
-                                  manager_.fiscalTimeout());
-  const ServiceNotifier::CoreBusy busy(ServiceNotifier::instance(), bound);
+  // time-out and FiscalTimeout, whichever the executor gives the device. The catalogue's
+  // time-out reads the settings: only asked for while a watchdog runs.
+  ServiceNotifier& service = ServiceNotifier::instance();
+  const uint32_t bound =
+      service.watchdogOn()
+          ? std::max(GetTimeOutForCommand(commands_.data(), std::string(line).c_str()),
+                     manager_.fiscalTimeout())
+          : 0;
+  const ServiceNotifier::CoreBusy busy(service, bound);
   return executor_->ExecuteCommand(line);
 }
 

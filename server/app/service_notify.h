@@ -46,6 +46,9 @@ class ServiceNotifier {
   void coreEnding();
   // A stop signal came.
   void stopping();
+  // The service manager watches the core (WATCHDOG_USEC): only then does a CoreBusy change
+  // anything.
+  bool watchdogOn() const { return watchdogUsec_ != 0; }
 
   // While it lives, the core may be busy for up to boundMs: the watchdog is widened to that
   // (with the margin) when it is shorter, and set back at the end.

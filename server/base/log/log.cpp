@@ -67,16 +67,22 @@ constexpr std::array<std::string_view, 2> kFailureMarks = {"error", "fail"};
 }  // namespace
 
 int syslogPriority(std::string_view text) {
-  const std::string lower = text::lowerAscii(text);
+  // Compared in place, letter case folded: no copy of the text for each line.
   for (std::string_view mark : kFailureMarks) {
-    if (lower.find(mark) != std::string::npos) return kPriorityError;
+    if (text.size() < mark.size()) continue;
+    for (size_t at = 0; at + mark.size() <= text.size(); ++at) {
+      if (text::equalsNoCase(text.substr(at, mark.size()), mark)) return kPriorityError;
+    }
   }
   return kPriorityInfo;
 }
 
-std::string journalEntry(std::string_view text) {
-  const std::string prefix = "<" + std::to_string(syslogPriority(text)) + ">";
+std::string journalEntry(std::string_view text) { return journalEntry(text, syslogPriority(text)); }
+
+std::string journalEntry(std::string_view text, int priority) {
+  const std::string prefix = "<" + std::to_string(priority) + ">";
   std::string entry;
+  entry.reserve(text.size() + 2 * prefix.size() + 2);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find_first_of("\r\n", start);
@@ -200,9 +206,9 @@ void ServerLog::flushBatches() {
   for (LineBatch* batch : batches_) batch->flush();
 }
 
-void ServerLog::copyToJournal(std::string_view text, int level, LineBatch* batch) {
+void ServerLog::copyToJournal(std::string_view text, int level, int priority, LineBatch* batch) {
   if (journalFd_.load() < 0 || level != kLevelRequest) return;
-  const std::string entries = journalEntry(text);
+  const std::string entries = journalEntry(text, priority);
   if (batch != nullptr) {
     batch->addJournal(entries);
   } else {
@@ -222,8 +228,9 @@ int ServerLog::WriteLog(std::string_view text, int level) {
   if (level > level_.load()) return 0;
   LineBatch* const batch = LineBatch::current(*this);
   // A failure is on disk at once: a crash right after it keeps the line that explains it.
-  const bool failure = level == kLevelRequest && syslogPriority(text) == kPriorityError;
-  copyToJournal(text, level, batch);
+  const int priority = level == kLevelRequest ? syslogPriority(text) : kPriorityInfo;
+  const bool failure = priority == kPriorityError;
+  copyToJournal(text, level, priority, batch);
   std::shared_ptr<const MonitorSink> sink;
   if (monitorOn_.load()) {
     std::lock_guard lock(sinkLock_);
@@ -283,14 +290,17 @@ thread_local LineBatch* tInnermost = nullptr;
 }  // namespace
 
 LineBatch::LineBatch(ServerLog& log) : log_(log), outer_(tInnermost) {
-  // The outer batch's lines come first in the file.
+  log_.enrol(this);
+  // The outer batch's lines come first in the file: this one carries them on, to its own first
+  // write (one write fewer than writing them now).
   for (LineBatch* b = outer_; b != nullptr; b = b->outer_) {
     if (&b->log_ == &log_) {
-      b->flush();
+      std::scoped_lock both(b->lock_, lock_);
+      lines_.swap(b->lines_);
+      journal_.swap(b->journal_);
       break;
     }
   }
-  log_.enrol(this);
   tInnermost = this;
 }
 
@@ -343,10 +353,20 @@ int WriteLogF(int level, const char* format, ...) {
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  // Most lines fit the buffer: formatted once; a longer one is formatted again at its length.
+  char buffer[512];
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, copy);
   va_end(copy);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  if (length < 0) {
+    va_end(args);
+    return log.WriteLog({}, level);
+  }
+  if (static_cast<size_t>(length) < sizeof buffer) {
+    va_end(args);
+    return log.WriteLog(std::string_view(buffer, static_cast<size_t>(length)), level);
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   return log.WriteLog(text, level);
 }

@@ -58,6 +58,8 @@ int syslogPriority(std::string_view text);
 // The journal copy of a text: each of its text lines (split at CR and LF, empty ones dropped)
 // as "<priority>line\n", in UTF-8.
 std::string journalEntry(std::string_view text);
+// The same with the text's priority already known.
+std::string journalEntry(std::string_view text, int priority);
 
 class ServerLog {
  public:
@@ -105,7 +107,7 @@ class ServerLog {
   void closeFileLocked();
   // The journal copy of a line at level, when the copy is on: gathered in batch when there is
   // one, else written now.
-  void copyToJournal(std::string_view text, int level, LineBatch* batch);
+  void copyToJournal(std::string_view text, int level, int priority, LineBatch* batch);
   void writeJournal(std::string_view entries);
 
   LocalClock clock_;
@@ -132,7 +134,8 @@ class ServerLog {
 // at flushThread() (before a device call, so the line naming a call that hangs or crashes is on
 // disk), at once for a level-1 line that reports a failure (so a crash right after it keeps it),
 // when they pass kFlushBytes, and when the log is opened or closed. A batch begun inside another on
-// the same thread writes the outer one's lines first, so the file keeps each thread's order.
+// the same thread takes the outer one's lines over and writes them first, so the file keeps each
+// thread's order.
 //
 // Thread: its constructing thread (flush() from any).
 ServerLog& serverLog();

@@ -368,8 +368,14 @@ TEST_F(ServerLogTest, FormattedLinesThroughTheServerLogger) {
   EXPECT_TRUE(LogActive());
   EXPECT_EQ(WriteLogF(1, "Load socket server %s", "success"), 1);
   EXPECT_EQ(WriteLogF(2, "Lock id %d", 5), 0);
+  // Lines shorter and longer than the formatting buffer come out whole.
+  const std::string longText(700, 'x');
+  EXPECT_EQ(WriteLogF(1, "lunga %s.", longText.c_str()), 1);
+  EXPECT_EQ(WriteLogF(1, "corta %s.", longText.substr(0, 498).c_str()), 1);
   CloseLog();
   const std::string data = contentOf(logPath_);
+  EXPECT_NE(data.find(" , lunga " + longText + ".\r\n"), std::string::npos);
+  EXPECT_NE(data.find(" , corta " + longText.substr(0, 498) + ".\r\n"), std::string::npos);
   EXPECT_NE(data.find(" , Load socket server success\r\n"), std::string::npos);
   EXPECT_EQ(data.find("Lock id"), std::string::npos);
   EXPECT_EQ(data.find("inattivo"), std::string::npos);
@@ -510,8 +516,9 @@ TEST_F(ServerLogTest, ABatchWritesItsLinesInOneWriteWhenItEndsAndMirrorsThemAtOn
 }
 
 TEST_F(ServerLogTest, WhatABatchHoldsReachesTheFileBeforeAnybodyHearsOfIt) {
-  // A failure line at once, with what came before it; the rest at flushThread (a notice), a
-  // nested batch (the outer lines first), or the close of the log (before its end line).
+  // A failure line at once, with what came before it; the rest at flushThread (a notice), the
+  // first write of a nested batch (the outer lines first), or the close of the log (before its
+  // end line).
   ServerLog log = makeLog();
   ASSERT_TRUE(log.OpenLog());
   const LineBatch outer(log);
@@ -521,8 +528,7 @@ TEST_F(ServerLogTest, WhatABatchHoldsReachesTheFileBeforeAnybodyHearsOfIt) {
   log.WriteLog("esterna", 1);
   {
     const LineBatch inner(log);
-    EXPECT_EQ(contentOf(logPath_),
-              startLine(0) + stamped({"prima", "Invoke() error: 0x80020009", "esterna"}));
+    EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"prima", "Invoke() error: 0x80020009"}));
     log.WriteLog("interna", 1);
     LineBatch::flushThread();
     EXPECT_EQ(contentOf(logPath_), startLine(0) + stamped({"prima", "Invoke() error: 0x80020009",

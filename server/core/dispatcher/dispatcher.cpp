@@ -166,15 +166,16 @@ LRESULT Dispatcher::handle(win::HWND hwnd, win::UINT msg, WPARAM wp, LPARAM lp) 
   const jobs::ClientRecord* outer = std::exchange(requester_, nullptr);
   // The lines of a client's request reach the file (and the journal) together, before it is
   // answered; a notice to a client and a device call write them first. Only these requests:
-  // they are short, while other messages (the start-up) may run long.
-  // Their settings are checked against the store once, at the first read: a value committed
-  // before the request began is what the whole of it reads. A message that reaches the core
-  // while one runs, other than the request's own sends to the core, checks again.
+  // they are short, while other messages (the start-up) may run long. A worker's command line
+  // too: its gate line goes with the executor's first lines, written before the device call.
+  // A client request's settings are checked against the store once, at the first read: a value
+  // committed before the request began is what the whole of it reads. A message that reaches
+  // the core while one runs, other than the request's own sends to the core, checks again.
   const bool clientRequest = msg == win::WM_COPYDATA || msg == VOK_TH_NETREQUEST;
   const bool ownSend = win::sendingThreadId() == win::currentThreadId();
   std::optional<log::LineBatch> lines;
   std::optional<reg::ReadScope> reads;
-  if (clientRequest) lines.emplace();
+  if (clientRequest || msg == VOK_TH_EXECUTECMD) lines.emplace();
   if (clientRequest || (readScopes_ > 0 && !ownSend)) reads.emplace();
   const int scopesBefore = std::exchange(readScopes_, readScopes_ + (reads ? 1 : 0));
   const LRESULT result = run(Call{hwnd, msg, wp, lp, posted});

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -157,6 +158,19 @@ class DeviceManager final : public ControlLookup {
   std::array<com::Ref<com::Dispatch>, codes::kSlotCount> slots_;
   int32_t workingMode_ = kModeFiscal;
   uint32_t ownerThread_ = 0;
+};
+
+// The retry limit of one command's retry loop, read when the loop first asks for it: a command
+// that succeeds at once reads no setting.
+class RetryAllowance {
+ public:
+  uint32_t get() {
+    if (!limit_) limit_ = DeviceManager::retryLimit();
+    return *limit_;
+  }
+
+ private:
+  std::optional<uint32_t> limit_;
 };
 
 }  // namespace vok::devices

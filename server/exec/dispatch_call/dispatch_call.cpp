@@ -74,17 +74,26 @@ CallResult callMethod(Dispatch& control, std::string_view name, std::span<Varian
   return r;
 }
 
-CallResult putProperty(Dispatch& control, std::string_view name, const Variant& value,
-                       Lcid lookupLcid) {
-  DispId id = DISPID_UNKNOWN;
-  HRESULT lookup = control.getIDsOfNames(IID_NULL, &name, 1, lookupLcid, &id);
-  if (lookup != S_OK || id == DISPID_UNKNOWN) return notFound(lookup);
+namespace {
+
+// The property write of a member already looked up.
+CallResult putPropertyOf(Dispatch& control, DispId id, const Variant& value) {
   CallResult r;
   Variant arg = value;
   DispId named = DISPID_PROPERTYPUT;
   DispParams params{&arg, &named, 1, 1};
   invokeOnce(control, id, DISPATCH_PROPERTYPUT, params, r);
   return r;
+}
+
+}  // namespace
+
+CallResult putProperty(Dispatch& control, std::string_view name, const Variant& value,
+                       Lcid lookupLcid) {
+  DispId id = DISPID_UNKNOWN;
+  HRESULT lookup = control.getIDsOfNames(IID_NULL, &name, 1, lookupLcid, &id);
+  if (lookup != S_OK || id == DISPID_UNKNOWN) return notFound(lookup);
+  return putPropertyOf(control, id, value);
 }
 
 CallResult getProperty(Dispatch& control, std::string_view name, Lcid lookupLcid) {
@@ -98,10 +107,12 @@ CallResult getProperty(Dispatch& control, std::string_view name, Lcid lookupLcid
 }
 
 int writeProperty(Dispatch& control, std::string_view name, const Variant& value) {
-  if (!lookupName(control, name, kControlLookup)) return 0;
+  // One look-up: the member found is the one written.
+  const std::optional<DispId> id = lookupName(control, name, kControlLookup);
+  if (!id) return 0;
   const uint16_t vt = value.vt();
   const bool passesAsItIs = vt == VT_I2 || vt == VT_I4 || vt == VT_BOOL;
-  CallResult r = putProperty(control, name, passesAsItIs ? value : Variant(), kControlLookup);
+  CallResult r = putPropertyOf(control, *id, passesAsItIs ? value : Variant());
   (void)r;  // the writer's callers rely on the member existing, not on the write
   return 1;
 }

@@ -163,8 +163,8 @@ uint32_t CommandExecutor::ExecuteCommand(std::string_view lineText) {
   if (!first) return codes::resultWord(codes::kCallFailed, false);
 
   const int32_t status = devices_.componentStatus(*role);
-  if (devices::DeviceManager::retryLimit() == 0 &&
-      (status == devices::kStatusConnectFailed || status == devices::kStatusCreateFailed))
+  if ((status == devices::kStatusConnectFailed || status == devices::kStatusCreateFailed) &&
+      devices::DeviceManager::retryLimit() == 0)
     writeLine("--> OCX Control is not ready! Try to reconnect...");
 
   journalRead_ = row->command == Cmd::EJREAD;
@@ -254,8 +254,12 @@ void CommandExecutor::writeLogoAlignment(int16_t alignment) {
 CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Line& line,
                                                         builders::PreparedCall& call,
                                                         com::Dispatch& target) {
-  uint32_t allowance = devices::DeviceManager::retryLimit();
-  if (hasRetryAllowance(row.command) && allowance == 0) allowance = 1;
+  // Read when a first repetition is considered.
+  devices::RetryAllowance limit;
+  auto allowance = [&] {
+    const uint32_t n = limit.get();
+    return hasRetryAllowance(row.command) && n == 0 ? 1u : n;
+  };
   const std::string method(call.method);
   const std::string lineText = line.text();
   const bool repeatsNoAnswer = !takesNoAnswerAsAnswer(row.command);
@@ -268,10 +272,11 @@ CommandExecutor::Outcome CommandExecutor::callUntilDone(const Row& row, const Li
     log::LineBatch::flushThread();
     const dispatch::CallResult r = dispatch::callMethod(target, method, call.passedArgs());
     Outcome outcome = outcomeOf(row, call, r);
-    const bool allowed = count <= allowance;
-    if (outcome.kind == Outcome::Kind::OtherValue && allowed && codes::isRetryable(outcome.value))
+    if (outcome.kind == Outcome::Kind::OtherValue && codes::isRetryable(outcome.value) &&
+        count <= allowance())
       continue;
     if (outcome.kind == Outcome::Kind::NoAnswer) {
+      const bool allowed = count <= allowance();
       if (repeatsNoAnswer && allowed) continue;
       if (!allowed) outcome.code = codes::kNoAnswer;
     }

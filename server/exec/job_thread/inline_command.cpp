@@ -157,7 +157,7 @@ bool NeedsPostedExecution(std::string_view line) {
 int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, int confirm) {
   const bool posted = NeedsPostedExecution(line);
   const std::string name = commandName(line, kNameCapacity);
-  const uint32_t allowed = devices::DeviceManager::retryLimit();
+  devices::RetryAllowance allowed;  // read when a first repetition is considered
   uint32_t retries = 0;
   SpacedQuestions questions;
   for (;;) {
@@ -178,7 +178,8 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
 
     if (code == codes::kWrongState) {
       ++retries;
-      if (retries > allowed || workerContext().workingMode.load() == devices::kModeManagement ||
+      if (retries > allowed.get() ||
+          workerContext().workingMode.load() == devices::kModeManagement ||
           !isFiscalCommand(name)) {
         return codes::kWrongState;
       }
@@ -205,7 +206,7 @@ int32_t ExecuteInLineCommand(uint32_t jobId, const char* line, void** outFile, i
       return code;
     }
     // The retry test.
-    if (++retries > allowed) return code;
+    if (++retries > allowed.get()) return code;
   }
 }
 
