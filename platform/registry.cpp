@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/clock.h"
@@ -195,6 +196,77 @@ struct PathSource {
   std::string path() const { return fromEnv ? registry : defaultStorePath(); }
 };
 
+// The WAL-index header at the start of the store's -shm file (SQLite's WAL-index format): 48
+// bytes kept twice, at offsets 0 and 48. Every commit and every restart of the WAL rewrites it
+// (iChange counts commits, mxFrame is the last committed frame, the salts change with each
+// restart), copy 1 first, then copy 0; a reader trusts it only when both copies agree, it is
+// initialised and its checksum holds. SQLite itself tells another connection's commit by a
+// header that differs from the one it last saw, which is what data_version reports.
+using WalIndexHeader = std::array<uint32_t, 12>;
+
+// A connection's view of that header, read lock-free from SQLite's own mapping of the -shm file
+// (never a descriptor of ours: closing it would drop SQLite's locks of this process). The
+// mapping lives as long as the connection's WAL, so until the connection closes; while it is
+// open the file is neither truncated nor removed (its last user does that).
+class WalIndex {
+ public:
+  static constexpr int kRegionSize = 32768;  // SQLite maps the -shm in regions of this size
+
+  void attach(const volatile void* region) {
+    words_ = static_cast<const volatile uint32_t*>(region);
+  }
+  void detach() { words_ = nullptr; }
+
+  // The header as it stands: nullopt while a commit is writing it (the copies differ), before
+  // it is initialised, when it is damaged, or with no mapping.
+  std::optional<WalIndexHeader> read() const {
+    WalIndexHeader h;
+    if (!load(h) || !sound(h)) return std::nullopt;
+    return h;
+  }
+
+  // True when both copies still hold `seen` (a header read() returned): nobody committed or
+  // restarted the WAL since it was read.
+  bool matches(const WalIndexHeader& seen) const {
+    WalIndexHeader h;
+    return load(h) && h == seen;
+  }
+
+ private:
+  static constexpr uint32_t kVersion = 3007000;  // iVersion
+  static constexpr size_t kIsInitByte = 12;
+  static constexpr size_t kChecksumWord = 10;  // aCksum[2], over the 40 bytes before it
+
+  // Copy 0, then copy 1 (the reverse of the writer's order), each load ordered before the next
+  // and before anything this thread reads afterwards; true when the copies agree.
+  bool load(WalIndexHeader& first) const {
+    if (words_ == nullptr) return false;
+    WalIndexHeader second;
+    for (size_t i = 0; i < first.size(); ++i)
+      first[i] = __atomic_load_n(&words_[i], __ATOMIC_RELAXED);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (size_t i = 0; i < second.size(); ++i) {
+      second[i] = __atomic_load_n(&words_[first.size() + i], __ATOMIC_RELAXED);
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return first == second;
+  }
+
+  static bool sound(const WalIndexHeader& h) {
+    unsigned char bytes[sizeof(WalIndexHeader)];
+    std::memcpy(bytes, h.data(), sizeof bytes);
+    if (h[0] != kVersion || bytes[kIsInitByte] == 0) return false;
+    uint32_t s1 = 0, s2 = 0;  // SQLite's checksum, native byte order
+    for (size_t i = 0; i < kChecksumWord; i += 2) {
+      s1 += h[i] + s2;
+      s2 += h[i + 1] + s1;
+    }
+    return s1 == h[kChecksumWord] && s2 == h[kChecksumWord + 1];
+  }
+
+  const volatile uint32_t* words_ = nullptr;
+};
+
 // One value as a read found it: the stored row, or its absence.
 struct CachedValue {
   bool found = false;
@@ -210,19 +282,31 @@ struct CachedValue {
 // of this process or another, commits. The connection's own changes outdate every entry
 // instead, as data_version does not count them. An outdated entry is read again into the same
 // place. Bounded: emptied when full.
+//
+// With each data_version the cache keeps the WAL-index header read just before the read
+// transaction that saw it: while the header is still that one, nobody has committed since, so
+// data_version is unchanged too and the cache is current without a transaction.
 class ValueCache {
  public:
   static constexpr size_t kMaxEntries = 512;
 
-  // Notes the database's data_version: a change since the last look outdates every entry.
-  void sync(int64_t dataVersion) {
+  // Notes the database's data_version, read in a transaction begun after `headerBefore` was
+  // read (nullopt: none to go by): a change since the last look outdates every entry.
+  void sync(int64_t dataVersion, const std::optional<WalIndexHeader>& headerBefore) {
+    header_ = headerBefore;
     if (dataVersion == version_) return;
     version_ = dataVersion;
     ++stamp_;
   }
 
+  // True when the store's header is still the one noted with the data_version: no commit since.
+  bool unchangedSinceSync(const WalIndex& index) const {
+    return header_.has_value() && index.matches(*header_);
+  }
+
   void outdate() {
     version_ = -1;
+    header_.reset();
     ++stamp_;
   }
 
@@ -251,7 +335,8 @@ class ValueCache {
   std::unordered_map<std::string, CachedValue> entries_;
   std::string probe_;
   int64_t version_ = -1;
-  uint64_t stamp_ = 1;  // a new entry (stamp 0) is outdated
+  std::optional<WalIndexHeader> header_;  // read before the check that saw version_
+  uint64_t stamp_ = 1;                    // a new entry (stamp 0) is outdated
 };
 
 // One SQLite connection with its prepared statements and the values read through it.
@@ -316,6 +401,8 @@ class Connection {
 
   void close() {
     cache_.clear();
+    walIndex_.detach();
+    walIndexTried_ = false;
     for (sqlite3_stmt*& st : stmts_) {
       sqlite3_finalize(st);
       st = nullptr;
@@ -327,6 +414,8 @@ class Connection {
   // After fork(): the child must not touch the parent's connection, not even to close it.
   void abandon() {
     cache_.clear();
+    walIndex_.detach();
+    walIndexTried_ = false;
     stmts_.fill(nullptr);
     db_ = nullptr;
   }
@@ -361,6 +450,29 @@ class Connection {
   int changes() const { return sqlite3_changes(db_); }
 
   ValueCache& cache() { return cache_; }
+
+  const WalIndex& walIndex() const { return walIndex_; }
+
+  // Finds SQLite's mapping of the store's WAL index, once per connection. Called inside a read
+  // transaction, when the connection's WAL and its -shm file are open. Only a store this
+  // connection writes is known to be in WAL mode (open() made it so, and no one can leave WAL
+  // mode while the connection is open); a read-only one keeps the check in a transaction.
+  void watchWalIndex() {
+    if (walIndexTried_ || readOnly_) return;
+    walIndexTried_ = true;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+        file->pMethods->xShmMap == nullptr) {
+      return;
+    }
+    // Region 0 is mapped already: asked not to extend the file, SQLite hands it out as it is.
+    void volatile* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, WalIndex::kRegionSize, 0, &region) == SQLITE_OK &&
+        region != nullptr) {
+      walIndex_.attach(region);
+    }
+  }
 
  private:
   bool exec(const char* sql) {
@@ -448,6 +560,8 @@ class Connection {
   bool readOnly_ = false;
   std::array<sqlite3_stmt*, kStmtCount> stmts_{};
   ValueCache cache_;
+  WalIndex walIndex_;
+  bool walIndexTried_ = false;
 };
 
 // The calling thread's store: its own connection (so a Transaction belongs to its thread and
@@ -598,10 +712,11 @@ Fetch fetchValue(ThreadStore& s, Connection& c, Hive hive, std::string_view key,
 }
 
 // Looks one value up: from the thread's cache while no one committed since it was filled, else
-// from the database. The data_version check and a lookup it makes necessary share one read
-// transaction (the pragma's statement stays active until the end), so the row is of the
-// version the cache is tagged with. Null when missing; the row stays valid until the thread's
-// next registry call.
+// from the database. A current entry is served without a transaction while the store's WAL-index
+// header is the one noted at the last check. Otherwise the data_version check and a lookup it
+// makes necessary share one read transaction (the pragma's statement stays active until the
+// end), so the row is of the version the cache is tagged with. Null when missing; the row stays
+// valid until the thread's next registry call.
 const CachedValue* findValue(Hive hive, std::string_view key, std::string_view value) {
   ThreadStore& s = threadStore();
   Connection* c = s.get();
@@ -610,24 +725,30 @@ const CachedValue* findValue(Hive hive, std::string_view key, std::string_view v
     return fetchValue(s, *c, hive, key, value, s.uncached) == Fetch::Found ? &s.uncached : nullptr;
   }
   ValueCache& cache = c->cache();
+  CachedValue& v = cache.entry(hive, key, value);
   if (s.readScopes > 0 && s.scopeChecked) {
     // Checked at the scope's first read: an entry current then is served as it is; one
     // outdated since (by this thread's own change) or never read is read now, from a state
     // at least as new as the one the cache is tagged with.
-    CachedValue& v = cache.entry(hive, key, value);
     if (!cache.isCurrent(v)) {
       if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;
       cache.markCurrent(v);
     }
     return v.found ? &v : nullptr;
   }
+  if (cache.isCurrent(v) && cache.unchangedSinceSync(c->walIndex())) {
+    if (s.readScopes > 0) s.scopeChecked = true;
+    return v.found ? &v : nullptr;
+  }
+  // Read before the transaction begins, so a commit between the two makes the next look differ.
+  const std::optional<WalIndexHeader> header = c->walIndex().read();
   sqlite3_stmt* version = c->stmt(kDataVersion);
   if (version == nullptr) return nullptr;
   ResetOnExit endRead(version);
   if (sqlite3_step(version) != SQLITE_ROW) return nullptr;
-  cache.sync(sqlite3_column_int64(version, 0));
+  c->watchWalIndex();
+  cache.sync(sqlite3_column_int64(version, 0), header);
   if (s.readScopes > 0) s.scopeChecked = true;
-  CachedValue& v = cache.entry(hive, key, value);
   if (!cache.isCurrent(v)) {
     if (fetchValue(s, *c, hive, key, value, v) == Fetch::Failed) return nullptr;  // stays outdated
     cache.markCurrent(v);

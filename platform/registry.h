@@ -12,11 +12,14 @@
 // (forbidCreation()). A store that cannot be written (a read-only file or file system) is
 // opened for reading: its reads work, its writes fail.
 //
-// Value reads go through a per-connection cache checked against SQLite's data_version on every
-// read (inside a ReadScope: at its first read), so a value committed by any other connection or
-// process is seen by the next read (the next request). The store path is resolved on first use; a
-// process that changes VOK_REGISTRY, XDG_CONFIG_HOME or HOME afterwards calls environmentChanged()
-// (testing's ScopedEnv does) and the next call reopens the store if the path it came from changed.
+// Value reads go through a per-connection cache checked on every read (inside a ReadScope: at
+// its first read), so a value committed by any other connection or process is seen by the next
+// read (the next request). The check compares the store's WAL-index header (in its -shm file)
+// with the one seen at the last look, without a transaction; when it changed, or cannot be
+// trusted at that moment, SQLite's data_version is read in a transaction. The store path is
+// resolved on first use; a process that changes VOK_REGISTRY, XDG_CONFIG_HOME or HOME afterwards
+// calls environmentChanged() (testing's ScopedEnv does) and the next call reopens the store if the
+// path it came from changed.
 #pragma once
 
 #include <cstdint>

@@ -534,6 +534,79 @@ TEST_F(Registry, AReadScopeReadsWhatWasCommittedBeforeItAndItsOwnChanges) {
   EXPECT_EQ(current(), "GUFO");  // committed during the scope: read right after it
 }
 
+// Runs one statement on a connection of the caller's own, outside the registry.
+bool execOnStore(const char* sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(storePath().c_str(), &db) == SQLITE_OK;
+  sqlite3_busy_timeout(db, 10000);
+  ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+std::string currentEcrType() {
+  std::string text;
+  (void)readText(kControls, "ECRType", text);
+  return text;
+}
+
+// The store is looked at without a transaction while nobody committed: a commit elsewhere is
+// read next, also when the WAL was checkpointed and restarted in between and the new commit is
+// of the same size as the last one seen (so the log's length alone would not tell).
+TEST_F(Registry, ACommitAfterTheLogRestartedIsReadNext) {
+  const auto restartThenWrite = [](const char* text) {
+    return [text] {
+      return execOnStore("PRAGMA wal_checkpoint(TRUNCATE)") &&
+             writeText(kControls, "ECRType", text);
+    };
+  };
+  using Runner = bool (*)(const std::function<bool()>&);
+  for (const auto& [where, run] : {std::pair<const char*, Runner>{"thread", inOtherThread},
+                                   std::pair<const char*, Runner>{"process", inOtherProcess}}) {
+    ASSERT_TRUE(run(restartThenWrite("CORVO"))) << where;
+    EXPECT_EQ(currentEcrType(), "CORVO") << where;
+    EXPECT_EQ(currentEcrType(), "CORVO") << where;  // served from the cache
+    ASSERT_TRUE(run(restartThenWrite("MERLO"))) << where;
+    EXPECT_EQ(currentEcrType(), "MERLO") << where;
+    ASSERT_TRUE(run([] { return execOnStore("PRAGMA wal_checkpoint(TRUNCATE)"); })) << where;
+    EXPECT_EQ(currentEcrType(), "MERLO") << where;
+    ASSERT_TRUE(run([] { return writeText(kControls, "ECRType", "GUFO"); })) << where;
+    EXPECT_EQ(currentEcrType(), "GUFO") << where;
+  }
+}
+
+// The store's shared-memory file goes when its last connection closes and is made anew by the
+// next one: a connection opened on the new file follows the commits made afterwards.
+TEST_F(Registry, ReadsFollowCommitsAfterTheSharedMemoryFileIsMadeAnew) {
+  const std::string path = storePath();
+  // Another process writes, then closes its connection (moved to a store it may not create).
+  const auto writeElsewhere = [&path](const char* text) {
+    return inOtherProcess([&path, text] {
+      ::setenv("VOK_REGISTRY", path.c_str(), 1);
+      environmentChanged();
+      const bool written = writeText(kControls, "ECRType", text);
+      forbidCreation();
+      ::setenv("VOK_REGISTRY", (path + ".none").c_str(), 1);
+      environmentChanged();
+      return written && !keyExists(Hive::LocalMachine, kControls);
+    });
+  };
+  ASSERT_TRUE(writeText(kControls, "ECRType", "CORVO"));
+  ASSERT_EQ(currentEcrType(), "CORVO");
+  {
+    testing::ScopedRegistry other;  // this thread's connection leaves the store
+    EXPECT_EQ(currentEcrType(), "");
+    ASSERT_TRUE(writeElsewhere("PASSERO"));  // the store's last connection closes
+    ASSERT_FALSE(fs::exists(path + "-shm"));
+  }
+  EXPECT_EQ(currentEcrType(), "PASSERO");
+  ASSERT_TRUE(writeElsewhere("MERLO"));
+  EXPECT_EQ(currentEcrType(), "MERLO");
+  EXPECT_EQ(currentEcrType(), "MERLO");
+  ASSERT_TRUE(writeElsewhere("GUFO"));
+  EXPECT_EQ(currentEcrType(), "GUFO");
+}
+
 // A read cached from one store is not served once VOK_REGISTRY names another, nor after coming
 // back (the other store's value is not kept for the first).
 TEST_F(Registry, AStoreReplacedByChangingVokRegistryIsReadAfresh) {
@@ -565,7 +638,9 @@ TEST_F(Registry, ReadersFollowAWriterOnAnotherThread) {
     readers.emplace_back([r, &failures, &writerDone] {
       uint32_t last = 0;
       bool finalRound = false;
-      for (int round = 0; round < 1000000 && !finalRound; ++round) {
+      // Bounded by time, not by rounds: a cached read takes nanoseconds, a commit milliseconds.
+      const uint32_t start = clock::tickCount();
+      while (!finalRound && clock::ticksSince(start) < 30000) {
         finalRound = writerDone.load();
         uint32_t n = 0;
         if (!readNumber(kControls, "Count", n) || n < last) ++failures[r];
