@@ -86,19 +86,17 @@ std::string_view fieldOf(std::string_view line, size_t n) {
 // Storage of one command's names and texts, used only when they must be put together or
 // converted (most are views of the document).
 struct CommandTranslator::Buffers {
-  std::string name;
   std::string nameCp1252;
   std::string text;
   std::string textCp1252;
 };
 
-int32_t CommandTranslator::appendField(const CommandContext& command, const xmlNode* parameter,
+int32_t CommandTranslator::appendField(const CommandContext& command, const JobNode* parameter,
                                        Buffers& buffers, std::string& line) const {
   line.push_back(kSeparator);
   const std::string_view value = asCp1252(textOf(parameter, buffers.text), buffers.textCp1252);
-  const std::string_view name = command.inDictionary
-                                    ? asCp1252(nameOf(parameter, buffers.name), buffers.nameCp1252)
-                                    : std::string_view();
+  const std::string_view name =
+      command.inDictionary ? asCp1252(nameOf(parameter), buffers.nameCp1252) : std::string_view();
   if (!command.inDictionary || !dictionary_.translates(command.name, name)) {
     appendPlainField(value, command.keepsEmpty, line);
     return VOKXML_OK;
@@ -109,11 +107,10 @@ int32_t CommandTranslator::appendField(const CommandContext& command, const xmlN
   return VOKXML_OK;
 }
 
-int32_t CommandTranslator::translate(const xmlNode* commandNode, std::string& line) const {
+int32_t CommandTranslator::translate(const JobNode* commandNode, std::string& line) const {
   Buffers commandBuffers;
   Buffers parameterBuffers;
-  const std::string_view name =
-      asCp1252(nameOf(commandNode, commandBuffers.name), commandBuffers.nameCp1252);
+  const std::string_view name = asCp1252(nameOf(commandNode), commandBuffers.nameCp1252);
   const std::optional<CommandIndex::Command> command = commands_.find(name);
   if (!command) return VOKXML_UNKNOWN_COMMAND;
   const CommandContext context{name, text::equalsNoCase(name, kPresetting),
@@ -122,7 +119,7 @@ int32_t CommandTranslator::translate(const xmlNode* commandNode, std::string& li
   line.clear();
   appendFinished(name, line);
   uint32_t parameters = 0;
-  for (const xmlNode* p = firstChildOf(commandNode); p != nullptr; p = nextSiblingOf(p)) {
+  for (const JobNode* p = firstChildOf(commandNode); p != nullptr; p = nextSiblingOf(p)) {
     // More parameters than the command has fields cannot be written as a well-formed line.
     if (++parameters > command->separators) return VOKXML_BAD_CONSTANT;
     if (const int32_t code = appendField(context, p, parameterBuffers, line); code != VOKXML_OK) {

@@ -14,12 +14,11 @@
 // Thread: any; reads only the index and the dictionary.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstdint>
 #include <string>
 
 #include "lib/xmljob/command_index.h"
+#include "lib/xmljob/job_nodes.h"
 #include "lib/xmljob/tag_dictionary.h"
 
 namespace vok::xmljob {
@@ -30,7 +29,7 @@ class CommandTranslator {
       : commands_(commands), dictionary_(dictionary) {}
 
   // VOKXML_OK and the line (without line end), or the failure's code.
-  [[nodiscard]] int32_t translate(const xmlNode* command, std::string& line) const;
+  [[nodiscard]] int32_t translate(const JobNode* command, std::string& line) const;
 
  private:
   struct Buffers;
@@ -40,7 +39,7 @@ class CommandTranslator {
     bool keepsEmpty;    // PRESETTING: an empty value stays empty
     bool inDictionary;  // some of its parameters may be translated
   };
-  [[nodiscard]] int32_t appendField(const CommandContext& command, const xmlNode* parameter,
+  [[nodiscard]] int32_t appendField(const CommandContext& command, const JobNode* parameter,
                                     Buffers& buffers, std::string& line) const;
 
   const CommandIndex& commands_;

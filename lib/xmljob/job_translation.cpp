@@ -17,14 +17,14 @@ namespace {
 constexpr std::string_view kRootName = "ECR";
 
 // The command holders of a root: each is translated from its first child, the command element.
-[[nodiscard]] int32_t translateHolders(const xmlNode* root, const CommandTranslator& translator,
+[[nodiscard]] int32_t translateHolders(const JobNode* root, const CommandTranslator& translator,
                                        CommandFileWriter& writer,
                                        std::atomic<int32_t>& nodeCounter) {
   std::string line;
-  for (const xmlNode* holder = firstChildOf(root); holder != nullptr;
+  for (const JobNode* holder = firstChildOf(root); holder != nullptr;
        holder = nextSiblingOf(holder)) {
     nodeCounter.fetch_add(1);
-    const xmlNode* command = firstChildOf(holder);
+    const JobNode* command = firstChildOf(holder);
     if (command == nullptr) return VOKXML_TREE_FAILED;
     if (const int32_t code = translator.translate(command, line); code != VOKXML_OK) return code;
     if (!writer.writeLine(line)) return VOKXML_COMMAND_FILE_FAILED;
@@ -55,9 +55,9 @@ int openJobFile(const char* path, uint64_t& size) {
 int32_t translateJob(SafeParser& parser, const JobFiles& files, const CommandTranslator& translator,
                      CommandFileWriter& writer, std::atomic<int32_t>& nodeCounter) {
   ParseFailure failure;
-  const Document document =
+  const JobTree* tree =
       parser.parseJob(files.jobFd, files.jobSize, files.jobFile, files.maxJobBytes, failure);
-  if (document == nullptr) {
+  if (tree == nullptr) {
     // A report that cannot be written leaves the client nothing to read: the output failed.
     // (Without IORoot there is no output folder, and no report to write.)
     if (!files.outFolder.empty() && !writeErrorReport(files.outFolder, files.jobFile, failure)) {
@@ -65,10 +65,9 @@ int32_t translateJob(SafeParser& parser, const JobFiles& files, const CommandTra
     }
     return VOKXML_NOT_WELL_FORMED;
   }
-  const xmlNode* root = xmlDocGetRootElement(document.get());
+  const JobNode* root = tree->root();
   if (root == nullptr) return VOKXML_NO_DOCUMENT_ELEMENT;
-  std::string rootName;
-  if (!text::equalsNoCase(nameOf(root, rootName), kRootName)) return VOKXML_NOT_ECR;
+  if (!text::equalsNoCase(nameOf(root), kRootName)) return VOKXML_NOT_ECR;
   return translateHolders(root, translator, writer, nodeCounter);
 }
 
@@ -76,11 +75,11 @@ int32_t translateFragment(SafeParser& parser, std::string_view fragment,
                           const CommandTranslator& translator, std::string& line) {
   const std::string wrapped = "<ECR> <CMD> " + text::cp1252ToUtf8(fragment) + " </CMD> </ECR>";
   ParseFailure failure;
-  const Document document = parser.parseText(wrapped, failure);
-  if (document == nullptr) return VOKXML_NO_DOCUMENT_ELEMENT;
-  const xmlNode* root = xmlDocGetRootElement(document.get());
+  const JobTree* tree = parser.parseText(wrapped, failure);
+  if (tree == nullptr) return VOKXML_NO_DOCUMENT_ELEMENT;
+  const JobNode* root = tree->root();
   if (root == nullptr) return VOKXML_NO_DOCUMENT_ELEMENT;
-  const xmlNode* command = firstChildOf(firstChildOf(root));
+  const JobNode* command = firstChildOf(firstChildOf(root));
   if (command == nullptr) return VOKXML_TREE_FAILED;
   if (const int32_t code = translator.translate(command, line); code != VOKXML_OK) return code;
   line = text::upperAscii(line);

@@ -2,6 +2,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <unistd.h>
@@ -82,13 +83,18 @@ std::string trimmedMessage(const char* message) {
 // What one parse reported: the first fatal error (a well-formedness error or a refusal of
 // ours) and the first other error, for the report of a document that did not load.
 struct ParseWatch {
+  JobTree* tree = nullptr;  // built by our handlers; null while libxml2 builds its own
+  bool needsTree = false;   // the document has what only libxml2's tree builder reads as it does
   bool refused = false;
   bool haveFatal = false;
   bool haveOther = false;
   ParseFailure fatal;
   ParseFailure other;
 
-  void reset() { *this = ParseWatch(); }
+  void reset(JobTree* builtTree) {
+    *this = ParseWatch();
+    tree = builtTree;
+  }
 
   void noteFatal(long line, long column, std::string reason) {
     if (haveFatal) return;
@@ -152,15 +158,116 @@ extern "C" void onUnparsedEntityDecl(void* context, const xmlChar* name, const x
   onEntityDecl(context, name, 0, nullptr, nullptr, nullptr);
 }
 
+// The tree handlers. They build the JobTree that libxml2's tree builder (xmlSAX2StartElementNs,
+// xmlSAX2Characters, xmlSAX2CDataBlock, ...) would give the translator, which reads elements,
+// character data, comments and instructions only. Whatever that builder reads otherwise, or could
+// refuse (entity references, namespaces, prefixed attributes, attributes where a document type
+// definition may declare identifiers, texts near its size limit, deep nesting), sends the document
+// to libxml2's own builder instead: the parse is stopped here and the document parsed again with
+// it.
+
+constexpr size_t kBuiltTextMax = XML_MAX_TEXT_LENGTH / 2;
+constexpr size_t kBuiltDepthMax = 200;  // libxml2 refuses past 256
+
+std::string_view textView(const xmlChar* text, int length) {
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+std::string_view textView(const xmlChar* text) {
+  return text == nullptr ? std::string_view()
+                         : std::string_view(reinterpret_cast<const char*>(text));
+}
+
+// The watch of a parse our handlers build the tree of; null when none.
+ParseWatch* buildingWatch(void* context) {
+  ParseWatch* watch = watchOf(context);
+  return watch == nullptr || watch->tree == nullptr || watch->needsTree ? nullptr : watch;
+}
+
+void needTree(void* context, ParseWatch* watch) {
+  watch->needsTree = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
+extern "C" void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
+                               const xmlChar*, int namespaceCount, const xmlChar**,
+                               int attributeCount, int, const xmlChar** attributes) {
+  ParseWatch* watch = buildingWatch(context);
+  if (watch == nullptr) return;
+  bool plain = prefix == nullptr && namespaceCount == 0 && watch->tree->depth() < kBuiltDepthMax;
+  // libxml2's builder files an attribute a definition declares an identifier.
+  const xmlDoc* doc = static_cast<xmlParserCtxtPtr>(context)->myDoc;
+  if (attributeCount > 0 &&
+      (doc == nullptr || doc->intSubset != nullptr || doc->extSubset != nullptr)) {
+    plain = false;
+  }
+  // Five entries an attribute: local name, prefix, URI, value, end of value.
+  for (int i = 0; plain && i < attributeCount; ++i) plain = attributes[i * 5 + 1] == nullptr;
+  if (!plain) {
+    needTree(context, watch);
+    return;
+  }
+  watch->tree->open(textView(localName));
+}
+
+extern "C" void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  if (ParseWatch* watch = buildingWatch(context)) watch->tree->close();
+}
+
+void addText(void* context, NodeKind kind, const xmlChar* text, int length) {
+  ParseWatch* watch = buildingWatch(context);
+  if (watch == nullptr || length < 0) return;
+  if (watch->tree->joinedLength(kind) + static_cast<size_t>(length) > kBuiltTextMax) {
+    needTree(context, watch);
+    return;
+  }
+  watch->tree->text(kind, textView(text, length));
+}
+
+extern "C" void onCharacters(void* context, const xmlChar* text, int length) {
+  addText(context, NodeKind::Text, text, length);
+}
+
+extern "C" void onCData(void* context, const xmlChar* text, int length) {
+  addText(context, NodeKind::CData, text, length);
+}
+
+extern "C" void onComment(void* context, const xmlChar* text) {
+  if (ParseWatch* watch = buildingWatch(context)) {
+    watch->tree->leaf(NodeKind::Comment, {}, textView(text));
+  }
+}
+
+extern "C" void onInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+  if (ParseWatch* watch = buildingWatch(context)) {
+    watch->tree->leaf(NodeKind::Instruction, textView(target), textView(data));
+  }
+}
+
+extern "C" void onReference(void* context, const xmlChar*) {
+  if (ParseWatch* watch = buildingWatch(context)) needTree(context, watch);
+}
+
 // Our handlers on the context's SAX table; set before every parse, so that no option the
-// parser applies can bring the defaults back.
-void armHandlers(xmlParserCtxtPtr context) {
+// parser applies can bring the defaults back. ownTree: our tree handlers, else libxml2's.
+void armHandlers(xmlParserCtxtPtr context, bool ownTree) {
   xmlSAXHandler* sax = context->sax;
   sax->serror = onStructuredError;
   sax->entityDecl = onEntityDecl;
   sax->unparsedEntityDecl = onUnparsedEntityDecl;
   sax->externalSubset = nullptr;  // the external definition is never read
   sax->resolveEntity = nullptr;
+  sax->startElementNs = ownTree ? onStartElement : xmlSAX2StartElementNs;
+  sax->endElementNs = ownTree ? onEndElement : xmlSAX2EndElementNs;
+  // The same handler for both, as libxml2's defaults: white space is then never told apart.
+  sax->characters = ownTree ? onCharacters : xmlSAX2Characters;
+  sax->ignorableWhitespace = sax->characters;
+  sax->cdataBlock = ownTree ? onCData : xmlSAX2CDataBlock;
+  sax->comment = ownTree ? onComment : xmlSAX2Comment;
+  sax->processingInstruction = ownTree ? onInstruction : xmlSAX2ProcessingInstruction;
+  sax->reference = ownTree ? onReference : xmlSAX2Reference;
+  // The document type definition is libxml2's in either case (it is no part of the tree).
+  sax->internalSubset = xmlSAX2InternalSubset;
 }
 
 }  // namespace
@@ -180,8 +287,8 @@ SafeParser::SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> wat
 
 SafeParser::~SafeParser() { xmlFreeParserCtxt(context_); }
 
-Document SafeParser::parseJob(int fd, uint64_t size, const std::string& name, size_t maxBytes,
-                              ParseFailure& failure) {
+const JobTree* SafeParser::parseJob(int fd, uint64_t size, const std::string& name, size_t maxBytes,
+                                    ParseFailure& failure) {
   const auto tooLarge = [&] {
     return ParseFailure{0, 0, "The job file is larger than " + std::to_string(maxBytes) + " bytes"};
   };
@@ -208,40 +315,59 @@ Document SafeParser::parseJob(int fd, uint64_t size, const std::string& name, si
   }
   // No encoding stated and not UTF-8: CP1252 text, read through the system's one conversion
   // (it keeps every byte, the five CP1252 leaves undefined included).
-  Document document = declaresEncoding(bytes) || isWellFormedUtf8(bytes)
-                          ? parseMemory(bytes, name.c_str(), nullptr, failure)
-                          : parseMemory(text::cp1252ToUtf8(bytes), name.c_str(), "UTF-8", failure);
+  const JobTree* tree =
+      declaresEncoding(bytes) || isWellFormedUtf8(bytes)
+          ? parseMemory(bytes, name.c_str(), nullptr, failure)
+          : parseMemory(text::cp1252ToUtf8(bytes), name.c_str(), "UTF-8", failure);
   keepSmall();
-  return document;
+  return tree;
 }
 
-Document SafeParser::parseText(std::string_view utf8, ParseFailure& failure) {
+const JobTree* SafeParser::parseText(std::string_view utf8, ParseFailure& failure) {
   return parseMemory(utf8, nullptr, "UTF-8", failure);
 }
 
-Document SafeParser::parseMemory(std::string_view bytes, const char* name, const char* encoding,
-                                 ParseFailure& failure) {
-  watch_->reset();
+const JobTree* SafeParser::parseMemory(std::string_view bytes, const char* name,
+                                       const char* encoding, ParseFailure& failure) {
+  tree_.reset();
+  watch_->reset(&tree_);
   if (bytes.size() > kDocumentMax) {
     failure = ParseFailure{0, 0, "Document too large"};
     return nullptr;
   }
   context_->_private = watch_.get();
-  armHandlers(context_);
+  armHandlers(context_, true);
   // Fed to the parser in blocks, as from a file: it keeps only what it has not consumed,
   // instead of a copy of the whole document (whose allocation and release cost more than the
   // parse of a small job's commands).
   MemoryReader reader{bytes};
-  xmlDocPtr doc =
-      xmlCtxtReadIO(context_, readBlock, nullptr, &reader, name, encoding, kParseOptions);
-  return finish(doc, failure);
+  const Document doc(
+      xmlCtxtReadIO(context_, readBlock, nullptr, &reader, name, encoding, kParseOptions));
+  if (watch_->needsTree) return parseWithTree(bytes, name, encoding, failure);
+  if (!loaded(doc.get(), failure)) return nullptr;
+  tree_.finish();
+  return &tree_;
 }
 
-Document SafeParser::finish(xmlDocPtr doc, ParseFailure& failure) {
-  Document document(doc);
+const JobTree* SafeParser::parseWithTree(std::string_view bytes, const char* name,
+                                         const char* encoding, ParseFailure& failure) {
+  tree_.reset();
+  watch_->reset(nullptr);
+  context_->_private = watch_.get();
+  armHandlers(context_, false);
+  MemoryReader reader{bytes};
+  const Document doc(
+      xmlCtxtReadIO(context_, readBlock, nullptr, &reader, name, encoding, kParseOptions));
+  if (!loaded(doc.get(), failure)) return nullptr;
+  tree_.adopt(xmlDocGetRootElement(doc.get()));
+  tree_.finish();
+  return &tree_;
+}
+
+bool SafeParser::loaded(xmlDocPtr doc, ParseFailure& failure) {
   context_->_private = nullptr;
   const ParseWatch& watch = *watch_;
-  if (document != nullptr && context_->wellFormed && !watch.refused) return document;
+  if (doc != nullptr && context_->wellFormed && !watch.refused) return true;
   if (watch.haveFatal) {
     failure = watch.fatal;
   } else if (watch.haveOther) {
@@ -252,7 +378,7 @@ Document SafeParser::finish(xmlDocPtr doc, ParseFailure& failure) {
                            last.message != nullptr ? trimmedMessage(last.message)
                                                    : std::string("Document did not load")};
   }
-  return nullptr;
+  return false;
 }
 
 }  // namespace vok::xmljob

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/xmljob/job_nodes.h"
+
 namespace vok::xmljob {
 
 struct ParseWatch;  // what one parse reported (xml_parser.cpp)
@@ -45,24 +47,30 @@ class SafeParser {
   SafeParser& operator=(const SafeParser&) = delete;
 
   // Parses a job: the whole content readable from fd, a regular file of size bytes when it was
-  // opened, in the encoding read as above (name is used in messages only). Null, with failure
-  // filled in, when the document did not load; a job of more than maxBytes is refused before
-  // anything of it is parsed (a larger file is not even read).
-  Document parseJob(int fd, uint64_t size, const std::string& name, size_t maxBytes,
-                    ParseFailure& failure);
+  // opened, in the encoding read as above (name is used in messages only). The document's tree,
+  // valid until the next parse; null, with failure filled in, when the document did not load; a job
+  // of more than maxBytes is refused before anything of it is parsed (a larger file is not even
+  // read).
+  const JobTree* parseJob(int fd, uint64_t size, const std::string& name, size_t maxBytes,
+                          ParseFailure& failure);
   // Parses UTF-8 text held in memory.
-  Document parseText(std::string_view utf8, ParseFailure& failure);
+  const JobTree* parseText(std::string_view utf8, ParseFailure& failure);
 
  private:
   SafeParser(xmlParserCtxtPtr context, std::unique_ptr<ParseWatch> watch);
   // Parses bytes in memory; encoding null: the one the document states, else UTF-8.
-  Document parseMemory(std::string_view bytes, const char* name, const char* encoding,
-                       ParseFailure& failure);
-  Document finish(xmlDocPtr doc, ParseFailure& failure);
+  const JobTree* parseMemory(std::string_view bytes, const char* name, const char* encoding,
+                             ParseFailure& failure);
+  // Parses with libxml2's own tree builder, and takes the tree.
+  const JobTree* parseWithTree(std::string_view bytes, const char* name, const char* encoding,
+                               ParseFailure& failure);
+  // Whether the parse that gave doc loaded the document; failure filled in when not.
+  bool loaded(xmlDocPtr doc, ParseFailure& failure);
 
   xmlParserCtxtPtr context_;
   std::unique_ptr<ParseWatch> watch_;
   std::string bytes_;  // the job's bytes, kept for the next job
+  JobTree tree_;       // the last document's tree, its buffers kept for the next job
 };
 
 }  // namespace vok::xmljob
