@@ -237,18 +237,16 @@ class WalIndex {
   static constexpr size_t kIsInitByte = 12;
   static constexpr size_t kChecksumWord = 10;  // aCksum[2], over the 40 bytes before it
 
-  // Copy 0, then copy 1 (the reverse of the writer's order), each load ordered before the next
-  // and before anything this thread reads afterwards; true when the copies agree.
+  // Copy 0, then copy 1 (the reverse of the writer's order); every load is an acquire, so each
+  // is ordered before the next and before anything this thread reads afterwards (acquire loads
+  // rather than fences, which the thread sanitizer does not support); true when the copies agree.
   bool load(WalIndexHeader& first) const {
     if (words_ == nullptr) return false;
     WalIndexHeader second;
     for (size_t i = 0; i < first.size(); ++i)
-      first[i] = __atomic_load_n(&words_[i], __ATOMIC_RELAXED);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    for (size_t i = 0; i < second.size(); ++i) {
-      second[i] = __atomic_load_n(&words_[first.size() + i], __ATOMIC_RELAXED);
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
+      first[i] = __atomic_load_n(&words_[i], __ATOMIC_ACQUIRE);
+    for (size_t i = 0; i < second.size(); ++i)
+      second[i] = __atomic_load_n(&words_[first.size() + i], __ATOMIC_ACQUIRE);
     return first == second;
   }
 

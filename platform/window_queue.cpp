@@ -342,7 +342,9 @@ void syncSet(int epollFd, std::vector<std::pair<std::weak_ptr<T>, int>>& in,
     epoll_ctl(epollFd, EPOLL_CTL_DEL, entry.second, nullptr);
     return true;
   });
-  for (const auto& [fd, conn] : wanted) {
+  for (const auto& want : wanted) {
+    const int fd = want.first;
+    const auto& conn = want.second;
     const bool known = std::any_of(in.begin(), in.end(),
                                    [&](const auto& entry) { return entry.first.lock() == conn; });
     if (known) continue;
